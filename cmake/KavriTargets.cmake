@@ -1,0 +1,28 @@
+# kavri_add_test(NAME SOURCES... LIBS ...): one GoogleTest executable, its cases registered with CTest.
+function(kavri_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    KAVRI_TESTDATA_DIR="${KAVRI_TESTDATA_DIR}"
+    KAVRI_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
+endfunction()
+
+# kavri_add_fuzzer(NAME SOURCES... LIBS ... SEEDS dir...): a libFuzzer target under clang with
+# KAVRI_FUZZ, otherwise a replay program that feeds every seed file through the same entry; the
+# replay runs as a test so that every build checks the seeds.
+function(kavri_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SEEDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  if(KAVRI_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+    if(KAVRI_TESTS)
+      add_test(NAME ${name}_replay COMMAND ${name} ${ARG_SEEDS})
+    endif()
+  endif()
+endfunction()

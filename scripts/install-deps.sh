@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, when any is missing (as root, through apt-get).
+# Usage: scripts/install-deps.sh [build|test|win32]...  (build is always included)
+set -euo pipefail
+
+build_packages=(
+  git ca-certificates build-essential cmake ninja-build pkg-config
+  libicu-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev libgif-dev
+  nlohmann-json3-dev libcli11-dev fonts-wine fonts-dejavu-core
+)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev)
+win32_packages=(g++-mingw-w64-x86-64-win32 wine wine64)
+
+wanted=("${build_packages[@]}")
+for group in "$@"; do
+  case $group in
+    build) ;;
+    test) wanted+=("${test_packages[@]}") ;;
+    win32) wanted+=("${win32_packages[@]}") ;;
+    *) echo "install-deps: unknown group '$group' (build, test, win32)" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for package in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q '^install ok installed'; then
+    missing+=("$package")
+  fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+if [[ $(id -u) -ne 0 ]]; then
+  echo "install-deps: these Debian packages are missing: ${missing[*]}" >&2
+  echo "install-deps: run this script as root, or: sudo apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,76 @@
+#include "device_processes.h"
+
+#include "common/text.h"
+#include "config/config_document.h"
+#include "config/default_documents.h"
+#include "item/today_contract.h"
+#include "text_codec.h"
+
+namespace kavri::sim {
+
+namespace {
+
+constexpr std::u16string_view companionName = u"kavritools.exe";
+constexpr std::u16string_view controlPanelPath = u"\\windows\\ctlpnl.exe";
+
+std::u16string_view fileNameOf(std::u16string_view path) {
+    const size_t slash = path.rfind(u'\\');
+    return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::u16string_view folderOf(std::u16string_view path) {
+    const size_t slash = path.rfind(u'\\');
+    return slash == std::u16string_view::npos ? std::u16string_view{} : path.substr(0, slash);
+}
+
+} // namespace
+
+bool DeviceProcesses::createProcess(std::u16string_view program, std::u16string_view commandLine,
+                                    uint32_t creationFlags) {
+    const bool companion = foldCase(fileNameOf(program)) == companionName;
+    const bool controlPanel = foldCase(program) == controlPanelPath;
+    const bool started = (companion && companionPresent) || controlPanel;
+    trace_.record("launch", {{"program", toUtf8(program)},
+                             {"cmdline", toUtf8(commandLine)},
+                             {"flags", creationFlags},
+                             {"started", started}});
+    if (started && companion) {
+        windows_.post([this, folder = std::u16string(folderOf(program)),
+                       line = std::u16string(commandLine)] { runCompanion(folder, line); });
+    }
+    return started;
+}
+
+// The companion stores a chosen mode as the settings' "DefaultMode" and tells the item.
+void DeviceProcesses::runCompanion(std::u16string folder, std::u16string commandLine) {
+    trace_.record("companion", {{"cmdline", toUtf8(commandLine)}});
+    constexpr std::u16string_view setMode = u"SetMode ";
+    if (!commandLine.starts_with(setMode)) {
+        return;
+    }
+    ConfigDocument phone(files_);
+    phone.load(folder + std::u16string(paths::phoneDocument));
+    phone.setValue(u"DefaultMode", decimalText(parseDecimal(std::u16string_view(commandLine).substr(setMode.size()))));
+    phone.save();
+    const WindowHandle item = windows_.findByTitle(today::itemTitle);
+    if (item != WindowHandle::None) {
+        windows_.sendMessage(item, today::RefreshMessage, 0, 0);
+    }
+}
+
+std::u16string DeviceProcesses::moduleFileName(InstanceHandle module) {
+    const auto found = modules_.find(handleValue(module));
+    return found == modules_.end() ? std::u16string() : found->second;
+}
+
+InstanceHandle DeviceProcesses::loadModule(std::u16string_view path) {
+    const uintptr_t handle = nextModule_++;
+    modules_[handle] = std::u16string(path);
+    return static_cast<InstanceHandle>(handle);
+}
+
+void DeviceProcesses::unloadModule(InstanceHandle module) {
+    modules_.erase(handleValue(module));
+}
+
+} // namespace kavri::sim

@@ -1,0 +1,186 @@
+#include "device_services.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kavri::sim {
+
+namespace {
+
+constexpr int32_t failed = -1;
+
+size_t copyWithNull(std::u16string_view text, std::span<char16_t> buffer) {
+    const size_t needed = text.size() + 1;
+    if (buffer.empty()) {
+        return needed;
+    }
+    if (buffer.size() < needed) {
+        return 0;
+    }
+    std::copy(text.begin(), text.end(), buffer.begin());
+    buffer[text.size()] = u'\0';
+    return needed;
+}
+
+} // namespace
+
+DeviceLocale::DeviceLocale(VirtualClock& clock) : clock_(clock) {
+    setLocale("en-US");
+}
+
+bool DeviceLocale::setLocale(std::string_view bcp47Name) {
+    auto formatter = LocaleFormatter::create(bcp47Name);
+    if (!formatter) {
+        return false;
+    }
+    formatter_ = std::move(formatter);
+    name_ = std::string(bcp47Name);
+    return true;
+}
+
+size_t DeviceLocale::formatDate(const LocalTime& time, DateForm form, std::span<char16_t> buffer) {
+    return copyWithNull(form == DateForm::Long ? formatter_->longDate(time) : formatter_->shortDate(time),
+                        buffer);
+}
+
+size_t DeviceLocale::formatTime(const LocalTime& time, bool withoutSeconds, std::span<char16_t> buffer) {
+    return copyWithNull(formatter_->time(time, !withoutSeconds), buffer);
+}
+
+int32_t DeviceTelephony::initialize(LineAppHandle& lineApp, std::u16string_view, uint32_t& deviceCount,
+                                    uint32_t& apiVersion, uint32_t) {
+    lineApp = static_cast<LineAppHandle>(nextHandle_++);
+    deviceCount = static_cast<uint32_t>(radio.lineNames.size());
+    apiVersion = std::min<uint32_t>(apiVersion, 0x20000);
+    ++connections_;
+    return 0;
+}
+
+int32_t DeviceTelephony::negotiateApiVersion(LineAppHandle, uint32_t deviceId, uint32_t lowVersion,
+                                             uint32_t highVersion, uint32_t& version) {
+    if (deviceId >= radio.lineNames.size() || lowVersion > 0x20000) {
+        return failed;
+    }
+    version = std::min<uint32_t>(highVersion, 0x20000);
+    return 0;
+}
+
+int32_t DeviceTelephony::deviceCaps(LineAppHandle, uint32_t deviceId, uint32_t, uint32_t,
+                                    std::span<uint8_t> caps) {
+    if (deviceId >= radio.lineNames.size() || caps.size() < sizeof(LineDevCaps)) {
+        return failed;
+    }
+    const auto& name = radio.lineNames[deviceId];
+    LineDevCaps header;
+    std::memcpy(&header, caps.data(), sizeof header);
+    const auto nameBytes = static_cast<uint32_t>((name.size() + 1) * sizeof(char16_t));
+    header.dwNeededSize = static_cast<uint32_t>(sizeof(LineDevCaps)) + nameBytes;
+    header.dwLineNameOffset = sizeof(LineDevCaps);
+    header.dwLineNameSize = nameBytes;
+    const bool fits = header.dwTotalSize >= header.dwNeededSize && caps.size() >= header.dwNeededSize;
+    if (fits) {
+        std::memcpy(caps.data() + sizeof(LineDevCaps), name.c_str(), nameBytes);
+        header.dwUsedSize = header.dwNeededSize;
+    } else {
+        header.dwUsedSize = sizeof(LineDevCaps);
+        header.dwLineNameSize = 0;
+    }
+    std::memcpy(caps.data(), &header, sizeof header);
+    return 0;
+}
+
+int32_t DeviceTelephony::openLine(LineAppHandle, uint32_t deviceId, LineHandle& line, uint32_t,
+                                  uint32_t, uint32_t, uint32_t) {
+    if (deviceId >= radio.lineNames.size()) {
+        return failed;
+    }
+    line = static_cast<LineHandle>(nextHandle_++);
+    ++lines_;
+    return 0;
+}
+
+int32_t DeviceTelephony::negotiateExtVersion(LineAppHandle, uint32_t, uint32_t, uint32_t lowVersion,
+                                             uint32_t, uint32_t& extVersion) {
+    extVersion = lowVersion;
+    return 0;
+}
+
+int32_t DeviceTelephony::deviceStatus(LineHandle line, LineDevStatus& status) {
+    if (!knownLine(line)) {
+        return failed;
+    }
+    status.dwSignalLevel = radio.signalLevel;
+    return 0;
+}
+
+int32_t DeviceTelephony::currentOperator(LineHandle line, LineOperator& lineOperator) {
+    if (!knownLine(line) || !radio.operatorName) {
+        return failed;
+    }
+    lineOperator = LineOperator{};
+    const size_t count = std::min(radio.operatorName->size(), std::size(lineOperator.lpszLongName) - 1);
+    std::copy_n(radio.operatorName->begin(), count, lineOperator.lpszLongName);
+    return 0;
+}
+
+int32_t DeviceTelephony::closeLine(LineHandle line) {
+    if (line != LineHandle::None && lines_ > 0) {
+        --lines_;
+    }
+    return 0;
+}
+
+int32_t DeviceTelephony::shutdown(LineAppHandle lineApp) {
+    if (lineApp != LineAppHandle::None && connections_ > 0) {
+        --connections_;
+    }
+    return 0;
+}
+
+int32_t DeviceShell::recognizeGesture(const GestureQuery&) {
+    if (!stylusHeld) {
+        return 0;
+    }
+    // The recogniser returns once the stylus has been held long enough.
+    clock_.advanceBy(holdMilliseconds);
+    return gesture::ContextMenu;
+}
+
+std::optional<int32_t> DeviceShell::callUiMetrics(int32_t metric, std::span<uint8_t> buffer,
+                                                  uint32_t* requiredSize) {
+    if (!uiFontPixels) {
+        return std::nullopt;
+    }
+    if (buffer.size() < sizeof(int32_t)) {
+        if (requiredSize != nullptr) {
+            *requiredSize = sizeof(int32_t);
+        }
+        return 0;
+    }
+    if (metric == 2) {
+        std::memcpy(buffer.data(), &*uiFontPixels, sizeof(int32_t));
+    }
+    return 0;
+}
+
+bool DeviceShell::initDialog(WindowHandle dialog, uint32_t, uint32_t) {
+    // A full-screen page sits at the left edge just below the task bar.
+    windows_.moveWindow(dialog, 0, taskBarHeight, windows_.screenWidth(),
+                        windows_.screenHeight() - taskBarHeight, true);
+    return true;
+}
+
+bool DeviceShell::fullScreen(WindowHandle, uint32_t flags) {
+    taskBarHidden = (flags & 0x02) != 0;
+    return true;
+}
+
+bool DeviceShell::initCommonControls(uint32_t size, uint32_t classes) {
+    if (size != 8) {
+        return false;
+    }
+    upDownRegistered = upDownRegistered || (classes & 0x10) != 0;
+    return true;
+}
+
+} // namespace kavri::sim

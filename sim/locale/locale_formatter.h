@@ -1,0 +1,53 @@
+// The simulated phone's date and time texts: the platform's pictures per locale, filled with the
+// names of days, months and day periods from ICU.
+#pragma once
+
+#include "platform/records.h"
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavri::sim {
+
+struct LocalePictures {
+    std::u16string shortDate, longDate, time;
+};
+
+// Names in their format context; days from Sunday, months from January.
+struct LocaleNames {
+    std::array<std::u16string, 7> days, shortDays;
+    std::array<std::u16string, 12> months, shortMonths;
+    std::array<std::u16string, 2> dayPeriods; // before noon, after noon
+};
+
+// Month names take the format-context form everywhere; the platform's switch to a genitive form
+// after a day ("d MMMM") is not made. Out-of-range fields format as their numbers.
+class LocaleFormatter {
+  public:
+    // Pictures longer than this format to an empty text.
+    static constexpr size_t kMaxPictureLength = 256;
+
+    // BCP 47 name ("en-US", "de-DE", ...), any letter case; nullopt for a locale with no picture
+    // table or without names in ICU.
+    static std::optional<LocaleFormatter> create(std::string_view bcp47Name);
+    static std::vector<std::string> knownLocales();
+
+    const LocalePictures& pictures() const { return pictures_; }
+    std::u16string shortDate(const LocalTime& time) const;
+    std::u16string longDate(const LocalTime& time) const;
+    // Without seconds drops the seconds and the separator before them.
+    std::u16string time(const LocalTime& time, bool withSeconds) const;
+    std::u16string format(std::u16string_view picture, const LocalTime& time) const;
+
+  private:
+    LocaleFormatter(LocalePictures pictures, LocaleNames names);
+
+    LocalePictures pictures_;
+    LocaleNames names_;
+};
+
+} // namespace kavri::sim

@@ -1,0 +1,22 @@
+// Finds the files of the simulated phone's system font among the host's font folders.
+#pragma once
+
+#include <filesystem>
+#include <span>
+#include <vector>
+
+namespace kavri::sim {
+
+struct FontFiles {
+    std::filesystem::path regular;
+    std::filesystem::path bold; // empty when the family has no bold face
+};
+
+// The user's font folders, Wine's font folder and the fonts folder of every XDG data folder.
+std::vector<std::filesystem::path> standardFontDirs();
+
+// Every wanted family found under `dirs`, most wanted first: Tahoma, then DejaVu Sans. Folders are
+// searched recursively in the order given, file names compared without regard to case.
+std::vector<FontFiles> findFontFamilies(std::span<const std::filesystem::path> dirs);
+
+} // namespace kavri::sim

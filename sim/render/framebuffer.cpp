@@ -1,0 +1,175 @@
+#include "render/framebuffer.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace kavri::sim {
+
+namespace {
+
+constexpr uint32_t kRgbMask = 0x00FFFFFF;
+
+// A rectangle in 64-bit coordinates, so that a position plus a size never overflows. An empty
+// one (right <= left or bottom <= top) covers no pixel.
+struct Area {
+    int64_t left;
+    int64_t top;
+    int64_t right;
+    int64_t bottom;
+};
+
+template <typename Box> Box intersect(const Box& a, const Box& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+
+Area areaOf(const Rect& rect) {
+    return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+Area sized(int64_t x, int64_t y, int64_t w, int64_t h) {
+    return {x, y, x + w, y + h};
+}
+
+// The part of `box` that lies in the clip and on a screen of the given size.
+Area visiblePart(const Area& box, const Rect& clip, int32_t screenWidth, int32_t screenHeight) {
+    return intersect(intersect(box, areaOf(clip)), sized(0, 0, screenWidth, screenHeight));
+}
+
+int32_t checkedSide(int32_t side, const char* name) {
+    if (side < 0 || side > Framebuffer::kMaxSide) {
+        throw std::invalid_argument("framebuffer " + std::string(name) + " " +
+                                    std::to_string(side) + " outside 0.." +
+                                    std::to_string(Framebuffer::kMaxSide));
+    }
+    return side;
+}
+
+template <typename T> bool holdsPicture(std::span<const T> pixels, int32_t width, int32_t height) {
+    return width >= 0 && height >= 0 &&
+           static_cast<int64_t>(pixels.size()) >= static_cast<int64_t>(width) * height;
+}
+
+// Where a picture of `width` pixels per row lies on a framebuffer: its top-left at (x, y).
+struct Placement {
+    int64_t x;
+    int64_t y;
+    int64_t width;
+};
+
+// Calls paint(destination pixel, source index) for every pixel of `area`, which lies inside
+// both the framebuffer and the placed picture.
+template <typename Paint>
+void paintArea(std::span<uint32_t> pixels, int32_t fbWidth, const Area& area,
+               const Placement& source, Paint paint) {
+    for (int64_t y = area.top; y < area.bottom; ++y) {
+        const int64_t destinationRow = y * fbWidth;
+        const int64_t sourceRow = (y - source.y) * source.width - source.x;
+        for (int64_t x = area.left; x < area.right; ++x) {
+            paint(pixels[static_cast<size_t>(destinationRow + x)],
+                  static_cast<size_t>(sourceRow + x));
+        }
+    }
+}
+
+uint32_t alphaOf(uint32_t argb) {
+    return argb >> 24;
+}
+
+uint32_t blendChannel(uint32_t src, uint32_t dst, uint32_t alpha, int shift) {
+    const uint32_t s = (src >> shift) & 0xFF;
+    const uint32_t d = (dst >> shift) & 0xFF;
+    return ((s * alpha + d * (255 - alpha) + 127) / 255) << shift;
+}
+
+uint32_t blendPixel(uint32_t srcArgb, uint32_t dstRgb) {
+    const uint32_t alpha = alphaOf(srcArgb);
+    return blendChannel(srcArgb, dstRgb, alpha, 16) | blendChannel(srcArgb, dstRgb, alpha, 8) |
+           blendChannel(srcArgb, dstRgb, alpha, 0);
+}
+
+} // namespace
+
+Framebuffer::Framebuffer(int32_t width, int32_t height, uint32_t fill)
+    : width_(checkedSide(width, "width")), height_(checkedSide(height, "height")),
+      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_), fill & kRgbMask) {}
+
+bool Framebuffer::contains(int32_t x, int32_t y) const {
+    return x >= 0 && y >= 0 && x < width_ && y < height_;
+}
+
+size_t Framebuffer::indexOf(int32_t x, int32_t y) const {
+    return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
+}
+
+uint32_t Framebuffer::pixel(int32_t x, int32_t y) const {
+    return contains(x, y) ? pixels_[indexOf(x, y)] : 0;
+}
+
+void Framebuffer::setPixel(int32_t x, int32_t y, uint32_t rgb) {
+    if (contains(x, y)) {
+        pixels_[indexOf(x, y)] = rgb & kRgbMask;
+    }
+}
+
+void Framebuffer::fill(const Rect& rect, uint32_t rgb, const Rect& clip) {
+    const Area area = visiblePart(areaOf(rect), clip, width_, height_);
+    paintArea(pixels_, width_, area, {0, 0, 0},
+              [rgb](uint32_t& destination, size_t) { destination = rgb & kRgbMask; });
+}
+
+void Framebuffer::copyTransparent(int32_t x, int32_t y, int32_t w, int32_t h,
+                                  std::span<const uint32_t> srcArgb, int32_t srcWidth,
+                                  int32_t srcHeight, int32_t sx, int32_t sy, uint32_t keyRgb,
+                                  const Rect& clip) {
+    if (!holdsPicture(srcArgb, srcWidth, srcHeight)) {
+        return;
+    }
+    const Placement source{static_cast<int64_t>(x) - sx, static_cast<int64_t>(y) - sy, srcWidth};
+    const Area picture = sized(source.x, source.y, srcWidth, srcHeight);
+    const Area area = visiblePart(intersect(sized(x, y, w, h), picture), clip, width_, height_);
+    const uint32_t key = keyRgb & kRgbMask;
+    paintArea(pixels_, width_, area, source, [srcArgb, key](uint32_t& destination, size_t index) {
+        const uint32_t argb = srcArgb[index];
+        if (alphaOf(argb) != 0 && (argb & kRgbMask) != key) {
+            destination = argb & kRgbMask;
+        }
+    });
+}
+
+void Framebuffer::blend(int32_t x, int32_t y, std::span<const uint32_t> srcArgb, int32_t srcWidth,
+                        int32_t srcHeight, const Rect& clip) {
+    if (!holdsPicture(srcArgb, srcWidth, srcHeight)) {
+        return;
+    }
+    const Area area = visiblePart(sized(x, y, srcWidth, srcHeight), clip, width_, height_);
+    paintArea(pixels_, width_, area, {x, y, srcWidth},
+              [srcArgb](uint32_t& destination, size_t index) {
+                  destination = blendPixel(srcArgb[index], destination);
+              });
+}
+
+void Framebuffer::fillMask(int32_t x, int32_t y, std::span<const uint8_t> mask, int32_t maskWidth,
+                           int32_t maskHeight, uint32_t rgb, const Rect& clip) {
+    if (!holdsPicture(mask, maskWidth, maskHeight)) {
+        return;
+    }
+    const Area area = visiblePart(sized(x, y, maskWidth, maskHeight), clip, width_, height_);
+    paintArea(pixels_, width_, area, {x, y, maskWidth},
+              [mask, rgb](uint32_t& destination, size_t index) {
+                  if (mask[index] != 0) {
+                      destination = rgb & kRgbMask;
+                  }
+              });
+}
+
+Rect intersection(const Rect& a, const Rect& b) {
+    return intersect(a, b);
+}
+
+uint32_t toRgb(Colour colour) {
+    return ((colour & 0xFF) << 16) | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
+}
+
+} // namespace kavri::sim

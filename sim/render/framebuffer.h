@@ -1,0 +1,65 @@
+// The simulated phone's screen: an RGB framebuffer that the drawing calls paint into.
+#pragma once
+
+#include "platform/records.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace kavri::sim {
+
+// 0x00RRGGBB per pixel, row-major from the top. Every drawing call is clipped to the framebuffer
+// and to the clip rectangle it is given, so no position or size can reach outside the pixels.
+class Framebuffer {
+  public:
+    static constexpr int32_t kMaxSide = 8192;
+
+    // Throws std::invalid_argument for a side outside 0..kMaxSide.
+    Framebuffer(int32_t width, int32_t height, uint32_t fill = 0);
+
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
+
+    // Out of range: pixel() answers 0 and setPixel() does nothing.
+    uint32_t pixel(int32_t x, int32_t y) const;
+    void setPixel(int32_t x, int32_t y, uint32_t rgb);
+    std::span<const uint32_t> pixels() const { return pixels_; }
+
+    // `clip` is in framebuffer coordinates; rectangles include left/top and exclude right/bottom.
+    void fill(const Rect& rect, uint32_t rgb, const Rect& clip);
+
+    // Copies w x h pixels from (sx, sy) of a 0xAARRGGBB source picture to (x, y). Pixels equal to
+    // keyRgb, pixels with alpha 0 and pixels outside the source are not drawn, so a destination
+    // larger than the picture draws only the picture. A source span that holds fewer than
+    // srcWidth x srcHeight pixels draws nothing.
+    void copyTransparent(int32_t x, int32_t y, int32_t w, int32_t h,
+                         std::span<const uint32_t> srcArgb, int32_t srcWidth, int32_t srcHeight,
+                         int32_t sx, int32_t sy, uint32_t keyRgb, const Rect& clip);
+
+    // Draws a 0xAARRGGBB source picture at (x, y) blended by its alpha.
+    void blend(int32_t x, int32_t y, std::span<const uint32_t> srcArgb, int32_t srcWidth,
+               int32_t srcHeight, const Rect& clip);
+
+    // Sets to rgb the pixels where a maskWidth x maskHeight mask, row-major with its top-left
+    // at (x, y), is not 0. A mask span smaller than its size draws nothing.
+    void fillMask(int32_t x, int32_t y, std::span<const uint8_t> mask, int32_t maskWidth,
+                  int32_t maskHeight, uint32_t rgb, const Rect& clip);
+
+  private:
+    bool contains(int32_t x, int32_t y) const;
+    size_t indexOf(int32_t x, int32_t y) const;
+
+    int32_t width_;
+    int32_t height_;
+    std::vector<uint32_t> pixels_;
+};
+
+// The common part of two rectangles; empty (right <= left or bottom <= top) when they do not meet.
+Rect intersection(const Rect& a, const Rect& b);
+
+// The platform's 0x00BBGGRR colour as a framebuffer pixel 0x00RRGGBB.
+uint32_t toRgb(Colour colour);
+
+} // namespace kavri::sim

@@ -1,0 +1,263 @@
+#include "screen_drawing.h"
+
+#include "platform/messages.h"
+#include "text_codec.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace kavri::sim {
+
+namespace {
+
+constexpr uintptr_t systemFontHandle = 1;
+
+nlohmann::json formatName(uint32_t format) {
+    return (format & draw::TextCenter) != 0 ? "center" : "left";
+}
+
+} // namespace
+
+std::string colourText(Colour colour) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", colour & 0xFF, (colour >> 8) & 0xFF,
+                  (colour >> 16) & 0xFF);
+    return text;
+}
+
+ScreenDrawing::ScreenDrawing(WindowManager& windows, DeviceImages& images, Trace& trace,
+                             ScreenDensity density)
+    : windows_(windows), images_(images), trace_(trace), density_(density),
+      text_(TextRenderer::create()) {
+    if (!text_) {
+        throw std::runtime_error("no font file found: install fonts-wine or fonts-dejavu-core, "
+                                 "or point KAVRI_FONT_DIR at a folder with tahoma.ttf");
+    }
+    configure(windows.screenWidth(), windows.screenHeight(), density);
+}
+
+void ScreenDrawing::configure(int32_t width, int32_t height, ScreenDensity density) {
+    density_ = density;
+    screen_ = std::make_unique<Framebuffer>(width, height, 0xFFFFFF);
+}
+
+ScreenDrawing::Context* ScreenDrawing::find(DeviceContext context) {
+    const auto found = contexts_.find(handleValue(context));
+    return found == contexts_.end() ? nullptr : &found->second;
+}
+
+const ScreenDrawing::Context* ScreenDrawing::find(DeviceContext context) const {
+    const auto found = contexts_.find(handleValue(context));
+    return found == contexts_.end() ? nullptr : &found->second;
+}
+
+Rect ScreenDrawing::toScreen(const Context& context, const Rect& rect) const {
+    return Rect{rect.left + context.origin.x, rect.top + context.origin.y,
+                rect.right + context.origin.x, rect.bottom + context.origin.y};
+}
+
+void ScreenDrawing::record(Context& context, nlohmann::json op) {
+    if (context.traced) {
+        context.ops.push_back(std::move(op));
+    }
+}
+
+DeviceContext ScreenDrawing::beginPaint(WindowHandle window) {
+    bool erase = false;
+    const Rect client = windows_.clientRect(window);
+    const Rect region = windows_.takeInvalid(window, erase).value_or(client);
+    const auto* target = windows_.find(window);
+    const Rect screen = windows_.screenRectOf(window);
+    Context context;
+    context.window = window;
+    context.origin = Point{screen.left, screen.top};
+    context.paintedClip = region;
+    context.clip = intersection(toScreen(context, region), windows_.visibleScreenClip(window));
+    context.font = static_cast<FontHandle>(systemFontHandle);
+    context.traced = target != nullptr && target->traced;
+    const auto handle = static_cast<DeviceContext>(nextHandle_++);
+    contexts_[handleValue(handle)] = std::move(context);
+    if (erase) {
+        windows_.sendMessage(window, msg::EraseBackground, handleValue(handle), 0);
+    }
+    return handle;
+}
+
+void ScreenDrawing::endPaint(WindowHandle, DeviceContext context) {
+    auto* open = find(context);
+    if (open == nullptr) {
+        return;
+    }
+    if (open->traced) {
+        trace_.record("paint", {{"clip", rectJson(open->paintedClip)}, {"ops", open->ops}});
+    }
+    contexts_.erase(handleValue(context));
+}
+
+FontDescription ScreenDrawing::systemFont() {
+    const int32_t scale = density_.dpiX >= 192 ? 2 : 1;
+    return FontDescription{-12 * scale, draw::WeightNormal, u"Tahoma"};
+}
+
+FontHandle ScreenDrawing::createFont(const FontDescription& description) {
+    const uintptr_t handle = nextHandle_++;
+    fonts_[handle] = description;
+    return static_cast<FontHandle>(handle);
+}
+
+FontHandle ScreenDrawing::selectFont(DeviceContext context, FontHandle font) {
+    auto* open = find(context);
+    if (open == nullptr) {
+        return FontHandle::None;
+    }
+    const FontHandle previous = open->font;
+    open->font = font;
+    return previous;
+}
+
+void ScreenDrawing::deleteFont(FontHandle font) {
+    fonts_.erase(handleValue(font));
+}
+
+FontDescription ScreenDrawing::selectedFont(DeviceContext context) const {
+    const auto* open = find(context);
+    if (open != nullptr) {
+        if (const auto found = fonts_.find(handleValue(open->font)); found != fonts_.end()) {
+            return found->second;
+        }
+    }
+    return const_cast<ScreenDrawing*>(this)->systemFont();
+}
+
+BrushHandle ScreenDrawing::createSolidBrush(Colour colour) {
+    const uintptr_t handle = nextHandle_++;
+    brushes_[handle] = colour;
+    return static_cast<BrushHandle>(handle);
+}
+
+void ScreenDrawing::deleteBrush(BrushHandle brush) {
+    brushes_.erase(handleValue(brush));
+}
+
+std::optional<Colour> ScreenDrawing::brushColour(BrushHandle brush) const {
+    const auto found = brushes_.find(handleValue(brush));
+    return found == brushes_.end() ? std::nullopt : std::optional<Colour>(found->second);
+}
+
+void ScreenDrawing::fillColour(DeviceContext context, const Rect& rect, Colour colour) {
+    auto* open = find(context);
+    if (open == nullptr) {
+        return;
+    }
+    screen_->fill(toScreen(*open, rect), toRgb(colour), open->clip);
+    record(*open, {{"op", "fill"}, {"rect", rectJson(rect)}, {"color", colourText(colour)}});
+}
+
+void ScreenDrawing::frame(DeviceContext context, const Rect& rect, Colour colour) {
+    auto* open = find(context);
+    if (open == nullptr) {
+        return;
+    }
+    const Rect r = toScreen(*open, rect);
+    const uint32_t rgb = toRgb(colour);
+    screen_->fill(Rect{r.left, r.top, r.right, r.top + 1}, rgb, open->clip);
+    screen_->fill(Rect{r.left, r.bottom - 1, r.right, r.bottom}, rgb, open->clip);
+    screen_->fill(Rect{r.left, r.top, r.left + 1, r.bottom}, rgb, open->clip);
+    screen_->fill(Rect{r.right - 1, r.top, r.right, r.bottom}, rgb, open->clip);
+}
+
+void ScreenDrawing::fillRect(DeviceContext context, const Rect& rect, BrushHandle brush) {
+    if (const auto colour = brushColour(brush)) {
+        fillColour(context, rect, *colour);
+    }
+}
+
+void ScreenDrawing::setTextColour(DeviceContext context, Colour colour) {
+    if (auto* open = find(context)) {
+        open->text = colour;
+    }
+}
+
+void ScreenDrawing::setBackgroundColour(DeviceContext context, Colour colour) {
+    if (auto* open = find(context)) {
+        open->background = colour;
+    }
+}
+
+void ScreenDrawing::setTransparentBackground(DeviceContext context) {
+    if (auto* open = find(context)) {
+        open->transparent = true;
+    }
+}
+
+Colour ScreenDrawing::textColour(DeviceContext context) const {
+    const auto* open = find(context);
+    return open ? open->text : 0;
+}
+
+Colour ScreenDrawing::backgroundColour(DeviceContext context) const {
+    const auto* open = find(context);
+    return open ? open->background : 0x00FFFFFF;
+}
+
+void ScreenDrawing::drawText(DeviceContext context, std::u16string_view text, const Rect& rect,
+                             uint32_t format) {
+    auto* open = find(context);
+    if (open == nullptr) {
+        return;
+    }
+    const FontDescription font = selectedFont(context);
+    const FontSpec spec{std::max(1, std::abs(font.height)), font.weight};
+    const Rect screenRect = toScreen(*open, rect);
+    if (!open->transparent) {
+        const int32_t width = text_->measureWidth(text, spec);
+        screen_->fill(Rect{screenRect.left, screenRect.top, screenRect.left + width,
+                           screenRect.top + text_->lineHeight(spec)},
+                      toRgb(open->background), intersection(open->clip, screenRect));
+    }
+    text_->drawText(*screen_, text, screenRect, format, spec, toRgb(open->text), open->clip);
+    record(*open, {{"op", "text"},
+                   {"text", toUtf8(text)},
+                   {"rect", rectJson(rect)},
+                   {"weight", font.weight},
+                   {"size", spec.pixelHeight},
+                   {"color", colourText(open->text)},
+                   {"format", formatName(format)}});
+}
+
+void ScreenDrawing::transparentImage(DeviceContext context, const Rect& destination,
+                                     ImageHandle image, Colour key) {
+    auto* open = find(context);
+    const auto* loaded = images_.find(image);
+    if (open == nullptr || loaded == nullptr) {
+        return;
+    }
+    const Rect target = toScreen(*open, destination);
+    const auto& picture = loaded->picture;
+    screen_->copyTransparent(target.left, target.top, destination.right - destination.left,
+                             destination.bottom - destination.top, picture.pixels, picture.width,
+                             picture.height, 0, 0, toRgb(key), open->clip);
+    record(*open, {{"op", "image"},
+                   {"source", loaded->source},
+                   {"x", destination.left},
+                   {"y", destination.top},
+                   {"w", destination.right - destination.left},
+                   {"h", destination.bottom - destination.top}});
+}
+
+void ScreenDrawing::drawBackground(DeviceContext context, const Rect& rect, const Picture& background,
+                                   bool recordAsWatermark) {
+    auto* open = find(context);
+    if (open == nullptr) {
+        return;
+    }
+    const Rect target = intersection(toScreen(*open, rect), open->clip);
+    screen_->copyTransparent(target.left, target.top, target.right - target.left,
+                             target.bottom - target.top, background.pixels, background.width,
+                             background.height, target.left, target.top, 0xFF000000u, target);
+    if (recordAsWatermark) {
+        record(*open, {{"op", "watermark"}, {"rect", rectJson(rect)}});
+    }
+}
+
+} // namespace kavri::sim

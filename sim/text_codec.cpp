@@ -1,0 +1,77 @@
+#include "text_codec.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace kavri::sim {
+
+namespace {
+
+struct ConverterCloser {
+    void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+Converter openCodePage() {
+    UErrorCode status = U_ZERO_ERROR;
+    Converter converter(ucnv_open("windows-1252", &status));
+    if (U_FAILURE(status)) {
+        throw std::runtime_error("ICU has no windows-1252 converter");
+    }
+    const UChar question = u'?';
+    ucnv_setSubstString(converter.get(), &question, 1, &status);
+    return converter;
+}
+
+UConverter* codePage() {
+    thread_local Converter converter = openCodePage();
+    ucnv_reset(converter.get());
+    return converter.get();
+}
+
+} // namespace
+
+std::u16string fromUtf8(std::string_view text) {
+    const auto unicode = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    return std::u16string(unicode.getBuffer(), static_cast<size_t>(unicode.length()));
+}
+
+std::string toUtf8(std::u16string_view text) {
+    std::string utf8;
+    icu::UnicodeString(text.data(), static_cast<int32_t>(text.size())).toUTF8String(utf8);
+    return utf8;
+}
+
+std::u16string fromCodePage(std::span<const uint8_t> bytes) {
+    std::u16string text(bytes.size(), u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = ucnv_toUChars(codePage(), text.data(), static_cast<int32_t>(text.size()),
+                                         reinterpret_cast<const char*>(bytes.data()),
+                                         static_cast<int32_t>(bytes.size()), &status);
+    text.resize(U_SUCCESS(status) || status == U_STRING_NOT_TERMINATED_WARNING
+                    ? static_cast<size_t>(length)
+                    : 0);
+    return text;
+}
+
+std::vector<uint8_t> toCodePage(std::u16string_view text) {
+    std::vector<uint8_t> bytes(text.size() * 2 + 1);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = ucnv_fromUChars(codePage(), reinterpret_cast<char*>(bytes.data()),
+                                           static_cast<int32_t>(bytes.size()), text.data(),
+                                           static_cast<int32_t>(text.size()), &status);
+    bytes.resize(U_FAILURE(status) ? 0 : static_cast<size_t>(length));
+    return bytes;
+}
+
+std::u16string foldCase(std::u16string_view text) {
+    icu::UnicodeString unicode(text.data(), static_cast<int32_t>(text.size()));
+    unicode.foldCase();
+    return std::u16string(unicode.getBuffer(), static_cast<size_t>(unicode.length()));
+}
+
+} // namespace kavri::sim

@@ -1,0 +1,392 @@
+#include "today_host.h"
+
+#include "config/config_document.h"
+#include "config/default_documents.h"
+#include "display/icon_bar.h"
+#include "platform/messages.h"
+#include "text_codec.h"
+
+#include <algorithm>
+
+namespace kavri::sim {
+
+namespace {
+
+constexpr Colour taskBarColour = rgb(0x10, 0x3C, 0x8C);
+constexpr uint32_t dialogStyle = 0x80C80048;
+constexpr int32_t dialogWidth = 159;  // 106 x 90 dialog units of the 8-point dialog font
+constexpr int32_t dialogHeight = 146;
+
+// A soft vertical gradient with a faint diagonal weave: the Today screen's background picture.
+Picture makeBackground(int32_t width, int32_t height) {
+    Picture picture{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height)};
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const int32_t t = height > 1 ? y * 255 / (height - 1) : 0;
+            const bool weave = ((x + y) % 16 == 0) || ((x - y + 4096) % 16 == 0);
+            const int32_t shade = weave ? 10 : 0;
+            const auto r = static_cast<uint32_t>(std::clamp(255 - t / 6 - shade, 0, 255));
+            const auto g = static_cast<uint32_t>(std::clamp(255 - t / 9 - shade, 0, 255));
+            const auto b = static_cast<uint32_t>(std::clamp(255 - t / 30 - shade / 2, 0, 255));
+            picture.pixels[static_cast<size_t>(y) * width + x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+        }
+    }
+    return picture;
+}
+
+} // namespace
+
+TodayHost::TodayHost(SimPhone& phone) : phone_(phone), modulePath_(defaultModulePath) {
+    layOutScreen();
+}
+
+TodayHost::~TodayHost() {
+    if (optionsLibrary_) {
+        optionsLibrary_->dllMain(optionsInstance_, today::ReasonDetach);
+    }
+    if (library_) {
+        library_->dllMain(instance_, today::ReasonDetach);
+    }
+}
+
+void TodayHost::layOutScreen() {
+    WindowManager& windows = phone_.windowManager;
+    const auto& screen = phone_.screenConfig();
+    background_ = makeBackground(screen.width, screen.height);
+    if (host_ == WindowHandle::None) {
+        host_ = windows.createSystemWindow(
+            WindowCreation{0, u"DesktopExplorerWindow", u"Desktop", 0x10000000, 0, 0, screen.width,
+                           screen.height},
+            [this](WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) { return hostProcedure(w, m, wp, lp); });
+    } else {
+        windows.moveWindow(host_, 0, 0, screen.width, screen.height, true);
+    }
+}
+
+void TodayHost::setColours(const TodayColours& colours) {
+    colours_ = colours;
+    if (itemWindow_ != WindowHandle::None) {
+        phone_.windowManager.markInvalid(itemWindow_, nullptr, true);
+    }
+}
+
+intptr_t TodayHost::hostProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    switch (message) {
+    case msg::Paint:
+        paintHost(window);
+        return 0;
+    case today::GetColor:
+        if (wParam == today::ColorHighlight) {
+            return colours_.highlight;
+        }
+        return wParam == today::ColorHighlightedText ? colours_.highlightedText : colours_.text;
+    case today::DrawWatermark: {
+        const auto* info = reinterpret_cast<const TodayDrawWatermarkInfo*>(lParam);
+        if (info != nullptr) {
+            phone_.screenDrawing.drawBackground(info->hdc, info->rc, background_, true);
+        }
+        return 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+void TodayHost::paintHost(WindowHandle window) {
+    ScreenDrawing& drawing = phone_.screenDrawing;
+    const DeviceContext dc = drawing.beginPaint(window);
+    const Rect client = phone_.windowManager.clientRect(window);
+    const int32_t bar = phone_.deviceShell.taskBarHeight;
+    drawing.drawBackground(dc, Rect{0, bar, client.right, client.bottom}, background_, false);
+    if (!phone_.deviceShell.taskBarHidden) {
+        const int32_t s = phone_.scale();
+        drawing.fillColour(dc, Rect{0, 0, client.right, bar}, taskBarColour);
+        drawing.setTransparentBackground(dc);
+        drawing.setTextColour(dc, rgb(0xFF, 0xFF, 0xFF));
+        const FontHandle bold = drawing.createFont(FontDescription{-12 * s, draw::WeightBold, u"Tahoma"});
+        const FontHandle previous = drawing.selectFont(dc, bold);
+        drawing.drawText(dc, u"Start", Rect{6 * s, 0, client.right, bar}, draw::TextVCenter | draw::TextSingleLine);
+        std::array<char16_t, 64> time{};
+        const size_t length = phone_.deviceLocale.formatTime(phone_.clock.localTime(), true, time);
+        drawing.drawText(dc, std::u16string_view(time.data(), length > 0 ? length - 1 : 0),
+                         Rect{0, 0, client.right - 6 * s, bar},
+                         2 /* right */ | draw::TextVCenter | draw::TextSingleLine);
+        drawing.selectFont(dc, previous);
+        drawing.deleteFont(bold);
+    }
+    drawing.endPaint(window, dc);
+}
+
+intptr_t TodayHost::tell(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    const intptr_t result = phone_.windowManager.sendMessage(itemWindow_, message, wParam, lParam);
+    phone_.trace.record("answer", {{"msg", message}, {"result", result}});
+    return result;
+}
+
+void TodayHost::askHeight() {
+    if (itemWindow_ == WindowHandle::None) {
+        return;
+    }
+    if (tell(today::QueryRefreshCache, reinterpret_cast<uintptr_t>(&record_), 0) == 1) {
+        const int32_t height = static_cast<int32_t>(record_.cyp);
+        phone_.windowManager.moveWindow(itemWindow_, 0, phone_.deviceShell.taskBarHeight,
+                                        phone_.windowManager.screenWidth(), height, true);
+        phone_.trace.record("height", {{"value", height}});
+    }
+}
+
+bool TodayHost::start(bool enabled) {
+    WindowManager& windows = phone_.windowManager;
+    if (!library_) {
+        instance_ = phone_.deviceProcesses.loadModule(modulePath_);
+        library_ = std::make_unique<ItemLibrary>(phone_);
+        library_->dllMain(instance_, today::ReasonAttach);
+    }
+    if (itemWindow_ != WindowHandle::None) {
+        windows.destroyWindow(itemWindow_);
+        itemWindow_ = WindowHandle::None;
+    }
+    record_ = TodayListItem{};
+    record_.fEnabled = enabled ? 1 : 0;
+    record_.hinstDLL = instance_;
+    itemWindow_ = library_->initializeCustomItem(&record_, host_);
+    phone_.trace.record("entry", {{"enabled", enabled}, {"window", itemWindow_ != WindowHandle::None}});
+    askHeight();
+    windows.runUntilIdle();
+    return itemWindow_ != WindowHandle::None;
+}
+
+void TodayHost::stop() {
+    if (!library_) {
+        return;
+    }
+    library_->dllMain(instance_, today::ReasonDetach);
+    phone_.windowManager.destroyWindow(itemWindow_);
+    itemWindow_ = WindowHandle::None;
+    phone_.deviceProcesses.unloadModule(instance_);
+    library_.reset();
+    phone_.windowManager.runUntilIdle();
+}
+
+Rect TodayHost::itemScreenRect() const {
+    return phone_.windowManager.screenRectOf(itemWindow_);
+}
+
+void TodayHost::tap(Point point, bool hold) {
+    if (itemWindow_ == WindowHandle::None) {
+        return;
+    }
+    WindowManager& windows = phone_.windowManager;
+    phone_.deviceShell.stylusHeld = hold;
+    windows.sendMessage(itemWindow_, msg::LeftButtonDown, 1, lParamFromPoint(point));
+    phone_.deviceShell.stylusHeld = false;
+    windows.sendMessage(itemWindow_, msg::LeftButtonUp, 0, lParamFromPoint(point));
+    windows.runUntilIdle();
+}
+
+bool TodayHost::selectable() const {
+    const auto* value = phone_.registryTree.value(RegistryRoot::LocalMachine, today::itemRegistryKey,
+                                                  today::selectabilityValue);
+    return value != nullptr && value->data.size() == 4 && value->data[0] == 2 && value->data[1] == 0 &&
+           value->data[2] == 0 && value->data[3] == 0;
+}
+
+void TodayHost::select() {
+    if (itemWindow_ == WindowHandle::None || !library_ || library_->state().selected == 1) {
+        return;
+    }
+    if (!selectable()) {
+        phone_.trace.record("select-refused", {{"reason", "Selectability is not 2"}});
+        return;
+    }
+    tell(today::ReceivedSelection, 0, 0);
+    phone_.windowManager.markInvalid(itemWindow_, nullptr, true);
+    phone_.windowManager.runUntilIdle();
+}
+
+void TodayHost::deselect() {
+    if (itemWindow_ == WindowHandle::None || !library_ || library_->state().selected != 1) {
+        return;
+    }
+    tell(today::LostSelection, 0, 0);
+    phone_.windowManager.markInvalid(itemWindow_, nullptr, true);
+    phone_.windowManager.runUntilIdle();
+}
+
+void TodayHost::key(uintptr_t virtualKey) {
+    if (itemWindow_ == WindowHandle::None || !library_) {
+        return;
+    }
+    if (library_->state().selected != 1) {
+        // The pad's down key moves the Today screen's selection onto the item.
+        if (virtualKey == keys::Down) {
+            select();
+        }
+        return;
+    }
+    if (tell(today::UserNavigation, virtualKey, 0) == 0) {
+        deselect();
+    }
+    phone_.windowManager.runUntilIdle();
+}
+
+void TodayHost::action(std::optional<Point> point) {
+    if (itemWindow_ == WindowHandle::None || !library_ || library_->state().selected != 1) {
+        return;
+    }
+    tell(today::Action, 0, lParamFromPoint(point.value_or(Point{})));
+    phone_.windowManager.runUntilIdle();
+}
+
+void TodayHost::refreshFromOtherProgram() {
+    const WindowHandle item = phone_.windowManager.findByTitle(today::itemTitle);
+    phone_.windowManager.sendMessage(item, today::RefreshMessage, 0, 0);
+    phone_.windowManager.runUntilIdle();
+}
+
+void TodayHost::clearCache() {
+    if (itemWindow_ == WindowHandle::None) {
+        return;
+    }
+    tell(today::ClearCache, 0, 0);
+    askHeight();
+    phone_.windowManager.runUntilIdle();
+}
+
+void TodayHost::query() {
+    askHeight();
+    phone_.windowManager.runUntilIdle();
+}
+
+intptr_t TodayHost::dialogProcedure(WindowHandle window, uint32_t message, uintptr_t wParam,
+                                    intptr_t lParam) {
+    const intptr_t result = optionsLibrary_->optionsDialogProcedure(window, message, wParam, lParam);
+    if (result == 0 && message == msg::EraseBackground) {
+        // The dialog manager paints the page in the colour its procedure chooses.
+        const auto brush = static_cast<BrushHandle>(optionsLibrary_->optionsDialogProcedure(
+            window, msg::CtlColorDialog, wParam, static_cast<intptr_t>(handleValue(window))));
+        const auto context = static_cast<DeviceContext>(wParam);
+        phone_.screenDrawing.fillColour(context, phone_.windowManager.clientRect(window),
+                                        phone_.screenDrawing.brushColour(brush).value_or(0x00C0C0C0));
+        return 1;
+    }
+    return result;
+}
+
+void TodayHost::openOptions() {
+    if (optionsOpen()) {
+        return;
+    }
+    WindowManager& windows = phone_.windowManager;
+    optionsInstance_ = phone_.deviceProcesses.loadModule(modulePath_);
+    optionsLibrary_ = std::make_unique<ItemLibrary>(phone_);
+    optionsLibrary_->dllMain(optionsInstance_, today::ReasonAttach);
+    dialog_ = windows.createSystemWindow(
+        WindowCreation{0, u"Dialog", u"KavriSettings", dialogStyle, 0, phone_.deviceShell.taskBarHeight,
+                       dialogWidth, dialogHeight},
+        [this](WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) { return dialogProcedure(w, m, wp, lp); });
+    windows.find(dialog_)->isDialog = true;
+    phone_.trace.record("dialog-open", {{"resource", today::OptionsDialogResource}});
+    windows.sendMessage(dialog_, msg::InitDialog, 0, reinterpret_cast<intptr_t>(&record_));
+    finishDialogIfEnded();
+    windows.runUntilIdle();
+}
+
+WindowHandle TodayHost::optionControl(std::u16string_view labelKey) {
+    ConfigDocument language(phone_.deviceFiles);
+    language.load(moduleFolderOf(modulePath_) + std::u16string(paths::languageDocument));
+    FixedText<260> shown;
+    language.getValue(labelKey, shown, 1);
+    for (const auto child : phone_.windowManager.children(dialog_)) {
+        const auto* window = phone_.windowManager.find(child);
+        if (window->title == shown.view() && foldCase(window->className) != u"edit") {
+            return child;
+        }
+    }
+    return WindowHandle::None;
+}
+
+bool TodayHost::clickOption(std::u16string_view labelKey) {
+    const WindowHandle control = optionsOpen() ? optionControl(labelKey) : WindowHandle::None;
+    if (control == WindowHandle::None) {
+        return false;
+    }
+    phone_.dialogControls.click(control);
+    finishDialogIfEnded();
+    phone_.windowManager.runUntilIdle();
+    return true;
+}
+
+bool TodayHost::typeOption(std::u16string_view text) {
+    for (const auto child : optionsOpen() ? phone_.windowManager.children(dialog_) : std::vector<WindowHandle>{}) {
+        if (foldCase(phone_.windowManager.find(child)->className) == u"edit") {
+            phone_.windowManager.setWindowText(child, text);
+            phone_.windowManager.runUntilIdle();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TodayHost::optionsArrow(bool up) {
+    for (const auto child : optionsOpen() ? phone_.windowManager.children(dialog_) : std::vector<WindowHandle>{}) {
+        if (foldCase(phone_.windowManager.find(child)->className) == u"msctls_updown32") {
+            phone_.dialogControls.arrow(child, up);
+            phone_.windowManager.runUntilIdle();
+            return true;
+        }
+    }
+    return false;
+}
+
+void TodayHost::optionsOk() {
+    if (!optionsOpen()) {
+        return;
+    }
+    phone_.windowManager.sendMessage(dialog_, msg::Command, 1, 0);
+    finishDialogIfEnded();
+    phone_.windowManager.runUntilIdle();
+}
+
+void TodayHost::finishDialogIfEnded() {
+    const auto* dialog = phone_.windowManager.find(dialog_);
+    if (dialog == nullptr || !dialog->dialogResult) {
+        return;
+    }
+    phone_.trace.record("dialog-end", {{"result", *dialog->dialogResult}});
+    phone_.windowManager.destroyWindow(dialog_);
+    dialog_ = WindowHandle::None;
+    optionsLibrary_->dllMain(optionsInstance_, today::ReasonDetach);
+    phone_.deviceProcesses.unloadModule(optionsInstance_);
+    optionsLibrary_.reset();
+    phone_.deviceShell.taskBarHidden = false;
+    phone_.windowManager.markInvalid(host_, nullptr, true);
+    // The Today screen starts its items again when its settings page closes.
+    if (started() && record_.fEnabled == 1) {
+        start(true);
+    }
+}
+
+Picture TodayHost::crop(const Rect& rect) const {
+    const Framebuffer& screen = const_cast<SimPhone&>(phone_).screenDrawing.screen();
+    const Rect area = intersection(rect, Rect{0, 0, screen.width(), screen.height()});
+    Picture picture{std::max(0, area.right - area.left), std::max(0, area.bottom - area.top), {}};
+    picture.pixels.reserve(static_cast<size_t>(picture.width) * picture.height);
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+        for (int32_t x = area.left; x < area.right; ++x) {
+            picture.pixels.push_back(0xFF000000u | screen.pixel(x, y));
+        }
+    }
+    return picture;
+}
+
+Picture TodayHost::screenshot() const {
+    const auto& screen = phone_.screenConfig();
+    return crop(Rect{0, 0, screen.width, screen.height});
+}
+
+Picture TodayHost::itemScreenshot() const {
+    return crop(itemScreenRect());
+}
+
+} // namespace kavri::sim

@@ -1,0 +1,33 @@
+// Virtual time: it moves only when a test or a scenario advances it.
+#pragma once
+
+#include "platform/records.h"
+
+#include <cstdint>
+
+namespace kavri::sim {
+
+class VirtualClock {
+public:
+    // Milliseconds since the session began.
+    int64_t now() const { return now_; }
+    void advanceTo(int64_t milliseconds) {
+        if (milliseconds > now_) {
+            now_ = milliseconds;
+        }
+    }
+    void advanceBy(int64_t milliseconds) { advanceTo(now_ + milliseconds); }
+
+    // From now on local time runs on from `time`.
+    void setLocalTime(const LocalTime& time);
+    LocalTime localTime() const;
+
+private:
+    int64_t now_ = 0;
+    int64_t epochAtStart_ = 0; // local time, in milliseconds since 1970, when now() was 0
+};
+
+// The host's current local time, for a session that sets no clock.
+LocalTime hostLocalTime();
+
+} // namespace kavri::sim

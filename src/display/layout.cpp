@@ -1,0 +1,171 @@
+#include "display/layout.h"
+
+#include "common/text.h"
+#include "config/config_document.h"
+#include "config/default_documents.h"
+#include "display/icon_bar.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace kavri {
+
+namespace {
+
+constexpr int32_t metricFontHundredthsOfPoint = 1;
+constexpr int32_t metricFontPixels = 2;
+constexpr int32_t metricScalePercent = 3;
+
+std::optional<int32_t> fallbackUiMetric(Platform& platform, int32_t metric) {
+    const auto font = platform.drawing().systemFont();
+    switch (metric) {
+    case metricFontHundredthsOfPoint: {
+        const int64_t density = std::max(platform.drawing().screenDensity().dpiY, 1);
+        return saturate(-int64_t{font.height} * 7200 / density);
+    }
+    case metricFontPixels:
+        return saturate(-int64_t{font.height});
+    case metricScalePercent:
+        return 100;
+    default:
+        return std::nullopt;
+    }
+}
+
+int32_t countModeDocuments(Platform& platform, const ItemState& state) {
+    int32_t count = 0;
+    platform.files().findFiles(std::u16string(state.moduleFolder.view()) +
+                                   std::u16string(paths::modeDocumentWildcard),
+                               [&count](std::u16string_view) { ++count; });
+    return count;
+}
+
+} // namespace
+
+int32_t saturate(int64_t value) {
+    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+void readScreenDpi(Platform& platform, ItemState& state) {
+    if (state.dpiX != 0) {
+        return;
+    }
+    const auto density = platform.drawing().screenDensity();
+    state.dpiX = density.dpiX;
+    state.dpiY = density.dpiY;
+}
+
+int32_t getUiMetric(Platform& platform, int32_t metric, std::span<uint8_t> buffer,
+                    uint32_t* requiredSize) {
+    if (const auto status = platform.shell().callUiMetrics(metric, buffer, requiredSize)) {
+        return *status;
+    }
+    if (buffer.size() < sizeof(int32_t)) {
+        if (requiredSize != nullptr) {
+            *requiredSize = sizeof(int32_t);
+        }
+        return 0;
+    }
+    if (const auto value = fallbackUiMetric(platform, metric)) {
+        std::memcpy(buffer.data(), &*value, sizeof *value);
+    }
+    return 0;
+}
+
+int32_t textLinesShown(const ItemState& state) {
+    return (state.showDate == 1 ? 1 : 0) + (state.showSignal == 1 ? 1 : 0);
+}
+
+int32_t itemHeightFor(const ItemState& state, int32_t iconHeight) {
+    const int32_t s = state.scale;
+    const int32_t lines = textLinesShown(state);
+    if (state.oneLine == 1) {
+        return 20 * s;
+    }
+    if (state.textMode == 1) {
+        constexpr int32_t textHeights[] = {20, 36, 52};
+        return textHeights[lines] * s;
+    }
+    constexpr int32_t iconExtras[] = {0, 20, 38};
+    return saturate(int64_t{iconHeight} + iconExtras[lines] * s);
+}
+
+int32_t refreshLayout(Platform& platform, ItemState& state) {
+    FixedText<260> defaultMode;
+    {
+        ConfigDocument phone(platform.files());
+        phone.load(std::u16string(state.moduleFolder.view()) + std::u16string(paths::phoneDocument));
+        phone.getValue(u"DefaultMode", defaultMode, 0);
+    }
+    state.modeCount = 0;
+    if (defaultMode.empty()) {
+        defaultMode.assign(u"3");
+        state.modeCount = 4;
+    } else {
+        state.modeCount = countModeDocuments(platform, state);
+    }
+    const int32_t iconHeight = state.iconBar->measure(state.moduleHandle, 1);
+    state.itemHeight = itemHeightFor(state, iconHeight);
+    if (state.oneLine != 1 && state.textMode != 1) {
+        state.iconBar->modeCount = state.modeCount;
+    }
+    state.currentMode = parseDecimal(defaultMode.view());
+    return 0;
+}
+
+int32_t textColumnEdge(const ItemState& state) {
+    return state.settingsColumnWidth * state.scale;
+}
+
+int32_t modeAreaTop(const ItemState& state) {
+    constexpr int32_t tops[] = {0, 16, 35};
+    return tops[textLinesShown(state)] * state.scale;
+}
+
+int32_t iconRowTop(const ItemState& state) {
+    constexpr int32_t tops[] = {0, 19, 36};
+    return tops[textLinesShown(state)] * state.scale;
+}
+
+int32_t modeTextTop(const ItemState& state) {
+    constexpr int32_t tops[] = {3, 19, 35};
+    return tops[textLinesShown(state)] * state.scale;
+}
+
+int32_t rightAlignedLeft(int32_t screenWidth, int64_t characters, int32_t rightMargin,
+                         int32_t scale) {
+    return saturate(int64_t{screenWidth} - (6 * characters + rightMargin) * scale);
+}
+
+std::optional<CellGeometry> cellGeometry(int32_t screenWidth, int32_t cellsLeft,
+                                         int32_t rightMargin, int32_t scale, int32_t count) {
+    const int64_t available = int64_t{screenWidth} - (int64_t{cellsLeft} + rightMargin) * scale;
+    if (count <= 0 || available < count) {
+        return std::nullopt;
+    }
+    return CellGeometry{saturate(int64_t{cellsLeft} * scale),
+                        static_cast<int32_t>(available / count), count};
+}
+
+std::optional<CellGeometry> itemCells(Platform& platform, const ItemState& state) {
+    return cellGeometry(platform.windows().screenWidth(), state.iconBar->cellsLeft,
+                        state.rightMargin, state.scale, state.modeCount);
+}
+
+int32_t invalidateModeCell(Platform& platform, ItemState& state, int32_t cell) {
+    const auto cells = itemCells(platform, state);
+    if (!cells) {
+        return 0;
+    }
+    Rect rect = platform.windows().clientRect(state.itemWindow);
+    rect.left = cells->cellStart(cell);
+    rect.right = saturate(int64_t{rect.left} + cells->width);
+    rect.top = iconRowTop(state);
+    const bool highlightFillsItem = state.selected == 1 && state.settingsColumnWidth <= 2;
+    platform.windows().invalidate(state.itemWindow, &rect, !highlightFillsItem);
+    return 0;
+}
+
+} // namespace kavri

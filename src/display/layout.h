@@ -1,0 +1,55 @@
+// Densities, scale, the UI font metric, mode count and height, and the item's geometry.
+#pragma once
+
+#include "item/item_state.h"
+#include "platform/platform.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace kavri {
+
+constexpr int32_t largeDensity = 192;
+
+constexpr int32_t scaleForDensity(int32_t dpiX) {
+    return dpiX < largeDensity ? 1 : 2;
+}
+
+// Results wider than 32 bits (a margin read from a document can be anything) saturate.
+int32_t saturate(int64_t value);
+
+void readScreenDpi(Platform& platform, ItemState& state);
+int32_t getUiMetric(Platform& platform, int32_t metric, std::span<uint8_t> buffer,
+                    uint32_t* requiredSize);
+int32_t refreshLayout(Platform& platform, ItemState& state);
+int32_t invalidateModeCell(Platform& platform, ItemState& state, int32_t cell);
+
+// How many of the two text lines (date, signal) are shown.
+int32_t textLinesShown(const ItemState& state);
+int32_t itemHeightFor(const ItemState& state, int32_t iconHeight);
+int32_t textColumnEdge(const ItemState& state);
+// Top of the mode area as taps and keys see it: 0, 16 or 35, scaled.
+int32_t modeAreaTop(const ItemState& state);
+// Top of the icon row: 0, 19 or 36, scaled.
+int32_t iconRowTop(const ItemState& state);
+// Top of the mode line in the text layout: 3, 19 or 35, scaled.
+int32_t modeTextTop(const ItemState& state);
+// Left edge of a right-aligned text estimated at 6 pixels per character.
+int32_t rightAlignedLeft(int32_t screenWidth, int64_t characters, int32_t rightMargin,
+                         int32_t scale);
+
+struct CellGeometry {
+    int32_t left = 0;  // cells left, scaled
+    int32_t width = 0; // width of one cell, at least 1
+    int32_t count = 0;
+    int32_t cellStart(int32_t index) const { return saturate(int64_t{left} + int64_t{index} * width); }
+};
+
+// The cells over the row between the settings column and the right margin; nullopt when there
+// is no cell or no room for one, so that nothing divides by zero or by a negative width.
+std::optional<CellGeometry> cellGeometry(int32_t screenWidth, int32_t cellsLeft,
+                                         int32_t rightMargin, int32_t scale, int32_t count);
+std::optional<CellGeometry> itemCells(Platform& platform, const ItemState& state);
+
+} // namespace kavri

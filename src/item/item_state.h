@@ -1,0 +1,67 @@
+// The one process-wide record of the item: settings, metrics, layout, mode, handles, tap state.
+#pragma once
+
+#include "common/fixed_text.h"
+#include "platform/handles.h"
+#include "platform/records.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace kavri {
+
+class IconBar;
+class LineMonitor;
+
+struct ItemState {
+    ItemState();
+    ~ItemState();
+    ItemState(const ItemState&) = delete;
+    ItemState& operator=(const ItemState&) = delete;
+
+    // Handles and owned objects
+    InstanceHandle moduleHandle = InstanceHandle::None;
+    FixedText<260> moduleFolder;
+    WindowHandle itemWindow = WindowHandle::None;
+    std::unique_ptr<IconBar> iconBar;
+    std::unique_ptr<LineMonitor> lineMonitor;
+    WindowHandle foundWindow = WindowHandle::None;
+
+    // Display settings
+    int32_t textMode = 0;
+    int32_t showDate = 0;
+    int32_t showSignal = 0;
+    int32_t oneLine = 0;
+    int32_t rightMargin = 0;
+    int32_t showSettingsIcon = 0;
+    int32_t settingsColumnWidth = 0;
+
+    // Screen metrics
+    int32_t dpiX = 0;
+    int32_t dpiY = 0;
+    int32_t scale = 0;
+
+    // Layout and mode
+    int32_t currentMode = 0;
+    int32_t modeCount = 0;
+    int32_t itemHeight = 0;
+    int32_t firstRefresh = 0;
+
+    // Texts
+    FixedText<260> modeLabel;
+    FixedText<260> tooManyModesText;
+    FixedText<150> operatorName;
+
+    // Phone status and time
+    int32_t signalLevel = 0;
+    LocalTime clock;
+
+    // Selection, tap and navigation state
+    int32_t selected = 0;
+    int32_t skipNextWatermark = 0;
+    int32_t pickTimerTicked = 0;
+    int32_t pickedByNavigation = 0;
+    int32_t pickConfirmed = 0;
+};
+
+} // namespace kavri

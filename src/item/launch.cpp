@@ -1,0 +1,51 @@
+#include "item/launch.h"
+
+#include "common/text.h"
+
+#include <algorithm>
+#include <array>
+
+namespace kavri {
+
+namespace {
+
+FixedText<260> lowerCased(std::u16string_view text) {
+    FixedText<260> buffer(text);
+    std::u16string lowered(buffer.view());
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(), lowerCase);
+    return FixedText<260>(lowered);
+}
+
+} // namespace
+
+WindowHandle findWindowByTitle(Platform& platform, ItemState& state, std::u16string_view title) {
+    state.foundWindow = WindowHandle::None;
+    platform.windows().enumerateTopLevel([&](WindowHandle window) {
+        std::array<char16_t, 260> titleBuffer{};
+        const size_t length = platform.windows().windowText(window, titleBuffer);
+        const std::u16string_view windowTitle(titleBuffer.data(), std::min<size_t>(length, 259));
+        if (lowerCased(title) == lowerCased(windowTitle).view()) {
+            state.foundWindow = window;
+            return false;
+        }
+        return true;
+    });
+    return state.foundWindow;
+}
+
+void launchCompanion(Platform& platform, const ItemState& state, std::u16string_view commandLine) {
+    const std::u16string program = std::u16string(state.moduleFolder.view()) +
+                                   std::u16string(programs::companion);
+    platform.processes().createProcess(program, FixedText<260>(commandLine).view(),
+                                       launch::CreateNewConsole);
+}
+
+void launchControlPanel(Platform& platform) {
+    platform.processes().createProcess(programs::controlPanel, programs::controlPanelCommand, 0);
+}
+
+std::u16string setModeCommand(int32_t mode) {
+    return u"SetMode " + decimalText(mode);
+}
+
+} // namespace kavri

@@ -1,0 +1,226 @@
+#include "item/window_procedure.h"
+
+#include "display/icon_bar.h"
+#include "display/layout.h"
+#include "display/paint.h"
+#include "item/launch.h"
+#include "item/today_contract.h"
+
+namespace kavri {
+
+namespace {
+
+void startPickTimer(Platform& platform, ItemState& state) {
+    platform.windows().setTimer(state.itemWindow, timers::pick, timers::pickPeriod,
+                                itemTimer(platform, state));
+    state.pickTimerTicked = 0;
+}
+
+void stepForward(ItemState& state) {
+    state.currentMode = state.currentMode + 1 > state.modeCount ? 1 : state.currentMode + 1;
+}
+
+void stepBack(ItemState& state) {
+    state.currentMode = state.currentMode - 1 < 1 ? state.modeCount : state.currentMode - 1;
+}
+
+bool heldDown(Platform& platform, WindowHandle window, Point point) {
+    const GestureQuery query{20, window, point, gesture::ReturnCommand | gesture::NoAnimation};
+    return platform.shell().recognizeGesture(query) == gesture::ContextMenu;
+}
+
+void invalidateRect(Platform& platform, const ItemState& state, const Rect& rect) {
+    platform.windows().invalidate(state.itemWindow, &rect, true);
+}
+
+Rect modeNameArea(Platform& platform, const ItemState& state) {
+    Rect rect = platform.windows().clientRect(state.itemWindow);
+    rect.left = textColumnEdge(state);
+    rect.right = platform.windows().screenWidth() / 2 - 30 * state.scale;
+    return rect;
+}
+
+Rect belowModeAreaTop(Platform& platform, const ItemState& state) {
+    Rect rect = platform.windows().clientRect(state.itemWindow);
+    rect.top = modeAreaTop(state);
+    return rect;
+}
+
+// A tap in the icon row sends its mode at once and ends any pick in progress, so that no later
+// navigation step is sent without the action key.
+void tapIconRow(Platform& platform, ItemState& state, int32_t x) {
+    if (const int32_t cell = modeCellAt(platform, state, x); cell != 0) {
+        state.currentMode = cell;
+    }
+    platform.windows().killTimer(state.itemWindow, timers::pick);
+    state.pickedByNavigation = 0;
+    state.pickConfirmed = 0;
+    invalidateRect(platform, state, belowModeAreaTop(platform, state));
+    launchCompanion(platform, state, setModeCommand(state.currentMode));
+}
+
+void tapModeArea(Platform& platform, ItemState& state, int32_t x) {
+    if (state.modeCount <= 0) {
+        return;
+    }
+    if (state.textMode != 1) {
+        tapIconRow(platform, state, x);
+        return;
+    }
+    state.pickConfirmed = 1;
+    startPickTimer(platform, state);
+    stepForward(state);
+    invalidateRect(platform, state, belowModeAreaTop(platform, state));
+}
+
+void handleTap(Platform& platform, ItemState& state, WindowHandle window, Point point) {
+    const int32_t screenWidth = platform.windows().screenWidth();
+    if (heldDown(platform, window, point)) {
+        launchCompanion(platform, state, programs::lockCommand);
+        return;
+    }
+    const auto settingsEdge = static_cast<uint32_t>(state.iconBar->cellsLeft * state.scale);
+    if (static_cast<uint32_t>(state.settingsColumnWidth) > 2 &&
+        static_cast<uint32_t>(point.x) <= settingsEdge) {
+        launchCompanion(platform, state, programs::toolsCommand);
+        return;
+    }
+    if (state.oneLine == 1) {
+        if (point.x >= screenWidth / 2) {
+            launchControlPanel(platform);
+            return;
+        }
+        state.pickConfirmed = 1;
+        startPickTimer(platform, state);
+        stepForward(state);
+        invalidateRect(platform, state, modeNameArea(platform, state));
+        return;
+    }
+    if (state.showDate == 1 && point.y < 20 * state.scale) {
+        launchControlPanel(platform);
+        return;
+    }
+    tapModeArea(platform, state, point.x);
+}
+
+void invalidateIconCells(Platform& platform, ItemState& state, uintptr_t key) {
+    const int32_t n = state.modeCount;
+    if (key == keys::Left) {
+        invalidateModeCell(platform, state, state.currentMode == n ? 0 : state.currentMode);
+        invalidateModeCell(platform, state, state.currentMode - 1 < 0 ? n - 1 : state.currentMode - 1);
+    } else if (key == keys::Right) {
+        invalidateModeCell(platform, state, state.currentMode - 2 < 0 ? n - 1 : state.currentMode - 2);
+        invalidateModeCell(platform, state, state.currentMode - 1);
+    }
+}
+
+intptr_t handleNavigation(Platform& platform, ItemState& state, uintptr_t key) {
+    if (key == keys::Up || key == keys::Down) {
+        return 0;
+    }
+    if (key == keys::Right || key == keys::Left) {
+        state.pickedByNavigation = 1;
+        startPickTimer(platform, state);
+        key == keys::Right ? stepForward(state) : stepBack(state);
+    }
+    if (state.oneLine == 1) {
+        invalidateRect(platform, state, modeNameArea(platform, state));
+    } else if (state.textMode == 1) {
+        Rect rect = belowModeAreaTop(platform, state);
+        rect.left = textColumnEdge(state);
+        invalidateRect(platform, state, rect);
+    } else {
+        invalidateIconCells(platform, state, key);
+    }
+    return 1;
+}
+
+void handleAction(Platform& platform, ItemState& state, WindowHandle window, intptr_t lParam) {
+    if (heldDown(platform, window, pointFromLParam(lParam))) {
+        launchCompanion(platform, state, programs::lockCommand);
+    } else if (state.pickedByNavigation == 1) {
+        state.pickConfirmed = 1;
+    } else {
+        launchCompanion(platform, state, programs::toolsCommand);
+    }
+}
+
+void eraseBackground(Platform& platform, ItemState& state, WindowHandle window, uintptr_t context) {
+    if (state.skipNextWatermark == 0) {
+        TodayDrawWatermarkInfo info{static_cast<DeviceContext>(context),
+                                    platform.windows().clientRect(window), window};
+        platform.windows().sendMessage(platform.windows().parent(window), today::DrawWatermark, 0,
+                                       reinterpret_cast<intptr_t>(&info));
+    }
+    state.skipNextWatermark = 0;
+}
+
+intptr_t answerRefreshQuery(Platform& platform, ItemState& state, uintptr_t wParam) {
+    if (state.firstRefresh != 1) {
+        return 0;
+    }
+    platform.windows().invalidate(state.itemWindow, nullptr, false);
+    state.firstRefresh = 0;
+    if (auto* item = reinterpret_cast<TodayListItem*>(wParam)) {
+        item->cyp = static_cast<uint32_t>(state.itemHeight);
+    }
+    return 1;
+}
+
+} // namespace
+
+int32_t modeCellAt(Platform& platform, ItemState& state, int32_t x) {
+    const int32_t iconWidth = state.iconBar->measure(state.moduleHandle, 0);
+    const auto cells = itemCells(platform, state);
+    if (!cells || cells->width < iconWidth) {
+        return 0;
+    }
+    for (int32_t cell = 1; cell <= cells->count; ++cell) {
+        if (x >= cells->cellStart(cell - 1) && x <= cells->cellStart(cell)) {
+            return cell;
+        }
+    }
+    return 0;
+}
+
+intptr_t itemWindowProcedure(Platform& platform, ItemState& state, WindowHandle window,
+                             uint32_t message, uintptr_t wParam, intptr_t lParam) {
+    switch (message) {
+    case msg::Paint:
+        paintItem(platform, state);
+        return 0;
+    case msg::EraseBackground:
+        eraseBackground(platform, state, window, wParam);
+        return 0;
+    case msg::SettingChange:
+        return 0;
+    case msg::LeftButtonDown:
+        handleTap(platform, state, window, pointFromLParam(lParam));
+        return 0;
+    case today::ClearCache:
+        state.firstRefresh = 1;
+        return 0;
+    case today::QueryRefreshCache:
+        return answerRefreshQuery(platform, state, wParam);
+    case today::ReceivedSelection:
+        state.skipNextWatermark = 1;
+        state.selected = 1;
+        return 1;
+    case today::LostSelection:
+        state.selected = 0;
+        return 1;
+    case today::UserNavigation:
+        return handleNavigation(platform, state, wParam);
+    case today::Action:
+        handleAction(platform, state, window, lParam);
+        return 0;
+    case today::RefreshMessage:
+        refreshLayout(platform, state);
+        platform.windows().invalidate(state.itemWindow, nullptr, true);
+        return 0;
+    default:
+        return platform.windows().defaultProcedure(window, message, wParam, lParam);
+    }
+}
+
+} // namespace kavri

@@ -1,0 +1,208 @@
+#include "config/config_document.h"
+#include "config/default_documents.h"
+#include "device_files.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kavri {
+namespace {
+
+using test::readHostFile;
+using test::TempFolder;
+using test::writeHostFile;
+
+constexpr std::u16string_view documentPath = u"\\Docs\\Doc.txt";
+
+class ConfigDocumentTest : public ::testing::Test {
+protected:
+    ConfigDocumentTest() { std::filesystem::create_directories(folder.path() / "Docs"); }
+    std::filesystem::path hostDocument() const { return folder.path() / "Docs" / "Doc.txt"; }
+    // Loads a document whose text is `text`, without touching the disk.
+    ConfigDocument& documentWith(std::u16string_view text) {
+        document.load(documentPath);
+        document.replaceText(text);
+        return document;
+    }
+
+    TempFolder folder;
+    sim::Trace trace;
+    sim::DeviceFiles files{folder.path(), trace};
+    ConfigDocument document{files};
+};
+
+struct GetCase {
+    std::u16string_view text;
+    std::u16string_view key;
+    int32_t keyAsDefault;
+    std::u16string_view expected;
+};
+
+TEST_F(ConfigDocumentTest, GetValueFindsTheFirstWholeKey) {
+    const std::u16string longKey(147, u'k');
+    const std::u16string longEntry = u"<" + longKey + u" : found>";
+    const GetCase cases[] = {
+        {u"<Mode Name : Mute>", u"Mode", 0, u""},
+        {u"<Mode Name : Mute>", u"Mode", 1, u"Mode"},
+        {u"<Mode Name : Mute>", u"Mode Name", 0, u"Mute"},
+        {u"\t<Switch Time : >\n", u"Time", 1, u"Time"},
+        {u"<A : 1>\n<A : 2>\n", u"A", 0, u"1"},
+        {u"<Sim Code : >", u"Sim Code", 1, u""},
+        {u"<Ring Tone : mystic >", u"Ring Tone", 0, u"mystic "},
+        {u"<Switch Time : 12:30>", u"Switch Time", 0, u"12:30"},
+        {u"<Key : open\n<Other : x>", u"Key", 0, u"open\n<Other : x"},
+        {u"<Key :>", u"Key", 1, u""},
+        {u"<Key : no end", u"Key", 1, u"Key"},
+        {u"<key : lower>", u"Key", 0, u""},
+        {longEntry, longKey, 0, u""},
+    };
+    for (const auto& c : cases) {
+        FixedText<260> out(u"stale");
+        documentWith(c.text).getValue(c.key, out, c.keyAsDefault);
+        EXPECT_EQ(out.view(), c.expected) << "key " << std::string(c.key.begin(), c.key.end());
+    }
+}
+
+TEST_F(ConfigDocumentTest, GetValueCutsToTheCallersBuffer) {
+    FixedText<4> out;
+    documentWith(u"<K : abcdef>").getValue(u"K", out, 0);
+    EXPECT_EQ(out.view(), u"abc");
+}
+
+struct SetCase {
+    std::u16string_view before;
+    std::u16string_view key;
+    std::u16string_view value;
+    std::u16string_view after;
+};
+
+TEST_F(ConfigDocumentTest, SetValueReplacesOrPlacesEntries) {
+    const std::u16string phoneWithIcon = [] {
+        auto text = phoneDefaultText();
+        text.insert(text.find(u"\t<SwitchMode"), u"\t<KavriTodayIcon : 1>\n");
+        return text;
+    }();
+    const SetCase cases[] = {
+        {u"<A : 1>\n", u"A", u"longer", u"<A : longer>\n"},
+        {u"<A : longer>\n<B : 2>", u"A", u"x", u"<A : x>\n<B : 2>"},
+        {u"<Sim Code : 12>", u"Sim Code", u"", u"<Sim Code : >"},
+        {u"<A : 1>\n<A : 2>", u"A", u"3", u"<A : 3>\n<A : 2>"},
+        {u"<A : 1>", u"", u"3", u"<A : 1>"},
+        {u"", u"New", u"v", u"<New : v>\n\n"},
+        {u"Log File\n\n", u"New", u"v", u"Log File\n\n<New : v>\n\n"},
+        {u"<Mode>\n\t<X : 1>\n\t<Notification : n>\n<\\Mode>", u"Y", u"2",
+         u"<Mode>\n\t<X : 1>\n\t<Y : 2>\n\t<Notification : n>\n<\\Mode>"},
+        {u"\t<NumbersList : >\n\t<SwitchMode : -1>\n", u"K", u"v",
+         u"\t<NumbersList : >\n\t<K : v>\n\t<SwitchMode : -1>\n"},
+        {u"<A : 1>", u"A", u"a>b", u"<A : a>"},
+        {u"<A : 1>", u"A", u"line\r\nbreak", u"<A : line>"},
+        {u"<A :>", u"A", u"v", u"<A :>"},
+        {u"<A : open", u"A", u"v", u"<A : open<A : v>\n\n"},
+    };
+    for (const auto& c : cases) {
+        documentWith(c.before).setValue(c.key, c.value);
+        EXPECT_EQ(document.text(), c.after);
+    }
+    documentWith(phoneDefaultText()).setValue(u"KavriTodayIcon", u"1");
+    EXPECT_EQ(document.text(), phoneWithIcon);
+}
+
+TEST_F(ConfigDocumentTest, ChangesThatWouldPassTheCapacityChangeNothing) {
+    const std::u16string nearlyFull = u"<A : 1>" + std::u16string(5499 - 8, u'x') + u"\n";
+    ASSERT_EQ(nearlyFull.size(), 5499u);
+    documentWith(nearlyFull).setValue(u"A", u"22");
+    EXPECT_EQ(document.text(), nearlyFull);
+    document.setValue(u"B", u"1");
+    EXPECT_EQ(document.text(), nearlyFull);
+    document.setValue(u"A", u"");
+    EXPECT_EQ(document.text().size(), 5498u);
+
+    const std::u16string tooLongKey(147, u'k');
+    documentWith(u"<A : 1>").setValue(tooLongKey, u"v");
+    EXPECT_EQ(document.text(), u"<A : 1>");
+}
+
+TEST_F(ConfigDocumentTest, LoadKeepsTheFirstUnitsOfALongFileAndStopsAtNul) {
+    writeHostFile(hostDocument(), std::string(6000, 'a'));
+    ASSERT_EQ(document.load(documentPath), 1);
+    EXPECT_EQ(document.text(), std::u16string(5499, u'a'));
+
+    writeHostFile(hostDocument(), std::string("<A : 1>\0<B : 2>", 15));
+    ConfigDocument cut(files);
+    ASSERT_EQ(cut.load(documentPath), 1);
+    EXPECT_EQ(cut.text(), u"<A : 1>");
+
+    writeHostFile(hostDocument(), std::string("\0<B : 2>", 8));
+    ConfigDocument empty(files);
+    EXPECT_EQ(empty.load(documentPath), 1);
+    EXPECT_EQ(empty.text(), u"");
+}
+
+TEST_F(ConfigDocumentTest, LoadFailsOnMissingEmptyLockedAndOverlongPaths) {
+    EXPECT_EQ(document.load(documentPath), 0);
+    EXPECT_EQ(document.lastOpen(), OpenResult::Missing);
+    writeHostFile(hostDocument(), "");
+    EXPECT_EQ(document.load(documentPath), 0);
+    EXPECT_EQ(document.lastOpen(), OpenResult::Empty);
+    writeHostFile(hostDocument(), "<A : 1>");
+    files.setLocked(documentPath, true);
+    EXPECT_EQ(document.load(documentPath), 0);
+    EXPECT_EQ(document.lastOpen(), OpenResult::Unreadable);
+    EXPECT_EQ(document.load(u"\\" + std::u16string(149, u'p')), 0);
+}
+
+TEST_F(ConfigDocumentTest, SaveWritesCrLfAndRoundTripsByteForByte) {
+    documentWith(u"<Mode>\n\t<A : 1>\r\n\t<B : \r2>\n<\\Mode>").save();
+    const std::string written = readHostFile(hostDocument());
+    EXPECT_EQ(written, "<Mode>\r\n\t<A : 1>\r\n\t<B : 2>\r\n<\\Mode>");
+
+    ConfigDocument again(files);
+    ASSERT_EQ(again.load(documentPath), 1);
+    EXPECT_EQ(again.text(), u"<Mode>\r\n\t<A : 1>\r\n\t<B : 2>\r\n<\\Mode>");
+    again.save();
+    EXPECT_EQ(readHostFile(hostDocument()), written);
+}
+
+TEST_F(ConfigDocumentTest, SaveUsesTheWindowsCodePage) {
+    writeHostFile(hostDocument(), "<Name : caf\xE9 \x80>");
+    ASSERT_EQ(document.load(documentPath), 1);
+    FixedText<260> name;
+    document.getValue(u"Name", name, 0);
+    EXPECT_EQ(name.view(), u"caf\u00E9 \u20AC");
+    document.setValue(u"Name", u"\u65E5\u00E9");
+    document.save();
+    EXPECT_EQ(readHostFile(hostDocument()), "<Name : ?\xE9>");
+}
+
+TEST_F(ConfigDocumentTest, SaveLeavesFilesItMustNotReplace) {
+    writeHostFile(hostDocument(), "keep");
+    documentWith(u"").save();
+    EXPECT_EQ(readHostFile(hostDocument()), "keep");
+
+    files.setLocked(documentPath, true);
+    ConfigDocument locked(files);
+    EXPECT_EQ(locked.load(documentPath), 0);
+    files.setLocked(documentPath, false);
+    locked.replaceText(u"<Defaults : 1>");
+    locked.save();
+    EXPECT_EQ(readHostFile(hostDocument()), "keep");
+
+    ConfigDocument overlong(files);
+    const std::u16string longPath = u"\\Docs\\" + std::u16string(150, u'n');
+    overlong.load(longPath);
+    overlong.replaceText(u"<A : 1>");
+    overlong.save();
+    EXPECT_FALSE(files.hostPath(longPath) && std::filesystem::exists(*files.hostPath(longPath)));
+}
+
+TEST_F(ConfigDocumentTest, SaveAfterAFailedLoadCreatesTheFile) {
+    EXPECT_EQ(document.load(documentPath), 0);
+    document.setValue(u"A", u"1");
+    document.save();
+    EXPECT_EQ(readHostFile(hostDocument()), "<A : 1>\r\n\r\n");
+}
+
+} // namespace
+} // namespace kavri

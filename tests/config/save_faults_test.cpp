@@ -1,0 +1,96 @@
+#include "config/config_document.h"
+#include "device_files.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kavri {
+namespace {
+
+using test::readHostFile;
+using test::TempFolder;
+using test::writeHostFile;
+
+enum class Step { CreateNew, Write, Flush, Close, Replace, FlushFolder };
+
+// The simulated phone's files, failing at one chosen step of a save.
+class FailingFiles : public sim::DeviceFiles {
+public:
+    FailingFiles(const std::filesystem::path& root, sim::Trace& trace, Step failing)
+        : DeviceFiles(root, trace), failing_(failing) {}
+
+    FileHandle createNew(std::u16string_view path) override {
+        return failing_ == Step::CreateNew ? FileHandle::None : DeviceFiles::createNew(path);
+    }
+    bool write(FileHandle file, std::span<const uint8_t> bytes) override {
+        if (failing_ == Step::Write) {
+            // A write that fails half-way leaves a cut-off temporary file behind it.
+            DeviceFiles::write(file, bytes.first(bytes.size() / 2));
+            return false;
+        }
+        return DeviceFiles::write(file, bytes);
+    }
+    bool flush(FileHandle file) override {
+        return failing_ != Step::Flush && DeviceFiles::flush(file);
+    }
+    bool close(FileHandle file) override {
+        const bool closed = DeviceFiles::close(file);
+        return failing_ != Step::Close && closed;
+    }
+    bool replace(std::u16string_view from, std::u16string_view to) override {
+        return failing_ != Step::Replace && DeviceFiles::replace(from, to);
+    }
+    bool flushFolder(std::u16string_view folder) override {
+        return failing_ != Step::FlushFolder && DeviceFiles::flushFolder(folder);
+    }
+
+private:
+    Step failing_;
+};
+
+std::vector<std::string> folderListing(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(SaveFaults, AFailedStepLeavesTheOldFileAndNoTemporaryFile) {
+    const struct {
+        Step step;
+        bool replaced;
+    } cases[] = {{Step::CreateNew, false}, {Step::Write, false},   {Step::Flush, false},
+                 {Step::Close, false},     {Step::Replace, false}, {Step::FlushFolder, true}};
+    const std::string old = "<Mode>\r\n\t<Mode Name : Mute>\r\n<\\Mode>";
+    for (const auto& c : cases) {
+        TempFolder folder;
+        sim::Trace trace;
+        FailingFiles files(folder.path(), trace, c.step);
+        const auto host = folder.path() / "KavriModes" / "KavriMode1.txt";
+        writeHostFile(host, old);
+
+        ConfigDocument document(files);
+        ASSERT_EQ(document.load(u"\\KavriModes\\KavriMode1.txt"), 1);
+        document.setValue(u"Mode Name", u"A much longer name than before");
+        document.save();
+
+        const std::string now = readHostFile(host);
+        if (c.replaced) {
+            EXPECT_NE(now.find("A much longer name"), std::string::npos);
+        } else {
+            EXPECT_EQ(now, old) << "step " << static_cast<int>(c.step);
+        }
+        EXPECT_EQ(folderListing(host.parent_path()), std::vector<std::string>{"KavriMode1.txt"})
+            << "step " << static_cast<int>(c.step);
+        int matches = 0;
+        files.findFiles(u"\\KavriModes\\KavriMode*.txt", [&matches](auto) { ++matches; });
+        EXPECT_EQ(matches, 1);
+    }
+}
+
+} // namespace
+} // namespace kavri

@@ -1,0 +1,209 @@
+#include "ink.h"
+#include "render/framebuffer.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace kavri::sim {
+namespace {
+
+using test::inkOf;
+
+constexpr uint32_t kBackground = 0x102030;
+constexpr uint32_t kMagenta = 0xFF00FF;
+constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+constexpr Rect kEverywhere{kMin, kMin, kMax, kMax};
+
+struct Drawn {
+    int32_t x;
+    int32_t y;
+    uint32_t rgb;
+};
+
+// Every pixel is kBackground except exactly those listed.
+void expectOnly(const Framebuffer& fb, const std::vector<Drawn>& drawn) {
+    Framebuffer expected(fb.width(), fb.height(), kBackground);
+    for (const Drawn& pixel : drawn) {
+        expected.setPixel(pixel.x, pixel.y, pixel.rgb);
+    }
+    for (int32_t y = 0; y < fb.height(); ++y) {
+        for (int32_t x = 0; x < fb.width(); ++x) {
+            ASSERT_EQ(fb.pixel(x, y), expected.pixel(x, y)) << "at " << x << "," << y;
+        }
+    }
+}
+
+TEST(Framebuffer, StartsFilledAndAnswersZeroOutsideItself) {
+    Framebuffer fb(3, 2, 0xAB123456);
+    EXPECT_EQ(fb.pixels().size(), 6u);
+    EXPECT_EQ(fb.pixel(2, 1), 0x123456u); // no alpha byte kept
+    EXPECT_EQ(fb.pixel(3, 0), 0u);
+    EXPECT_EQ(fb.pixel(-1, 0), 0u);
+    EXPECT_EQ(fb.pixel(0, 2), 0u);
+}
+
+TEST(Framebuffer, IgnoresPixelsSetOutsideItself) {
+    Framebuffer fb(3, 2, kBackground);
+    for (const auto& [x, y] : {std::pair{-1, 0}, {3, 0}, {0, -1}, {0, 2}, {kMin, kMax}}) {
+        fb.setPixel(x, y, 0xFFFFFF);
+    }
+    fb.setPixel(1, 1, 0x654321);
+    expectOnly(fb, {{1, 1, 0x654321}});
+}
+
+TEST(Framebuffer, RefusesSidesOutsideItsCap) {
+    for (const auto& [width, height] :
+         {std::pair{-1, 10}, {10, -1}, {Framebuffer::kMaxSide + 1, 1}, {1, kMax}}) {
+        EXPECT_THROW(Framebuffer(width, height), std::invalid_argument) << width << "x" << height;
+    }
+    EXPECT_EQ(Framebuffer(0, 0).pixels().size(), 0u);
+}
+
+struct FillCase {
+    const char* name;
+    Rect rect;
+    Rect clip;
+    Rect expected; // the filled pixels on a 10 x 8 framebuffer
+};
+
+class FillTest : public testing::TestWithParam<FillCase> {};
+
+TEST_P(FillTest, FillsExactlyTheVisiblePart) {
+    const FillCase& c = GetParam();
+    Framebuffer fb(10, 8, kBackground);
+    fb.fill(c.rect, 0x00FF00, c.clip);
+    std::vector<Drawn> drawn;
+    for (int32_t y = c.expected.top; y < c.expected.bottom; ++y) {
+        for (int32_t x = c.expected.left; x < c.expected.right; ++x) {
+            drawn.push_back({x, y, 0x00FF00});
+        }
+    }
+    expectOnly(fb, drawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FillTest,
+    testing::Values(FillCase{"inside", {2, 1, 5, 4}, kEverywhere, {2, 1, 5, 4}},
+                    FillCase{"negative_corner", {-3, -2, 2, 3}, kEverywhere, {0, 0, 2, 3}},
+                    FillCase{"past_the_edges", {8, 6, 40, 40}, kEverywhere, {8, 6, 10, 8}},
+                    FillCase{"extreme_rect", kEverywhere, kEverywhere, {0, 0, 10, 8}},
+                    FillCase{"clipped", {0, 0, 10, 8}, {3, 2, 6, 7}, {3, 2, 6, 7}},
+                    FillCase{"clip_elsewhere", {0, 0, 3, 3}, {5, 5, 9, 9}, {0, 0, 0, 0}},
+                    FillCase{"inverted_rect", {5, 5, 2, 2}, kEverywhere, {0, 0, 0, 0}},
+                    FillCase{"inverted_clip", {0, 0, 10, 8}, {6, 6, 1, 1}, {0, 0, 0, 0}}),
+    [](const auto& instance) { return instance.param.name; });
+
+// A 3 x 2 picture: A K B / Z C K, K the magenta key, Z red with alpha 0.
+constexpr uint32_t kA = 0xFF112233;
+constexpr uint32_t kB = 0xFF445566;
+constexpr uint32_t kC = 0x80778899; // partial alpha is drawn as it is
+const std::vector<uint32_t> kPicture{kA, 0xFFFF00FF, kB, 0x00FF0000, kC, 0xFFFF00FF};
+
+struct CopyCase {
+    const char* name;
+    int32_t x, y, w, h, sx, sy;
+    Rect clip;
+    std::vector<Drawn> expected;
+};
+
+class CopyTransparentTest : public testing::TestWithParam<CopyCase> {};
+
+TEST_P(CopyTransparentTest, DrawsOnlyTheVisibleOpaquePixelsOfTheSource) {
+    const CopyCase& c = GetParam();
+    Framebuffer fb(6, 5, kBackground);
+    fb.copyTransparent(c.x, c.y, c.w, c.h, kPicture, 3, 2, c.sx, c.sy, kMagenta, c.clip);
+    expectOnly(fb, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CopyTransparentTest,
+    testing::Values(
+        CopyCase{"whole",
+                 1,
+                 1,
+                 3,
+                 2,
+                 0,
+                 0,
+                 kEverywhere,
+                 {{1, 1, 0x112233}, {3, 1, 0x445566}, {2, 2, 0x778899}}},
+        CopyCase{"larger_than_source",
+                 1,
+                 1,
+                 50,
+                 50,
+                 0,
+                 0,
+                 kEverywhere,
+                 {{1, 1, 0x112233}, {3, 1, 0x445566}, {2, 2, 0x778899}}},
+        CopyCase{"smaller_than_source", 1, 1, 1, 1, 0, 0, kEverywhere, {{1, 1, 0x112233}}},
+        CopyCase{"negative_x", -2, 0, 3, 2, 0, 0, kEverywhere, {{0, 0, 0x445566}}},
+        CopyCase{"negative_y", 1, -1, 3, 2, 0, 0, kEverywhere, {{2, 0, 0x778899}}},
+        CopyCase{"source_offset", 0, 0, 3, 2, 1, 1, kEverywhere, {{0, 0, 0x778899}}},
+        CopyCase{"negative_source_offset",
+                 0,
+                 0,
+                 5,
+                 5,
+                 -2,
+                 -1,
+                 kEverywhere,
+                 {{2, 1, 0x112233}, {4, 1, 0x445566}, {3, 2, 0x778899}}},
+        CopyCase{"clipped", 1, 1, 3, 2, 0, 0, {2, 0, 6, 5}, {{3, 1, 0x445566}, {2, 2, 0x778899}}},
+        CopyCase{"past_the_edge", 4, 4, 3, 2, 0, 0, kEverywhere, {{4, 4, 0x112233}}},
+        CopyCase{"negative_size", 1, 1, -3, -2, 0, 0, kEverywhere, {}},
+        CopyCase{"extreme_position", kMax, kMax, kMax, kMax, kMin, kMin, kEverywhere, {}}),
+    [](const auto& instance) { return instance.param.name; });
+
+TEST(Framebuffer, CopiesNothingFromASourceSmallerThanItsSize) {
+    Framebuffer fb(6, 5, kBackground);
+    fb.copyTransparent(0, 0, 3, 3, kPicture, 3, 3, 0, 0, kMagenta, kEverywhere);
+    fb.copyTransparent(0, 0, 3, 2, kPicture, -3, -2, 0, 0, kMagenta, kEverywhere);
+    expectOnly(fb, {});
+}
+
+TEST(Framebuffer, BlendsBySourceAlpha) {
+    Framebuffer fb(4, 1, 0x000000);
+    const std::vector<uint32_t> source{0x00FFFFFF, 0xFFFFFFFF, 0x80FFFFFF, 0xFF00FF00};
+    fb.blend(0, 0, source, 4, 1, {0, 0, 3, 1});
+    EXPECT_EQ(fb.pixel(0, 0), 0x000000u); // alpha 0 leaves the screen
+    EXPECT_EQ(fb.pixel(1, 0), 0xFFFFFFu); // alpha 255 replaces it
+    EXPECT_EQ(fb.pixel(2, 0), 0x808080u); // 128 of 255 towards white
+    EXPECT_EQ(fb.pixel(3, 0), 0x000000u); // outside the clip
+}
+
+TEST(Framebuffer, BlendsOnlyTheVisiblePartOfAPictureOffTheEdge) {
+    Framebuffer fb(2, 2, kBackground);
+    const std::vector<uint32_t> source(9, 0xFF0000FF);
+    fb.blend(-2, -1, source, 3, 3, kEverywhere);
+    expectOnly(fb, {{0, 0, 0x0000FF}, {0, 1, 0x0000FF}});
+}
+
+TEST(Framebuffer, FillsWhereTheMaskIsSet) {
+    Framebuffer fb(3, 3, kBackground);
+    const std::vector<uint8_t> mask{1, 0, 1, 1};
+    fb.fillMask(-1, 1, mask, 2, 2, 0xABCDEF, kEverywhere);
+    fb.fillMask(1, 0, mask, 2, 2, 0x123456, {0, 0, 3, 1});
+    fb.fillMask(0, 0, mask, 2, 3, 0xFFFFFF, kEverywhere); // mask too small: refused
+    expectOnly(fb, {{0, 2, 0xABCDEF}, {1, 0, 0x123456}});
+}
+
+TEST(Framebuffer, IntersectsRectangles) {
+    EXPECT_EQ(intersection({0, 0, 10, 10}, {5, -5, 20, 5}), (Rect{5, 0, 10, 5}));
+    const Rect apart = intersection({0, 0, 2, 2}, {5, 5, 9, 9});
+    EXPECT_TRUE(apart.right <= apart.left && apart.bottom <= apart.top);
+}
+
+TEST(Framebuffer, ConvertsPlatformColoursToPixels) {
+    EXPECT_EQ(toRgb(rgb(0x12, 0x34, 0x56)), 0x123456u);
+    EXPECT_EQ(toRgb(0x00FF0000), 0x0000FFu); // blue
+    EXPECT_EQ(toRgb(0x000000FF), 0xFF0000u); // red
+    EXPECT_EQ(toRgb(0xFF000000), 0x000000u); // the unused top byte is dropped
+}
+
+} // namespace
+} // namespace kavri::sim

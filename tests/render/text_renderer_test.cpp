@@ -1,0 +1,334 @@
+#include "ink.h"
+#include "render/font_locator.h"
+#include "render/text_renderer.h"
+#include "scoped_env.h"
+#include "temp_dir.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kavri::sim {
+namespace {
+
+namespace fs = std::filesystem;
+using test::inkOf;
+using test::inside;
+
+constexpr uint32_t kBackground = 0xFFFFFF;
+constexpr uint32_t kInk = 0x000000;
+constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+constexpr Rect kEverywhere{kMin, kMin, kMax, kMax};
+const std::u16string kLongText = u"Kavri Today: the quick brown fox jumps over the lazy dog";
+
+class TextRendererTest : public testing::TestWithParam<int32_t> {
+  protected:
+    static void SetUpTestSuite() { renderer_ = TextRenderer::create(); }
+    static void TearDownTestSuite() { renderer_.reset(); }
+
+    void SetUp() override { ASSERT_NE(renderer_, nullptr) << "no usable font file found"; }
+
+    FontSpec normal() const { return {GetParam(), 400}; }
+    FontSpec bold() const { return {GetParam(), 700}; }
+
+    test::Ink drawn(std::u16string_view text, const Rect& rect, uint32_t format,
+                    const FontSpec& font, const Rect& clip = kEverywhere) const {
+        return inkOf(draw(text, rect, format, font, clip), kBackground);
+    }
+
+    Framebuffer draw(std::u16string_view text, const Rect& rect, uint32_t format,
+                     const FontSpec& font, const Rect& clip = kEverywhere) const {
+        Framebuffer fb(200, 100, kBackground);
+        renderer_->drawText(fb, text, rect, format, font, kInk, clip);
+        return fb;
+    }
+
+    static std::unique_ptr<TextRenderer> renderer_;
+};
+
+std::unique_ptr<TextRenderer> TextRendererTest::renderer_;
+
+// Sizes with embedded bitmaps in both Tahoma faces (9, 12), in the regular face only (8), and
+// none (24).
+INSTANTIATE_TEST_SUITE_P(Sizes, TextRendererTest, testing::Values(8, 9, 12, 24),
+                         [](const auto& instance) {
+                             return "px" + std::to_string(instance.param);
+                         });
+
+struct PlacementCase {
+    const char* name;
+    uint32_t format;
+    Rect rect;
+    Rect clip;
+};
+
+const PlacementCase kPlacements[] = {
+    {"left", TextLeft, {10, 10, 120, 60}, kEverywhere},
+    {"center", TextCenter, {10, 10, 120, 60}, kEverywhere},
+    {"right", TextRight, {10, 10, 120, 60}, kEverywhere},
+    {"vcenter", TextCenter | TextVCenter | TextSingleLine, {10, 10, 120, 60}, kEverywhere},
+    {"bottom", TextRight | TextBottom | TextSingleLine, {10, 10, 120, 60}, kEverywhere},
+    {"clip_inside_rect", TextLeft, {10, 10, 120, 60}, {30, 12, 70, 20}},
+    {"clip_across_rect", TextCenter, {10, 10, 120, 60}, {0, 0, 60, 100}},
+    {"off_screen", TextRight, {-40, -5, 100, 30}, kEverywhere},
+    {"no_clip_inside_clip", TextLeft | TextNoClip, {10, 10, 40, 60}, {5, 5, 150, 90}},
+};
+
+TEST_P(TextRendererTest, InkStaysInsideTheRectAndTheClip) {
+    for (const PlacementCase& c : kPlacements) {
+        const test::Ink ink = drawn(kLongText, c.rect, c.format, normal(), c.clip);
+        const Rect allowed = intersection(
+            (c.format & TextNoClip) != 0 ? c.clip : intersection(c.rect, c.clip), {0, 0, 200, 100});
+        EXPECT_GT(ink.count, 0) << c.name;
+        EXPECT_TRUE(inside(ink.bounds, allowed)) << c.name;
+    }
+}
+
+TEST_P(TextRendererTest, ClipsAWideTextAtTheRightEdgeWithoutChangingIt) {
+    const Rect rect{10, 10, 60, 60};
+    const Framebuffer clipped = draw(kLongText, rect, TextLeft, normal());
+    const Framebuffer whole = draw(kLongText, rect, TextLeft | TextNoClip, normal());
+    EXPECT_GT(inkOf(whole, kBackground).bounds.right, rect.right);
+    for (int32_t y = 0; y < whole.height(); ++y) {
+        for (int32_t x = 0; x < whole.width(); ++x) {
+            const uint32_t expected = x < rect.right ? whole.pixel(x, y) : kBackground;
+            ASSERT_EQ(clipped.pixel(x, y), expected) << "at " << x << "," << y;
+        }
+    }
+}
+
+TEST_P(TextRendererTest, StartsAtTheRectsTopWithinOneLine) {
+    const Rect rect{5, 20, 190, 100};
+    const test::Ink ink = drawn(u"Hgjy", rect, TextLeft, normal());
+    EXPECT_GE(ink.bounds.top, rect.top);
+    EXPECT_LE(ink.bounds.bottom, rect.top + renderer_->lineHeight(normal()));
+    EXPECT_LE(ink.bounds.left - rect.left, 2);
+}
+
+TEST_P(TextRendererTest, AlignsHorizontally) {
+    const Rect rect{0, 0, 181, 40};
+    const test::Ink centred = drawn(u"HIH", rect, TextCenter, normal());
+    const test::Ink right = drawn(u"HIH", rect, TextRight, normal());
+    EXPECT_NEAR(centred.bounds.left + centred.bounds.right, rect.left + rect.right, 4);
+    EXPECT_NEAR(right.bounds.right, rect.right, 2);
+    EXPECT_LE(right.bounds.right, rect.right);
+}
+
+TEST_P(TextRendererTest, CentresASingleLineVertically) {
+    const Rect rect{0, 10, 200, 90};
+    const int32_t height = renderer_->lineHeight(normal());
+    const int32_t offset = (80 - height) / 2;
+    Framebuffer centred(200, 100, kBackground);
+    const int32_t returned = renderer_->drawText(centred, u"Hg", rect, TextVCenter | TextSingleLine,
+                                                 normal(), kInk, kEverywhere);
+    const Framebuffer atTop = draw(u"Hg", {0, 10 + offset, 200, 90}, TextLeft, normal());
+    EXPECT_TRUE(std::ranges::equal(centred.pixels(), atTop.pixels()));
+    EXPECT_EQ(returned, offset + height);
+    const test::Ink ink = inkOf(centred, kBackground);
+    EXPECT_NEAR(ink.bounds.top + ink.bounds.bottom, rect.top + rect.bottom, height);
+}
+
+TEST_P(TextRendererTest, PlacesASingleLineAtTheBottom) {
+    const Rect rect{0, 10, 200, 90};
+    const int32_t height = renderer_->lineHeight(normal());
+    const Framebuffer bottom = draw(u"Hg", rect, TextBottom | TextSingleLine, normal());
+    const Framebuffer atTop = draw(u"Hg", {0, 90 - height, 200, 90}, TextLeft, normal());
+    EXPECT_TRUE(std::ranges::equal(bottom.pixels(), atTop.pixels()));
+}
+
+TEST_P(TextRendererTest, IgnoresVerticalPlacementWithoutSingleLine) {
+    const Rect rect{0, 10, 200, 90};
+    const Framebuffer placed = draw(u"Hg", rect, TextVCenter | TextBottom, normal());
+    const Framebuffer atTop = draw(u"Hg", rect, TextLeft, normal());
+    EXPECT_TRUE(std::ranges::equal(placed.pixels(), atTop.pixels()));
+}
+
+TEST_P(TextRendererTest, ReturnsTheLineHeight) {
+    Framebuffer fb(200, 100, kBackground);
+    const int32_t height = renderer_->lineHeight(normal());
+    EXPECT_GE(height, GetParam());
+    EXPECT_LE(height, 2 * GetParam());
+    EXPECT_EQ(
+        renderer_->drawText(fb, u"Hg", {0, 0, 200, 100}, TextLeft, normal(), kInk, kEverywhere),
+        height);
+}
+
+TEST_P(TextRendererTest, MeasuresWiderForLongerTexts) {
+    const std::u16string text = u"Kavri Today";
+    int32_t previous = renderer_->measureWidth(u"", normal());
+    EXPECT_EQ(previous, 0);
+    for (size_t length = 1; length <= text.size(); ++length) {
+        const int32_t width = renderer_->measureWidth(text.substr(0, length), normal());
+        EXPECT_GT(width, previous) << length;
+        previous = width;
+    }
+    EXPECT_GT(renderer_->measureWidth(text, {2 * GetParam(), 400}), previous);
+}
+
+TEST_P(TextRendererTest, DrawsBoldWiderOrDarker) {
+    const std::u16string_view text = u"Kavri Today";
+    const Rect rect{0, 0, 200, 100};
+    const int32_t boldWidth = renderer_->measureWidth(text, bold());
+    const int32_t normalWidth = renderer_->measureWidth(text, normal());
+    ASSERT_LT(boldWidth, rect.right); // nothing clipped
+    const int64_t boldInk = drawn(text, rect, TextLeft, bold()).count;
+    const int64_t normalInk = drawn(text, rect, TextLeft, normal()).count;
+    EXPECT_GE(boldWidth, normalWidth);
+    EXPECT_GE(boldInk, normalInk);
+    EXPECT_TRUE(boldWidth > normalWidth || boldInk > normalInk)
+        << "width " << boldWidth << " ink " << boldInk;
+}
+
+TEST_P(TextRendererTest, KeepsCachedGlyphsOfSizesAndWeightsApart) {
+    const int32_t first = renderer_->measureWidth(kLongText, normal());
+    const Framebuffer firstDrawing = draw(kLongText, {0, 0, 200, 100}, TextLeft, normal());
+    EXPECT_NE(renderer_->measureWidth(kLongText, {GetParam() + 5, 400}), first);
+    EXPECT_NE(renderer_->measureWidth(kLongText, bold()), first);
+    EXPECT_EQ(renderer_->measureWidth(kLongText, normal()), first);
+    const Framebuffer again = draw(kLongText, {0, 0, 200, 100}, TextLeft, normal());
+    EXPECT_TRUE(std::ranges::equal(again.pixels(), firstDrawing.pixels()));
+}
+
+TEST(TextRendererCache, GivesTheSameResultsAfterItHasBeenEmptied) {
+    const auto renderer = TextRenderer::create();
+    ASSERT_NE(renderer, nullptr);
+    std::u16string manyGlyphs; // Latin, Greek and Cyrillic: hundreds of glyphs per size
+    for (char16_t unit = 0x20; unit < 0x500; ++unit) {
+        manyGlyphs.push_back(unit);
+    }
+    const auto measureAll = [&] {
+        std::vector<int32_t> widths;
+        for (int32_t size = 8; size <= 24; ++size) {
+            widths.push_back(renderer->measureWidth(manyGlyphs, {size, 400}));
+            widths.push_back(renderer->measureWidth(manyGlyphs, {size, 700}));
+        }
+        return widths;
+    };
+    const auto drawAll = [&] {
+        Framebuffer fb(400, 40, kBackground);
+        renderer->drawText(fb, manyGlyphs, {0, 0, 400, 40}, TextRight, {24, 700}, kInk,
+                           kEverywhere);
+        return std::vector<uint32_t>(fb.pixels().begin(), fb.pixels().end());
+    };
+    const std::vector<int32_t> widths = measureAll();
+    const std::vector<uint32_t> drawing = drawAll();
+    EXPECT_NE(std::ranges::count(drawing, kInk), 0);
+    EXPECT_EQ(measureAll(), widths);
+    EXPECT_EQ(drawAll(), drawing);
+}
+
+TEST_P(TextRendererTest, DrawsNothingForAnEmptyText) {
+    Framebuffer fb(200, 100, kBackground);
+    EXPECT_EQ(renderer_->drawText(fb, u"", {0, 0, 200, 100},
+                                  TextCenter | TextVCenter | TextSingleLine, normal(), kInk,
+                                  kEverywhere),
+              0);
+    EXPECT_EQ(inkOf(fb, kBackground).count, 0);
+}
+
+TEST_P(TextRendererTest, DrawsUnpairedSurrogatesAsMissingGlyphs) {
+    const Rect rect{10, 10, 190, 90};
+    const std::u16string unpaired[] = {
+        {0xD800}, {0xDFFD}, {u'a', 0xDC00, u'b'}, {0xD800, 0xD800}, {0xDFFD, 0xDBFF}};
+    for (const std::u16string& text : unpaired) {
+        const test::Ink ink = drawn(text, rect, TextCenter, normal());
+        EXPECT_TRUE(inside(ink.bounds, rect) || ink.count == 0);
+    }
+    // One code point that no font has (U+10FFFD) measures as one missing glyph, not two.
+    const int32_t missing = renderer_->measureWidth(std::u16string{0xDBFF}, normal());
+    EXPECT_GT(missing, 0);
+    EXPECT_EQ(renderer_->measureWidth(u"\U0010FFFD", normal()), missing);
+    EXPECT_EQ(renderer_->measureWidth(std::u16string{0xDBFF, 0xDBFF}, normal()), 2 * missing);
+}
+
+TEST(TextRendererLimits, ClampsPixelHeightsAndSurvivesExtremeRects) {
+    const auto renderer = TextRenderer::create();
+    ASSERT_NE(renderer, nullptr);
+    const int32_t cap = TextRenderer::kMaxPixelHeight;
+    EXPECT_EQ(renderer->lineHeight({kMax, 400}), renderer->lineHeight({cap, 400}));
+    EXPECT_EQ(renderer->lineHeight({-12, 400}), renderer->lineHeight({1, 400}));
+    Framebuffer fb(50, 40, kBackground);
+    for (const uint32_t format : {uint32_t{TextLeft}, TextCenter | TextVCenter | TextSingleLine,
+                                  TextRight | TextBottom | TextSingleLine}) {
+        renderer->drawText(fb, kLongText, kEverywhere, format, {kMax, 700}, kInk, kEverywhere);
+        renderer->drawText(fb, kLongText, {kMax, kMax, kMin, kMin}, format | TextNoClip, {12, 400},
+                           kInk, kEverywhere);
+    }
+    EXPECT_GT(inkOf(fb, kBackground).count, 0);
+}
+
+// A font folder of one test: the usable DejaVu Sans of the host linked in, or skipped without it.
+class FontFolderTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        const std::vector<fs::path> dirs = standardFontDirs();
+        for (const FontFiles& family : findFontFamilies(dirs)) {
+            if (family.regular.filename() == "DejaVuSans.ttf") {
+                dejaVu_ = family.regular;
+            }
+        }
+        if (dejaVu_.empty()) {
+            GTEST_SKIP() << "DejaVuSans.ttf not installed";
+        }
+    }
+
+    std::unique_ptr<TextRenderer> createIn(const std::vector<fs::path>& dirs) const {
+        return TextRenderer::create(dirs);
+    }
+
+    test::TempDir temp_;
+    fs::path dejaVu_;
+};
+
+TEST_F(FontFolderTest, FindsNoFontInAnEmptyOrDamagedFolder) {
+    EXPECT_EQ(createIn({temp_.path()}), nullptr);
+    temp_.write("tahoma.ttf", "not a font");
+    temp_.write("DejaVuSans.ttf", std::string(4096, '\0'));
+    EXPECT_EQ(createIn({temp_.path()}), nullptr);
+}
+
+TEST_F(FontFolderTest, PassesOverADamagedFileAndEmboldensAMissingBold) {
+    temp_.write("tahoma.ttf", "not a font");
+    const fs::path linked = temp_.link("fonts/DejaVuSans.ttf", dejaVu_);
+    const auto renderer = createIn({temp_.path()});
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->fontPath(400), linked.string());
+    EXPECT_EQ(renderer->fontPath(700), linked.string());
+    Framebuffer normal(200, 40, kBackground);
+    Framebuffer bold(200, 40, kBackground);
+    renderer->drawText(normal, kLongText, {0, 0, 200, 40}, TextLeft, {12, 400}, kInk, kEverywhere);
+    renderer->drawText(bold, kLongText, {0, 0, 200, 40}, TextLeft, {12, 700}, kInk, kEverywhere);
+    EXPECT_GT(inkOf(bold, kBackground).count, inkOf(normal, kBackground).count);
+}
+
+TEST_F(FontFolderTest, SearchesTheFolderNamedByTheEnvironmentFirst) {
+    const fs::path linked = temp_.link("DejaVuSans.ttf", dejaVu_);
+    const test::ScopedEnv fontDir("KAVRI_FONT_DIR", temp_.path().string());
+    const auto renderer = TextRenderer::create();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->fontPath(400), linked.string());
+}
+
+TEST_F(FontFolderTest, FallsBackToTheSystemFontsWhenTheEnvironmentFolderHasNone) {
+    const test::ScopedEnv fontDir("KAVRI_FONT_DIR", temp_.path().string());
+    const auto renderer = TextRenderer::create();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_NE(fs::path(renderer->fontPath(400)).parent_path(), temp_.path());
+}
+
+TEST(TextRendererFonts, UsesWinesTahomaWhereInstalled) {
+    if (!fs::exists("/usr/share/wine/fonts/tahoma.ttf")) {
+        GTEST_SKIP() << "fonts-wine not installed";
+    }
+    const auto renderer = TextRenderer::create(standardFontDirs());
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(fs::path(renderer->fontPath(400)).filename(), "tahoma.ttf");
+    EXPECT_EQ(fs::path(renderer->fontPath(700)).filename(), "tahomabd.ttf");
+}
+
+} // namespace
+} // namespace kavri::sim
