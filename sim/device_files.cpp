@@ -156,7 +156,8 @@ OpenResult DeviceFiles::openMapped(std::u16string_view path, MappedFile& file) {
     if (!in) {
         return OpenResult::Unreadable;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     if (bytes.empty()) {
         return OpenResult::Empty;
     }
@@ -242,8 +243,8 @@ bool DeviceFiles::createFolder(std::u16string_view path) {
 void DeviceFiles::findFiles(std::u16string_view wildcard,
                             const std::function<void(std::u16string_view name)>& visit) {
     const size_t slash = wildcard.rfind(u'\\');
-    const auto folder = slash == std::u16string_view::npos ? std::u16string_view{}
-                                                           : wildcard.substr(0, slash);
+    const auto folder =
+        slash == std::u16string_view::npos ? std::u16string_view{} : wildcard.substr(0, slash);
     const auto pattern = wildcard.substr(slash == std::u16string_view::npos ? 0 : slash + 1);
     const auto host = hostPath(folder);
     std::error_code error;
@@ -277,7 +278,8 @@ bool DeviceFiles::writeFile(std::u16string_view devicePath, std::span<const uint
         return false;
     }
     std::ofstream out(*host, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) {
         return false;
     }
@@ -292,7 +294,8 @@ std::optional<std::vector<uint8_t>> DeviceFiles::readFile(std::u16string_view de
         return std::nullopt;
     }
     std::ifstream in(*host, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
 }
 
 } // namespace kavri::sim

@@ -16,7 +16,7 @@
 namespace kavri::sim {
 
 class DeviceFiles : public FileService {
-public:
+  public:
     DeviceFiles(std::filesystem::path root, Trace& trace);
 
     OpenResult openMapped(std::u16string_view path, MappedFile& file) override;
@@ -43,7 +43,7 @@ public:
     // A file the phone cannot open for now, as when another program holds it locked.
     void setLocked(std::u16string_view devicePath, bool locked);
 
-private:
+  private:
     std::optional<std::filesystem::path> resolve(std::u16string_view devicePath,
                                                  bool createFolders) const;
     bool isLocked(std::u16string_view devicePath) const;

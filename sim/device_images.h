@@ -16,7 +16,7 @@ struct LoadedPicture {
 };
 
 class DeviceImages : public ImageService {
-public:
+  public:
     explicit DeviceImages(DeviceFiles& files) : files_(files) {}
 
     ImageHandle loadFile(std::u16string_view path) override;
@@ -27,7 +27,7 @@ public:
     const LoadedPicture* find(ImageHandle image) const;
     size_t liveCount() const { return loaded_.size(); }
 
-private:
+  private:
     ImageHandle keep(Picture picture, std::string source);
 
     DeviceFiles& files_;

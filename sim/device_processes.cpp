@@ -50,7 +50,8 @@ void DeviceProcesses::runCompanion(std::u16string folder, std::u16string command
     }
     ConfigDocument phone(files_);
     phone.load(folder + std::u16string(paths::phoneDocument));
-    phone.setValue(u"DefaultMode", decimalText(parseDecimal(std::u16string_view(commandLine).substr(setMode.size()))));
+    phone.setValue(u"DefaultMode", decimalText(parseDecimal(
+                                       std::u16string_view(commandLine).substr(setMode.size()))));
     phone.save();
     const WindowHandle item = windows_.findByTitle(today::itemTitle);
     if (item != WindowHandle::None) {

@@ -13,7 +13,7 @@
 namespace kavri::sim {
 
 class DeviceProcesses : public ProcessService {
-public:
+  public:
     DeviceProcesses(DeviceFiles& files, WindowManager& windows, Trace& trace)
         : files_(files), windows_(windows), trace_(trace) {}
 
@@ -25,7 +25,7 @@ public:
     void unloadModule(InstanceHandle module);
     bool companionPresent = true;
 
-private:
+  private:
     void runCompanion(std::u16string folder, std::u16string commandLine);
 
     DeviceFiles& files_;

@@ -10,7 +10,7 @@
 namespace kavri::sim {
 
 class DeviceRegistry : public RegistryService {
-public:
+  public:
     DeviceRegistry(RegistryTree& tree, Trace& trace) : tree_(tree), trace_(trace) {}
 
     RegistryKey openKey(kavri::RegistryRoot root, std::u16string_view path) override;
@@ -23,7 +23,7 @@ public:
 
     size_t openKeyCount() const { return open_.size(); }
 
-private:
+  private:
     struct OpenKey {
         sim::RegistryRoot root;
         std::u16string path;

@@ -39,16 +39,17 @@ bool DeviceLocale::setLocale(std::string_view bcp47Name) {
 }
 
 size_t DeviceLocale::formatDate(const LocalTime& time, DateForm form, std::span<char16_t> buffer) {
-    return copyWithNull(form == DateForm::Long ? formatter_->longDate(time) : formatter_->shortDate(time),
-                        buffer);
+    return copyWithNull(
+        form == DateForm::Long ? formatter_->longDate(time) : formatter_->shortDate(time), buffer);
 }
 
-size_t DeviceLocale::formatTime(const LocalTime& time, bool withoutSeconds, std::span<char16_t> buffer) {
+size_t DeviceLocale::formatTime(const LocalTime& time, bool withoutSeconds,
+                                std::span<char16_t> buffer) {
     return copyWithNull(formatter_->time(time, !withoutSeconds), buffer);
 }
 
-int32_t DeviceTelephony::initialize(LineAppHandle& lineApp, std::u16string_view, uint32_t& deviceCount,
-                                    uint32_t& apiVersion, uint32_t) {
+int32_t DeviceTelephony::initialize(LineAppHandle& lineApp, std::u16string_view,
+                                    uint32_t& deviceCount, uint32_t& apiVersion, uint32_t) {
     lineApp = static_cast<LineAppHandle>(nextHandle_++);
     deviceCount = static_cast<uint32_t>(radio.lineNames.size());
     apiVersion = std::min<uint32_t>(apiVersion, 0x20000);
@@ -77,7 +78,8 @@ int32_t DeviceTelephony::deviceCaps(LineAppHandle, uint32_t deviceId, uint32_t, 
     header.dwNeededSize = static_cast<uint32_t>(sizeof(LineDevCaps)) + nameBytes;
     header.dwLineNameOffset = sizeof(LineDevCaps);
     header.dwLineNameSize = nameBytes;
-    const bool fits = header.dwTotalSize >= header.dwNeededSize && caps.size() >= header.dwNeededSize;
+    const bool fits =
+        header.dwTotalSize >= header.dwNeededSize && caps.size() >= header.dwNeededSize;
     if (fits) {
         std::memcpy(caps.data() + sizeof(LineDevCaps), name.c_str(), nameBytes);
         header.dwUsedSize = header.dwNeededSize;
@@ -118,7 +120,8 @@ int32_t DeviceTelephony::currentOperator(LineHandle line, LineOperator& lineOper
         return failed;
     }
     lineOperator = LineOperator{};
-    const size_t count = std::min(radio.operatorName->size(), std::size(lineOperator.lpszLongName) - 1);
+    const size_t count =
+        std::min(radio.operatorName->size(), std::size(lineOperator.lpszLongName) - 1);
     std::copy_n(radio.operatorName->begin(), count, lineOperator.lpszLongName);
     return 0;
 }

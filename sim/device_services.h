@@ -15,18 +15,19 @@
 namespace kavri::sim {
 
 class DeviceLocale : public LocaleService {
-public:
+  public:
     explicit DeviceLocale(VirtualClock& clock);
 
     LocalTime localTime() override { return clock_.localTime(); }
     size_t formatDate(const LocalTime& time, DateForm form, std::span<char16_t> buffer) override;
-    size_t formatTime(const LocalTime& time, bool withoutSeconds, std::span<char16_t> buffer) override;
+    size_t formatTime(const LocalTime& time, bool withoutSeconds,
+                      std::span<char16_t> buffer) override;
 
     // False for a locale without a picture table.
     bool setLocale(std::string_view bcp47Name);
     const std::string& localeName() const { return name_; }
 
-private:
+  private:
     VirtualClock& clock_;
     std::string name_;
     std::optional<LocaleFormatter> formatter_;
@@ -40,7 +41,7 @@ struct RadioState {
 };
 
 class DeviceTelephony : public TelephonyService {
-public:
+  public:
     RadioState radio;
 
     int32_t initialize(LineAppHandle& lineApp, std::u16string_view appName, uint32_t& deviceCount,
@@ -49,8 +50,9 @@ public:
                                 uint32_t highVersion, uint32_t& version) override;
     int32_t deviceCaps(LineAppHandle lineApp, uint32_t deviceId, uint32_t apiVersion,
                        uint32_t extVersion, std::span<uint8_t> caps) override;
-    int32_t openLine(LineAppHandle lineApp, uint32_t deviceId, LineHandle& line, uint32_t apiVersion,
-                     uint32_t extVersion, uint32_t privileges, uint32_t mediaModes) override;
+    int32_t openLine(LineAppHandle lineApp, uint32_t deviceId, LineHandle& line,
+                     uint32_t apiVersion, uint32_t extVersion, uint32_t privileges,
+                     uint32_t mediaModes) override;
     int32_t negotiateExtVersion(LineAppHandle lineApp, uint32_t deviceId, uint32_t apiVersion,
                                 uint32_t lowVersion, uint32_t highVersion,
                                 uint32_t& extVersion) override;
@@ -62,7 +64,7 @@ public:
     size_t openConnections() const { return connections_; }
     size_t openLines() const { return lines_; }
 
-private:
+  private:
     bool knownLine(LineHandle line) const { return line != LineHandle::None && lines_ > 0; }
     size_t connections_ = 0;
     size_t lines_ = 0;
@@ -70,7 +72,7 @@ private:
 };
 
 class DeviceShell : public ShellService {
-public:
+  public:
     DeviceShell(VirtualClock& clock, WindowManager& windows) : clock_(clock), windows_(windows) {}
 
     int32_t recognizeGesture(const GestureQuery& query) override;
@@ -89,7 +91,7 @@ public:
     bool taskBarHidden = false;
     bool upDownRegistered = false;
 
-private:
+  private:
     VirtualClock& clock_;
     WindowManager& windows_;
 };

@@ -25,10 +25,15 @@ constexpr Colour buttonFace = 0x00C0C0C0;
 DialogControls::DialogControls(WindowManager& windows, ScreenDrawing& drawing, Trace& trace)
     : windows_(windows), drawing_(drawing), trace_(trace) {
     using namespace std::placeholders;
-    windows_.registerSystemClass(u"Button", [this](auto w, auto m, auto wp, auto lp) { return button(w, m, wp, lp); });
-    windows_.registerSystemClass(u"Static", [this](auto w, auto m, auto wp, auto lp) { return staticText(w, m, wp, lp); });
-    windows_.registerSystemClass(u"Edit", [this](auto w, auto m, auto wp, auto lp) { return edit(w, m, wp, lp); });
-    windows_.registerSystemClass(u"msctls_updown32", [this](auto w, auto m, auto wp, auto lp) { return upDown(w, m, wp, lp); });
+    windows_.registerSystemClass(
+        u"Button", [this](auto w, auto m, auto wp, auto lp) { return button(w, m, wp, lp); });
+    windows_.registerSystemClass(
+        u"Static", [this](auto w, auto m, auto wp, auto lp) { return staticText(w, m, wp, lp); });
+    windows_.registerSystemClass(
+        u"Edit", [this](auto w, auto m, auto wp, auto lp) { return edit(w, m, wp, lp); });
+    windows_.registerSystemClass(u"msctls_updown32", [this](auto w, auto m, auto wp, auto lp) {
+        return upDown(w, m, wp, lp);
+    });
 }
 
 int32_t DialogControls::scaleOf(WindowHandle) const {
@@ -52,7 +57,8 @@ void DialogControls::setChecked(WindowHandle window, bool checked) {
         return;
     }
     state = checked;
-    trace_.record("control", {{"label", toUtf8(windows_.find(window)->title)}, {"checked", checked ? 1 : 0}});
+    trace_.record("control",
+                  {{"label", toUtf8(windows_.find(window)->title)}, {"checked", checked ? 1 : 0}});
     windows_.markInvalid(window, nullptr, true);
 }
 
@@ -65,13 +71,14 @@ void DialogControls::click(WindowHandle control) {
         setChecked(control, !checked(control));
     }
     const uintptr_t command = window->id & 0xFFFF;
-    windows_.sendMessage(window->parent, msg::Command, command, static_cast<intptr_t>(handleValue(control)));
+    windows_.sendMessage(window->parent, msg::Command, command,
+                         static_cast<intptr_t>(handleValue(control)));
 }
 
 Colour DialogControls::askColours(WindowHandle window, DeviceContext context, uint32_t message) {
     const WindowHandle parent = windows_.parent(window);
-    const auto brush = static_cast<BrushHandle>(
-        windows_.sendMessage(parent, message, handleValue(context), static_cast<intptr_t>(handleValue(window))));
+    const auto brush = static_cast<BrushHandle>(windows_.sendMessage(
+        parent, message, handleValue(context), static_cast<intptr_t>(handleValue(window))));
     return drawing_.brushColour(brush).value_or(buttonFace);
 }
 
@@ -117,7 +124,8 @@ intptr_t DialogControls::button(WindowHandle window, uint32_t message, uintptr_t
     } else {
         drawing_.fillColour(dc, client, background);
         drawing_.frame(dc, client, drawing_.textColour(dc));
-        drawing_.drawText(dc, label, client, draw::TextCenter | draw::TextVCenter | draw::TextSingleLine);
+        drawing_.drawText(dc, label, client,
+                          draw::TextCenter | draw::TextVCenter | draw::TextSingleLine);
     }
     drawing_.endPaint(window, dc);
     return 0;
@@ -169,7 +177,8 @@ void DialogControls::alignToBuddy(WindowHandle window) {
         return;
     }
     const int32_t width = control->rect.right - control->rect.left;
-    control->rect = Rect{buddy->rect.right - width, buddy->rect.top, buddy->rect.right, buddy->rect.bottom};
+    control->rect =
+        Rect{buddy->rect.right - width, buddy->rect.top, buddy->rect.right, buddy->rect.bottom};
     buddy->rect.right -= width;
 }
 
@@ -184,7 +193,8 @@ void DialogControls::arrow(WindowHandle upDownWindow, bool up) {
     writeBuddy(upDownWindow);
 }
 
-intptr_t DialogControls::upDown(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+intptr_t DialogControls::upDown(WindowHandle window, uint32_t message, uintptr_t wParam,
+                                intptr_t lParam) {
     auto& state = upDowns_[handleValue(window)];
     switch (message) {
     case msg::UpDownSetBuddy:
@@ -210,15 +220,19 @@ intptr_t DialogControls::upDown(WindowHandle window, uint32_t message, uintptr_t
     const DeviceContext dc = drawing_.beginPaint(window);
     const Rect client = windows_.clientRect(window);
     const int32_t middle = client.bottom / 2;
-    for (const Rect half : {Rect{0, 0, client.right, middle}, Rect{0, middle, client.right, client.bottom}}) {
+    for (const Rect half :
+         {Rect{0, 0, client.right, middle}, Rect{0, middle, client.right, client.bottom}}) {
         drawing_.fillColour(dc, half, buttonFace);
         drawing_.frame(dc, half, black);
     }
     const int32_t centre = client.right / 2;
     for (int32_t row = 0; row < 3; ++row) {
-        drawing_.fillColour(dc, Rect{centre - row, middle / 2 - 1 + row, centre + row + 1, middle / 2 + row}, black);
-        drawing_.fillColour(dc, Rect{centre - row, middle + middle / 2 + 1 - row, centre + row + 1,
-                                     middle + middle / 2 + 2 - row},
+        drawing_.fillColour(
+            dc, Rect{centre - row, middle / 2 - 1 + row, centre + row + 1, middle / 2 + row},
+            black);
+        drawing_.fillColour(dc,
+                            Rect{centre - row, middle + middle / 2 + 1 - row, centre + row + 1,
+                                 middle + middle / 2 + 2 - row},
                             black);
     }
     drawing_.endPaint(window, dc);

@@ -11,7 +11,7 @@
 namespace kavri::sim {
 
 class DialogControls {
-public:
+  public:
     DialogControls(WindowManager& windows, ScreenDrawing& drawing, Trace& trace);
 
     // A click as the user makes it: a check box toggles itself, then its parent hears of it.
@@ -21,7 +21,7 @@ public:
     bool checked(WindowHandle control) const;
     bool isCheckBox(WindowHandle control) const;
 
-private:
+  private:
     struct UpDown {
         WindowHandle buddy = WindowHandle::None;
         int32_t base = 10;

@@ -245,8 +245,8 @@ void ScreenDrawing::transparentImage(DeviceContext context, const Rect& destinat
                    {"h", destination.bottom - destination.top}});
 }
 
-void ScreenDrawing::drawBackground(DeviceContext context, const Rect& rect, const Picture& background,
-                                   bool recordAsWatermark) {
+void ScreenDrawing::drawBackground(DeviceContext context, const Rect& rect,
+                                   const Picture& background, bool recordAsWatermark) {
     auto* open = find(context);
     if (open == nullptr) {
         return;

@@ -15,8 +15,9 @@
 namespace kavri::sim {
 
 class ScreenDrawing : public DrawingService {
-public:
-    ScreenDrawing(WindowManager& windows, DeviceImages& images, Trace& trace, ScreenDensity density);
+  public:
+    ScreenDrawing(WindowManager& windows, DeviceImages& images, Trace& trace,
+                  ScreenDensity density);
 
     DeviceContext beginPaint(WindowHandle window) override;
     void endPaint(WindowHandle window, DeviceContext context) override;
@@ -54,11 +55,11 @@ public:
     size_t liveBrushes() const { return brushes_.size(); }
     size_t openContexts() const { return contexts_.size(); }
 
-private:
+  private:
     struct Context {
         WindowHandle window;
-        Rect clip;       // screen coordinates
-        Point origin;    // screen position of the client's (0, 0)
+        Rect clip;    // screen coordinates
+        Point origin; // screen position of the client's (0, 0)
         FontHandle font = FontHandle::None;
         Colour text = 0;
         Colour background = 0x00FFFFFF;

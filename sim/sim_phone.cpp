@@ -29,7 +29,8 @@ SimPhone::SimPhone(const std::filesystem::path& deviceFolder, ScreenConfig scree
     const bool hasStored = std::filesystem::exists(stored);
     const std::string text = hasStored ? readWhole(stored) : std::string(defaultRegistryText());
     if (const auto error = importRegText(registryTree, text)) {
-        throw DeviceError(stored.string() + ":" + std::to_string(error->line) + ": " + error->message);
+        throw DeviceError(stored.string() + ":" + std::to_string(error->line) + ": " +
+                          error->message);
     }
     configureScreen(screen);
 }
@@ -49,6 +50,13 @@ bool SimPhone::saveRegistry() const {
     std::ofstream out(registryFile(), std::ios::binary | std::ios::trunc);
     out << exportRegText(registryTree);
     return static_cast<bool>(out);
+}
+
+void SimPhone::installLibrary(std::u16string_view path) {
+    const auto host = deviceFiles.hostPath(path);
+    if (!host || !std::filesystem::exists(*host)) {
+        deviceFiles.writeFile(path, {});
+    }
 }
 
 std::string_view defaultRegistryText() {

@@ -28,7 +28,7 @@ struct ScreenConfig {
 };
 
 class SimPhone : public Platform {
-public:
+  public:
     // The device's files live in `deviceFolder`; its registry is kept there as registry.reg, and
     // a device without one starts from the default device's registry.
     explicit SimPhone(const std::filesystem::path& deviceFolder, ScreenConfig screen = {});
@@ -49,6 +49,8 @@ public:
     std::filesystem::path registryFile() const;
     // Writes the registry to the device folder.
     bool saveRegistry() const;
+    // Puts the item's library file in its device folder, as its installation does.
+    void installLibrary(std::u16string_view path);
 
     Trace trace;
     VirtualClock clock;
@@ -64,7 +66,7 @@ public:
     DeviceShell deviceShell;
     DialogControls dialogControls;
 
-private:
+  private:
     ScreenConfig screen_;
 };
 

@@ -1,10 +1,9 @@
 #include "text_codec.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/unistr.h>
-
 #include <memory>
 #include <stdexcept>
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
 
 namespace kavri::sim {
 

@@ -14,7 +14,7 @@ namespace {
 
 constexpr Colour taskBarColour = rgb(0x10, 0x3C, 0x8C);
 constexpr uint32_t dialogStyle = 0x80C80048;
-constexpr int32_t dialogWidth = 159;  // 106 x 90 dialog units of the 8-point dialog font
+constexpr int32_t dialogWidth = 159; // 106 x 90 dialog units of the 8-point dialog font
 constexpr int32_t dialogHeight = 146;
 
 // A soft vertical gradient with a faint diagonal weave: the Today screen's background picture.
@@ -28,7 +28,8 @@ Picture makeBackground(int32_t width, int32_t height) {
             const auto r = static_cast<uint32_t>(std::clamp(255 - t / 6 - shade, 0, 255));
             const auto g = static_cast<uint32_t>(std::clamp(255 - t / 9 - shade, 0, 255));
             const auto b = static_cast<uint32_t>(std::clamp(255 - t / 30 - shade / 2, 0, 255));
-            picture.pixels[static_cast<size_t>(y) * width + x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+            picture.pixels[static_cast<size_t>(y) * width + x] =
+                0xFF000000u | (r << 16) | (g << 8) | b;
         }
     }
     return picture;
@@ -57,7 +58,9 @@ void TodayHost::layOutScreen() {
         host_ = windows.createSystemWindow(
             WindowCreation{0, u"DesktopExplorerWindow", u"Desktop", 0x10000000, 0, 0, screen.width,
                            screen.height},
-            [this](WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) { return hostProcedure(w, m, wp, lp); });
+            [this](WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) {
+                return hostProcedure(w, m, wp, lp);
+            });
     } else {
         windows.moveWindow(host_, 0, 0, screen.width, screen.height, true);
     }
@@ -70,7 +73,8 @@ void TodayHost::setColours(const TodayColours& colours) {
     }
 }
 
-intptr_t TodayHost::hostProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+intptr_t TodayHost::hostProcedure(WindowHandle window, uint32_t message, uintptr_t wParam,
+                                  intptr_t lParam) {
     switch (message) {
     case msg::Paint:
         paintHost(window);
@@ -103,9 +107,11 @@ void TodayHost::paintHost(WindowHandle window) {
         drawing.fillColour(dc, Rect{0, 0, client.right, bar}, taskBarColour);
         drawing.setTransparentBackground(dc);
         drawing.setTextColour(dc, rgb(0xFF, 0xFF, 0xFF));
-        const FontHandle bold = drawing.createFont(FontDescription{-12 * s, draw::WeightBold, u"Tahoma"});
+        const FontHandle bold =
+            drawing.createFont(FontDescription{-12 * s, draw::WeightBold, u"Tahoma"});
         const FontHandle previous = drawing.selectFont(dc, bold);
-        drawing.drawText(dc, u"Start", Rect{6 * s, 0, client.right, bar}, draw::TextVCenter | draw::TextSingleLine);
+        drawing.drawText(dc, u"Start", Rect{6 * s, 0, client.right, bar},
+                         draw::TextVCenter | draw::TextSingleLine);
         std::array<char16_t, 64> time{};
         const size_t length = phone_.deviceLocale.formatTime(phone_.clock.localTime(), true, time);
         drawing.drawText(dc, std::u16string_view(time.data(), length > 0 ? length - 1 : 0),
@@ -138,6 +144,7 @@ void TodayHost::askHeight() {
 bool TodayHost::start(bool enabled) {
     WindowManager& windows = phone_.windowManager;
     if (!library_) {
+        phone_.installLibrary(modulePath_);
         instance_ = phone_.deviceProcesses.loadModule(modulePath_);
         library_ = std::make_unique<ItemLibrary>(phone_);
         library_->dllMain(instance_, today::ReasonAttach);
@@ -150,7 +157,8 @@ bool TodayHost::start(bool enabled) {
     record_.fEnabled = enabled ? 1 : 0;
     record_.hinstDLL = instance_;
     itemWindow_ = library_->initializeCustomItem(&record_, host_);
-    phone_.trace.record("entry", {{"enabled", enabled}, {"window", itemWindow_ != WindowHandle::None}});
+    phone_.trace.record("entry",
+                        {{"enabled", enabled}, {"window", itemWindow_ != WindowHandle::None}});
     askHeight();
     windows.runUntilIdle();
     return itemWindow_ != WindowHandle::None;
@@ -185,10 +193,10 @@ void TodayHost::tap(Point point, bool hold) {
 }
 
 bool TodayHost::selectable() const {
-    const auto* value = phone_.registryTree.value(RegistryRoot::LocalMachine, today::itemRegistryKey,
-                                                  today::selectabilityValue);
-    return value != nullptr && value->data.size() == 4 && value->data[0] == 2 && value->data[1] == 0 &&
-           value->data[2] == 0 && value->data[3] == 0;
+    const auto* value = phone_.registryTree.value(
+        RegistryRoot::LocalMachine, today::itemRegistryKey, today::selectabilityValue);
+    return value != nullptr && value->data.size() == 4 && value->data[0] == 2 &&
+           value->data[1] == 0 && value->data[2] == 0 && value->data[3] == 0;
 }
 
 void TodayHost::select() {
@@ -260,14 +268,16 @@ void TodayHost::query() {
 
 intptr_t TodayHost::dialogProcedure(WindowHandle window, uint32_t message, uintptr_t wParam,
                                     intptr_t lParam) {
-    const intptr_t result = optionsLibrary_->optionsDialogProcedure(window, message, wParam, lParam);
+    const intptr_t result =
+        optionsLibrary_->optionsDialogProcedure(window, message, wParam, lParam);
     if (result == 0 && message == msg::EraseBackground) {
         // The dialog manager paints the page in the colour its procedure chooses.
         const auto brush = static_cast<BrushHandle>(optionsLibrary_->optionsDialogProcedure(
             window, msg::CtlColorDialog, wParam, static_cast<intptr_t>(handleValue(window))));
         const auto context = static_cast<DeviceContext>(wParam);
-        phone_.screenDrawing.fillColour(context, phone_.windowManager.clientRect(window),
-                                        phone_.screenDrawing.brushColour(brush).value_or(0x00C0C0C0));
+        phone_.screenDrawing.fillColour(
+            context, phone_.windowManager.clientRect(window),
+            phone_.screenDrawing.brushColour(brush).value_or(0x00C0C0C0));
         return 1;
     }
     return result;
@@ -278,13 +288,16 @@ void TodayHost::openOptions() {
         return;
     }
     WindowManager& windows = phone_.windowManager;
+    phone_.installLibrary(modulePath_);
     optionsInstance_ = phone_.deviceProcesses.loadModule(modulePath_);
     optionsLibrary_ = std::make_unique<ItemLibrary>(phone_);
     optionsLibrary_->dllMain(optionsInstance_, today::ReasonAttach);
     dialog_ = windows.createSystemWindow(
-        WindowCreation{0, u"Dialog", u"KavriSettings", dialogStyle, 0, phone_.deviceShell.taskBarHeight,
-                       dialogWidth, dialogHeight},
-        [this](WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) { return dialogProcedure(w, m, wp, lp); });
+        WindowCreation{0, u"Dialog", u"KavriSettings", dialogStyle, 0,
+                       phone_.deviceShell.taskBarHeight, dialogWidth, dialogHeight},
+        [this](WindowHandle w, uint32_t m, uintptr_t wp, intptr_t lp) {
+            return dialogProcedure(w, m, wp, lp);
+        });
     windows.find(dialog_)->isDialog = true;
     phone_.trace.record("dialog-open", {{"resource", today::OptionsDialogResource}});
     windows.sendMessage(dialog_, msg::InitDialog, 0, reinterpret_cast<intptr_t>(&record_));
@@ -318,7 +331,8 @@ bool TodayHost::clickOption(std::u16string_view labelKey) {
 }
 
 bool TodayHost::typeOption(std::u16string_view text) {
-    for (const auto child : optionsOpen() ? phone_.windowManager.children(dialog_) : std::vector<WindowHandle>{}) {
+    for (const auto child :
+         optionsOpen() ? phone_.windowManager.children(dialog_) : std::vector<WindowHandle>{}) {
         if (foldCase(phone_.windowManager.find(child)->className) == u"edit") {
             phone_.windowManager.setWindowText(child, text);
             phone_.windowManager.runUntilIdle();
@@ -329,7 +343,8 @@ bool TodayHost::typeOption(std::u16string_view text) {
 }
 
 bool TodayHost::optionsArrow(bool up) {
-    for (const auto child : optionsOpen() ? phone_.windowManager.children(dialog_) : std::vector<WindowHandle>{}) {
+    for (const auto child :
+         optionsOpen() ? phone_.windowManager.children(dialog_) : std::vector<WindowHandle>{}) {
         if (foldCase(phone_.windowManager.find(child)->className) == u"msctls_updown32") {
             phone_.dialogControls.arrow(child, up);
             phone_.windowManager.runUntilIdle();

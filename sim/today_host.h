@@ -21,7 +21,7 @@ struct TodayColours {
 };
 
 class TodayHost {
-public:
+  public:
     explicit TodayHost(SimPhone& phone);
     ~TodayHost();
 
@@ -62,9 +62,11 @@ public:
     Picture screenshot() const;
     Picture itemScreenshot() const;
 
-private:
-    intptr_t hostProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
-    intptr_t dialogProcedure(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+  private:
+    intptr_t hostProcedure(WindowHandle window, uint32_t message, uintptr_t wParam,
+                           intptr_t lParam);
+    intptr_t dialogProcedure(WindowHandle window, uint32_t message, uintptr_t wParam,
+                             intptr_t lParam);
     intptr_t tell(uint32_t message, uintptr_t wParam, intptr_t lParam);
     void askHeight();
     void paintHost(WindowHandle window);

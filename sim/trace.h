@@ -1,10 +1,9 @@
 // The one trace of every observable effect of the simulated phone, as JSON lines.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,7 +11,7 @@
 namespace kavri::sim {
 
 class Trace {
-public:
+  public:
     using Clock = std::function<int64_t()>;
 
     void setClock(Clock clock) { clock_ = std::move(clock); }
@@ -24,7 +23,7 @@ public:
     std::vector<nlohmann::json> eventsNamed(const std::string& event) const;
     void clear() { events_.clear(); }
 
-private:
+  private:
     Clock clock_;
     std::ostream* output_ = nullptr;
     std::vector<nlohmann::json> events_;

@@ -10,7 +10,8 @@ namespace {
 using namespace std::chrono;
 
 int64_t epochMilliseconds(const LocalTime& time) {
-    const sys_days day = year_month_day{year{time.year}, month{time.month}, std::chrono::day{time.day}};
+    const sys_days day =
+        year_month_day{year{time.year}, month{time.month}, std::chrono::day{time.day}};
     const auto moment = day + hours{time.hour} + minutes{time.minute} + seconds{time.second} +
                         milliseconds{time.milliseconds};
     return duration_cast<milliseconds>(moment.time_since_epoch()).count();

@@ -8,7 +8,7 @@
 namespace kavri::sim {
 
 class VirtualClock {
-public:
+  public:
     // Milliseconds since the session began.
     int64_t now() const { return now_; }
     void advanceTo(int64_t milliseconds) {
@@ -22,7 +22,7 @@ public:
     void setLocalTime(const LocalTime& time);
     LocalTime localTime() const;
 
-private:
+  private:
     int64_t now_ = 0;
     int64_t epochAtStart_ = 0; // local time, in milliseconds since 1970, when now() was 0
 };

@@ -82,7 +82,8 @@ WindowHandle WindowManager::addWindow(const WindowCreation& creation, WindowProc
     window.className = std::u16string(creation.className);
     window.title = std::u16string(creation.title);
     window.style = creation.style;
-    window.rect = Rect{creation.x, creation.y, creation.x + creation.width, creation.y + creation.height};
+    window.rect =
+        Rect{creation.x, creation.y, creation.x + creation.width, creation.y + creation.height};
     window.parent = creation.parent;
     window.procedure = std::move(procedure);
     window.traced = traced;
@@ -219,8 +220,8 @@ void WindowManager::invalidate(WindowHandle window, const Rect* rect, bool erase
         return;
     }
     if (target->traced) {
-        trace_.record("invalidate", {{"rect", rectJson(rect ? *rect : clientRect(window))},
-                                     {"erase", erase}});
+        trace_.record("invalidate",
+                      {{"rect", rectJson(rect ? *rect : clientRect(window))}, {"erase", erase}});
     }
     markInvalid(window, rect, erase);
 }
@@ -251,7 +252,8 @@ Rect WindowManager::screenRectOf(WindowHandle window) const {
     if (found == nullptr) {
         return {};
     }
-    const Rect parentRect = found->parent == WindowHandle::None ? Rect{} : screenRectOf(found->parent);
+    const Rect parentRect =
+        found->parent == WindowHandle::None ? Rect{} : screenRectOf(found->parent);
     return offsetBy(found->rect, parentRect.left, parentRect.top);
 }
 
@@ -304,7 +306,8 @@ bool WindowManager::setTimer(WindowHandle window, uintptr_t timerId, uint32_t mi
     if (target == nullptr) {
         return false;
     }
-    std::erase_if(timers_, [&](const Timer& timer) { return timer.window == window && timer.id == timerId; });
+    std::erase_if(
+        timers_, [&](const Timer& timer) { return timer.window == window && timer.id == timerId; });
     timers_.push_back(Timer{window, timerId, std::max<uint32_t>(milliseconds, 1),
                             clock_.now() + std::max<uint32_t>(milliseconds, 1), timerOrder_++,
                             std::move(procedure)});

@@ -20,10 +20,10 @@ struct SimWindow {
     std::u16string className;
     std::u16string title;
     uint32_t style = 0;
-    Rect rect;                 // in the parent's client coordinates; screen for a top-level window
+    Rect rect; // in the parent's client coordinates; screen for a top-level window
     WindowHandle parent = WindowHandle::None;
-    WindowProcedure procedure; // the class procedure, or a dialog's procedure
-    bool traced = false;       // made by the item's logic: its effects go to the trace
+    WindowProcedure procedure;   // the class procedure, or a dialog's procedure
+    bool traced = false;         // made by the item's logic: its effects go to the trace
     std::optional<Rect> invalid; // bounding box of the invalidated region, client coordinates
     bool erase = false;
     bool isDialog = false;
@@ -32,7 +32,7 @@ struct SimWindow {
 };
 
 class WindowManager : public WindowService {
-public:
+  public:
     WindowManager(VirtualClock& clock, Trace& trace, int32_t screenWidth, int32_t screenHeight);
 
     // WindowService
@@ -87,7 +87,7 @@ public:
     void advance(int64_t milliseconds);
     bool timerRunning(WindowHandle window, uintptr_t timerId) const;
 
-private:
+  private:
     struct Timer {
         WindowHandle window;
         uintptr_t id;

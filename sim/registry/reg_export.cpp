@@ -110,28 +110,28 @@ void appendValue(std::string& out, std::u16string_view name, const RegistryValue
 
 // Walks the keys directly: looking every path up again would cost the depth at every key.
 class RegTextWriter {
-public:
+  public:
     static void appendRoot(std::string& out, const RegistryTree& tree, const RootName& root) {
         std::string header = nameUtf8(root.full);
         appendKey(out, tree.roots_.at(static_cast<size_t>(root.root)), header, true);
     }
 
-private:
+  private:
     // The key and, depth first, its subkeys; header holds the key's name in the text and is
     // restored on return.
     static void appendKey(std::string& out, const RegistryTree::Key& key, std::string& header,
                           bool isRoot) {
         if (!isRoot || !key.values.empty()) {
             out += "\n[" + header + "]\n";
-            for (const RegistryTree::NamedValue& entry : key.values) {
-                appendValue(out, entry.name, entry.value);
+            for (const auto& entry : key.values) {
+                appendValue(out, entry.second.name, entry.second.value);
             }
         }
         const size_t headerLength = header.size();
-        for (const RegistryTree::Key& subkey : key.subkeys) {
+        for (const auto& entry : key.subkeys) {
             header += '\\';
-            header += nameUtf8(subkey.name);
-            appendKey(out, subkey, header, false);
+            header += nameUtf8(entry.second->name);
+            appendKey(out, *entry.second, header, false);
             header.resize(headerLength);
         }
     }

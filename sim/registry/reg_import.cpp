@@ -484,23 +484,26 @@ std::vector<KeyChange> parseRegText(std::string_view bytes) {
     return changes;
 }
 
-// Parsing has checked every limit, so each change succeeds.
-void applyChange(RegistryTree& tree, KeyChange& change) {
-    if (change.deleted) {
-        tree.deleteKey(change.root, change.path);
-        return;
-    }
-    tree.createKey(change.root, change.path);
-    for (ValueChange& value : change.values) {
-        if (value.value) {
-            tree.setValue(change.root, change.path, value.name, std::move(*value.value));
-        } else {
-            tree.deleteValue(change.root, change.path, value.name);
+} // namespace
+
+class RegTextReader {
+  public:
+    // Parsing has checked every limit, so each change succeeds.
+    static void apply(RegistryTree& tree, KeyChange& change) {
+        if (change.deleted) {
+            tree.deleteKey(change.root, change.path);
+            return;
+        }
+        RegistryTree::Key& key = *tree.findOrCreateKey(change.root, change.path);
+        for (ValueChange& value : change.values) {
+            if (value.value) {
+                RegistryTree::storeValue(key, value.name, std::move(*value.value));
+            } else {
+                RegistryTree::eraseValue(key, value.name);
+            }
         }
     }
-}
-
-} // namespace
+};
 
 std::optional<RegFileError> importRegText(RegistryTree& tree, std::string_view text) {
     std::vector<KeyChange> changes;
@@ -510,7 +513,7 @@ std::optional<RegFileError> importRegText(RegistryTree& tree, std::string_view t
         return error;
     }
     for (KeyChange& change : changes) {
-        applyChange(tree, change);
+        RegTextReader::apply(tree, change);
     }
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "registry/registry_tree.h"
 
 #include <algorithm>
+#include <iterator>
 #include <span>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
@@ -49,33 +50,17 @@ std::optional<KeyNames> splitKeyPath(std::u16string_view path) {
     return names;
 }
 
-// The entry of a folded-name-sorted list with that folded name, or the list's end.
-template <typename Entries> auto findFolded(Entries& entries, std::u16string_view folded) {
-    const auto found = std::ranges::lower_bound(entries, folded, {}, &Entries::value_type::folded);
-    return found != entries.end() && found->folded == folded ? found : entries.end();
-}
-
 template <typename KeyType>
 KeyType* descend(KeyType& from, std::span<const std::u16string_view> names) {
     KeyType* key = &from;
     for (const std::u16string_view name : names) {
-        const auto child = findFolded(key->subkeys, foldCase(name));
+        const auto child = key->subkeys.find(foldCase(name));
         if (child == key->subkeys.end()) {
             return nullptr;
         }
-        key = &*child;
+        key = child->second.get();
     }
     return key;
-}
-
-template <typename KeyType> KeyType& childOrNew(KeyType& parent, std::u16string_view name) {
-    std::u16string folded = foldCase(name);
-    auto place = std::ranges::lower_bound(parent.subkeys, folded, {}, &KeyType::folded);
-    if (place == parent.subkeys.end() || place->folded != folded) {
-        place =
-            parent.subkeys.insert(place, KeyType{std::u16string(name), std::move(folded), {}, {}});
-    }
-    return *place;
 }
 
 size_t rootIndex(RegistryRoot root) {
@@ -83,6 +68,26 @@ size_t rootIndex(RegistryRoot root) {
 }
 
 } // namespace
+
+RegistryTree::Key::Key(const Key& other) : name(other.name), values(other.values) {
+    for (const auto& [folded, subkey] : other.subkeys) {
+        subkeys.emplace(folded, std::make_unique<Key>(*subkey));
+    }
+}
+
+RegistryTree::Key& RegistryTree::Key::operator=(const Key& other) {
+    if (this != &other) {
+        *this = Key(other);
+    }
+    return *this;
+}
+
+bool RegistryTree::Key::operator==(const Key& other) const {
+    return name == other.name && values == other.values &&
+           std::ranges::equal(subkeys, other.subkeys, [](const auto& left, const auto& right) {
+               return left.first == right.first && *left.second == *right.second;
+           });
+}
 
 const RegistryTree::Key* RegistryTree::findKey(RegistryRoot root, std::u16string_view path) const {
     const std::optional<KeyNames> names = splitKeyPath(path);
@@ -97,16 +102,24 @@ bool RegistryTree::keyExists(RegistryRoot root, std::u16string_view path) const 
     return findKey(root, path) != nullptr;
 }
 
-bool RegistryTree::createKey(RegistryRoot root, std::u16string_view path) {
+RegistryTree::Key* RegistryTree::findOrCreateKey(RegistryRoot root, std::u16string_view path) {
     const std::optional<KeyNames> names = splitKeyPath(path);
     if (!names) {
-        return false;
+        return nullptr;
     }
     Key* key = &roots_.at(rootIndex(root));
     for (const std::u16string_view name : *names) {
-        key = &childOrNew(*key, name);
+        auto& child = key->subkeys[foldCase(name)];
+        if (!child) {
+            child = std::make_unique<Key>(name);
+        }
+        key = child.get();
     }
-    return true;
+    return key;
+}
+
+bool RegistryTree::createKey(RegistryRoot root, std::u16string_view path) {
+    return findOrCreateKey(root, path) != nullptr;
 }
 
 bool RegistryTree::deleteKey(RegistryRoot root, std::u16string_view path) {
@@ -119,12 +132,7 @@ bool RegistryTree::deleteKey(RegistryRoot root, std::u16string_view path) {
     if (parent == nullptr) {
         return false;
     }
-    const auto child = findFolded(parent->subkeys, foldCase(names->back()));
-    if (child == parent->subkeys.end()) {
-        return false;
-    }
-    parent->subkeys.erase(child);
-    return true;
+    return parent->subkeys.erase(foldCase(names->back())) > 0;
 }
 
 std::optional<uint32_t> RegistryTree::subkeyCount(RegistryRoot root,
@@ -142,7 +150,7 @@ std::optional<std::u16string> RegistryTree::subkeyName(RegistryRoot root, std::u
     if (key == nullptr || index >= key->subkeys.size()) {
         return std::nullopt;
     }
-    return key->subkeys[index].name;
+    return std::next(key->subkeys.begin(), index)->second->name;
 }
 
 const RegistryValue* RegistryTree::value(RegistryRoot root, std::u16string_view path,
@@ -151,48 +159,42 @@ const RegistryValue* RegistryTree::value(RegistryRoot root, std::u16string_view 
     if (key == nullptr) {
         return nullptr;
     }
-    const auto found = findFolded(key->values, foldCase(name));
-    return found == key->values.end() ? nullptr : &found->value;
+    const auto found = key->values.find(foldCase(name));
+    return found == key->values.end() ? nullptr : &found->second.value;
+}
+
+bool RegistryTree::storeValue(Key& key, std::u16string_view name, RegistryValue newValue) {
+    if (name.size() > kMaxValueNameLength || newValue.data.size() > kMaxValueBytes) {
+        return false;
+    }
+    NamedValue& entry =
+        key.values.try_emplace(foldCase(name), NamedValue{std::u16string(name), {}}).first->second;
+    entry.value = std::move(newValue);
+    return true;
+}
+
+bool RegistryTree::eraseValue(Key& key, std::u16string_view name) {
+    return key.values.erase(foldCase(name)) > 0;
 }
 
 bool RegistryTree::setValue(RegistryRoot root, std::u16string_view path, std::u16string_view name,
                             RegistryValue newValue) {
     Key* key = findKey(root, path);
-    if (key == nullptr || name.size() > kMaxValueNameLength ||
-        newValue.data.size() > kMaxValueBytes) {
-        return false;
-    }
-    std::u16string folded = foldCase(name);
-    const auto place = std::ranges::lower_bound(key->values, folded, {}, &NamedValue::folded);
-    if (place != key->values.end() && place->folded == folded) {
-        place->value = std::move(newValue);
-    } else {
-        key->values.insert(
-            place, NamedValue{std::u16string(name), std::move(folded), std::move(newValue)});
-    }
-    return true;
+    return key != nullptr && storeValue(*key, name, std::move(newValue));
 }
 
 bool RegistryTree::deleteValue(RegistryRoot root, std::u16string_view path,
                                std::u16string_view name) {
     Key* key = findKey(root, path);
-    if (key == nullptr) {
-        return false;
-    }
-    const auto found = findFolded(key->values, foldCase(name));
-    if (found == key->values.end()) {
-        return false;
-    }
-    key->values.erase(found);
-    return true;
+    return key != nullptr && eraseValue(*key, name);
 }
 
 std::vector<std::u16string> RegistryTree::valueNames(RegistryRoot root,
                                                      std::u16string_view path) const {
     std::vector<std::u16string> names;
     if (const Key* key = findKey(root, path)) {
-        for (const NamedValue& entry : key->values) {
-            names.push_back(entry.name);
+        for (const auto& entry : key->values) {
+            names.push_back(entry.second.name);
         }
     }
     return names;

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,6 +48,7 @@ class RegistryTree {
     // Deletes the key with all its subkeys; a root key cannot be deleted.
     bool deleteKey(RegistryRoot root, std::u16string_view path);
     std::optional<uint32_t> subkeyCount(RegistryRoot root, std::u16string_view path) const;
+    // Steps through the subkeys up to the index, as the phone's enumeration does.
     std::optional<std::u16string> subkeyName(RegistryRoot root, std::u16string_view path,
                                              uint32_t index) const;
     // An empty name is the unnamed value. nullptr when the key or the value does not exist.
@@ -61,26 +64,38 @@ class RegistryTree {
     bool operator==(const RegistryTree&) const = default;
 
   private:
+    // The .reg reader and writer work on keys directly, so that a long path is looked up once
+    // per key, not once per value.
+    friend class RegTextReader;
     friend class RegTextWriter;
 
     struct NamedValue {
         std::u16string name;
-        std::u16string folded;
         RegistryValue value;
 
         bool operator==(const NamedValue&) const = default;
     };
+    // Maps keep inserts cheap in any order; their keys are the folded names.
     struct Key {
-        std::u16string name;
-        std::u16string folded;
-        std::vector<Key> subkeys;       // sorted by folded name
-        std::vector<NamedValue> values; // sorted by folded name
+        Key() = default;
+        explicit Key(std::u16string_view keyName) : name(keyName) {}
+        Key(const Key& other);
+        Key(Key&&) = default;
+        Key& operator=(const Key& other);
+        Key& operator=(Key&&) = default;
+        ~Key() = default;
+        bool operator==(const Key& other) const;
 
-        bool operator==(const Key&) const = default;
+        std::u16string name;
+        std::map<std::u16string, std::unique_ptr<Key>> subkeys;
+        std::map<std::u16string, NamedValue> values;
     };
 
     const Key* findKey(RegistryRoot root, std::u16string_view path) const;
     Key* findKey(RegistryRoot root, std::u16string_view path);
+    Key* findOrCreateKey(RegistryRoot root, std::u16string_view path); // nullptr past the limits
+    static bool storeValue(Key& key, std::u16string_view name, RegistryValue newValue);
+    static bool eraseValue(Key& key, std::u16string_view name);
 
     std::array<Key, 4> roots_;
 };

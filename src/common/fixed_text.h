@@ -10,7 +10,7 @@ namespace kavri {
 
 // N counts the units including the terminating null, so the text holds at most N - 1.
 template <size_t N> class FixedText {
-public:
+  public:
     static_assert(N > 0);
     static constexpr size_t capacity = N;
     static constexpr size_t maxLength = N - 1;
@@ -44,7 +44,7 @@ public:
 
     bool operator==(std::u16string_view other) const { return view() == other; }
 
-private:
+  private:
     std::array<char16_t, N> units_{};
     size_t length_ = 0;
 };

@@ -67,7 +67,8 @@ std::string narrow(std::u16string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         uint32_t code = text[i];
         const bool highSurrogate = code >= 0xD800 && code <= 0xDBFF;
-        if (highSurrogate && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        if (highSurrogate && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
             code = 0x10000 + ((code - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
             ++i;
         } else if (code >= 0xD800 && code <= 0xDFFF) {

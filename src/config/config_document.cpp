@@ -117,7 +117,8 @@ int32_t ConfigDocument::setValue(std::u16string_view key, std::u16string_view va
         return 0;
     }
     const auto text = text_.view();
-    const std::u16string entryText = u"<" + std::u16string(key) + u" : " + std::u16string(stored) + u">";
+    const std::u16string entryText =
+        u"<" + std::u16string(key) + u" : " + std::u16string(stored) + u">";
     for (const auto anchor : insertionAnchors) {
         const size_t at = text.find(anchor);
         if (at != std::u16string_view::npos) {

@@ -11,7 +11,7 @@
 namespace kavri {
 
 class ConfigDocument {
-public:
+  public:
     static constexpr size_t textCapacity = 5500;
     static constexpr size_t pathCapacity = 150;
     static constexpr size_t maxKeyLength = 146;
@@ -40,7 +40,7 @@ public:
     // Inserts `insertion` at `position`; false (and nothing changed) when it would not fit.
     bool insertAt(size_t position, std::u16string_view insertion);
 
-private:
+  private:
     enum class EntryLookup { Missing, Unreadable, Found };
     struct Entry {
         size_t valueStart = 0;

@@ -19,9 +19,9 @@ struct PhoneEntry {
 };
 
 constexpr PhoneEntry phoneEntries[] = {
-    {u"DefaultMode", u"3"},    {u"WatchCalendar", u"1"}, {u"WatchPhone", u"1"},
+    {u"DefaultMode", u"3"},    {u"WatchCalendar", u"1"},  {u"WatchPhone", u"1"},
     {u"WatchCellID", u"0"},    {u"SwitchCalendar", u"1"}, {u"SwitchCellID", u"0"},
-    {u"SwitchTime", u"1"},     {u"SwitchOption", u"1"},  {u"SwitchMode", u"-1"},
+    {u"SwitchTime", u"1"},     {u"SwitchOption", u"1"},   {u"SwitchMode", u"-1"},
     {u"KavriTodayDPad", u"1"},
 };
 
@@ -154,7 +154,8 @@ std::u16string_view logDefaultText() {
 }
 
 std::u16string_view callListDefaultText() {
-    return u"Call Numbers List\n\n\t<ContactsList : >\n\t<NumbersList : >\n\t<ConvertedNumbersList : >\n";
+    return u"Call Numbers List\n\n\t<ContactsList : >\n\t<NumbersList : >\n\t<ConvertedNumbersList "
+           u": >\n";
 }
 
 int32_t writeDefaultText(ConfigDocument& document, RegistryService& registry) {

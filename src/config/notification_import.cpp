@@ -70,10 +70,10 @@ void addNotification(ConfigDocument& document, std::u16string_view name, std::u1
     if (text.empty() || text.find(name) != std::u16string_view::npos) {
         return;
     }
-    const std::u16string entry = u"\t<Notification : " + std::u16string(name) + u">\n\t\t<Options : " +
-                                 decimalText(notifications::options) + u">\n\t\t<Duration : " +
-                                 decimalText(notifications::duration) + u">\n\t\t<Wave : " +
-                                 std::u16string(wave) + u">\n";
+    const std::u16string entry = u"\t<Notification : " + std::u16string(name) +
+                                 u">\n\t\t<Options : " + decimalText(notifications::options) +
+                                 u">\n\t\t<Duration : " + decimalText(notifications::duration) +
+                                 u">\n\t\t<Wave : " + std::u16string(wave) + u">\n";
     for (const std::u16string_view anchor : {u"\t<Notification", u"<\\Mode"}) {
         const size_t at = text.find(anchor);
         if (at != std::u16string_view::npos) {

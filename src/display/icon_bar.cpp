@@ -51,8 +51,8 @@ std::u16string IconBar::iconFolder(InstanceHandle moduleHandle) const {
 
 ImageHandle IconBar::loadIconFile(std::u16string_view pathWithoutExtension) const {
     for (const auto extension : iconExtensions) {
-        const ImageHandle image =
-            platform_.images().loadFile(std::u16string(pathWithoutExtension) + std::u16string(extension));
+        const ImageHandle image = platform_.images().loadFile(std::u16string(pathWithoutExtension) +
+                                                              std::u16string(extension));
         if (image != ImageHandle::None) {
             return image;
         }
@@ -121,7 +121,8 @@ int32_t IconBar::draw(DeviceContext context, InstanceHandle moduleHandle, int32_
         x = saturate(int64_t{cells->cellStart(mode - 1)} + (cells->width - iconWidth) / 2);
         y = top;
     }
-    const Rect destination{x, y, saturate(int64_t{x} + pictures::scaledSide(size.width, state_.dpiX)),
+    const Rect destination{x, y,
+                           saturate(int64_t{x} + pictures::scaledSide(size.width, state_.dpiX)),
                            saturate(int64_t{y} + pictures::scaledSide(size.height, state_.dpiY))};
     platform_.drawing().transparentImage(context, destination, image, pictures::transparentKey);
     platform_.images().release(image);

@@ -25,7 +25,7 @@ int32_t scaledSide(int32_t side, int32_t density);
 } // namespace pictures
 
 class IconBar {
-public:
+  public:
     IconBar(Platform& platform, ItemState& state);
 
     int32_t measure(InstanceHandle moduleHandle, int32_t which);
@@ -38,7 +38,7 @@ public:
     int32_t iconWidth = 32;
     int32_t iconHeight = 32;
 
-private:
+  private:
     std::u16string iconFolder(InstanceHandle moduleHandle) const;
     // The first of the four extensions that loads.
     ImageHandle loadIconFile(std::u16string_view pathWithoutExtension) const;

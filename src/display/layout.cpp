@@ -96,7 +96,8 @@ int32_t refreshLayout(Platform& platform, ItemState& state) {
     FixedText<260> defaultMode;
     {
         ConfigDocument phone(platform.files());
-        phone.load(std::u16string(state.moduleFolder.view()) + std::u16string(paths::phoneDocument));
+        phone.load(std::u16string(state.moduleFolder.view()) +
+                   std::u16string(paths::phoneDocument));
         phone.getValue(u"DefaultMode", defaultMode, 0);
     }
     state.modeCount = 0;

@@ -43,7 +43,9 @@ struct CellGeometry {
     int32_t left = 0;  // cells left, scaled
     int32_t width = 0; // width of one cell, at least 1
     int32_t count = 0;
-    int32_t cellStart(int32_t index) const { return saturate(int64_t{left} + int64_t{index} * width); }
+    int32_t cellStart(int32_t index) const {
+        return saturate(int64_t{left} + int64_t{index} * width);
+    }
 };
 
 // The cells over the row between the settings column and the right margin; nullopt when there

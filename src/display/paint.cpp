@@ -84,7 +84,8 @@ struct SignalLabels {
 
 SignalLabels signalLabels(PaintRun& run) {
     ConfigDocument language(run.platform.files());
-    language.load(std::u16string(run.state.moduleFolder.view()) + std::u16string(paths::languageDocument));
+    language.load(std::u16string(run.state.moduleFolder.view()) +
+                  std::u16string(paths::languageDocument));
     SignalLabels labels;
     language.getValue(u"No Operator", labels.noOperator, 1);
     language.getValue(u"Signal", labels.signal, 1);
@@ -123,8 +124,10 @@ void fillHighlight(PaintRun& run, int32_t fullHeight) {
     if (run.state.selected != 1) {
         return;
     }
-    run.platform.drawing().setTextColour(run.context, todayColour(run, today::ColorHighlightedText));
-    const BrushHandle brush = run.platform.drawing().createSolidBrush(todayColour(run, today::ColorHighlight));
+    run.platform.drawing().setTextColour(run.context,
+                                         todayColour(run, today::ColorHighlightedText));
+    const BrushHandle brush =
+        run.platform.drawing().createSolidBrush(todayColour(run, today::ColorHighlight));
     const Rect rect = run.settingsIconShown()
                           ? Rect{0, 0, 20 * run.s, run.state.iconBar->cellsLeft * run.s}
                           : Rect{0, 0, saturate(int64_t{run.screenWidth} * run.s),
@@ -135,7 +138,8 @@ void fillHighlight(PaintRun& run, int32_t fullHeight) {
 
 void drawSettingsColumn(PaintRun& run, int32_t top) {
     if (run.settingsIconShown()) {
-        run.state.iconBar->draw(run.context, run.state.moduleHandle, 0, 0, top, run.state.rightMargin);
+        run.state.iconBar->draw(run.context, run.state.moduleHandle, 0, 0, top,
+                                run.state.rightMargin);
     }
 }
 
@@ -159,9 +163,9 @@ void paintOneLine(PaintRun& run) {
     if (state.showSignal == 1) {
         state.signalLevel = signalPercent(state.signalLevel);
         const std::u16string percent = decimalText(state.signalLevel) + u"%";
-        const std::u16string signal = state.showDate == 1
-                                          ? percent
-                                          : std::u16string(state.operatorName.view()) + u"  " + percent;
+        const std::u16string signal =
+            state.showDate == 1 ? percent
+                                : std::u16string(state.operatorName.view()) + u"  " + percent;
         run.drawAt(signal, run.screenWidth / 2 - 30 * run.s, lineTop);
     }
     if (state.showDate == 1) {
@@ -195,11 +199,13 @@ void paintSignalLine(PaintRun& run) {
     state.signalLevel = signalPercent(state.signalLevel);
     const auto labels = signalLabels(run);
     const bool known = state.signalLevel != 0;
-    run.drawAt(known ? state.operatorName.view() : labels.noOperator.view(), run.text.left, run.text.top);
+    run.drawAt(known ? state.operatorName.view() : labels.noOperator.view(), run.text.left,
+               run.text.top);
     run.releaseSecondFont();
     WorkText right;
     if (known) {
-        right.assign(std::u16string(labels.signal.view()) + u" : " + decimalText(state.signalLevel) + u"%");
+        right.assign(std::u16string(labels.signal.view()) + u" : " +
+                     decimalText(state.signalLevel) + u"%");
     } else {
         right.assign(labels.noSignal.view());
     }
@@ -219,15 +225,16 @@ void paintIconRow(PaintRun& run) {
     IconBar& bar = *state.iconBar;
     const int32_t rowTop = iconRowTop(state);
     const int32_t iconWidth = bar.measure(state.moduleHandle, 0);
-    const auto cells = cellGeometry(run.screenWidth, bar.cellsLeft, state.rightMargin, run.s,
-                                    state.modeCount);
+    const auto cells =
+        cellGeometry(run.screenWidth, bar.cellsLeft, state.rightMargin, run.s, state.modeCount);
     if (!cells || cells->width < iconWidth) {
         run.platform.drawing().drawText(run.context, state.tooManyModesText.view(), run.client,
-                                        draw::TextCenter | draw::TextVCenter | draw::TextSingleLine);
+                                        draw::TextCenter | draw::TextVCenter |
+                                            draw::TextSingleLine);
     } else {
         for (int32_t mode = 1; mode <= state.modeCount; ++mode) {
-            bar.draw(run.context, state.moduleHandle, mode, mode == state.currentMode ? 1 : 0, rowTop,
-                     state.rightMargin);
+            bar.draw(run.context, state.moduleHandle, mode, mode == state.currentMode ? 1 : 0,
+                     rowTop, state.rightMargin);
         }
     }
     drawSettingsColumn(run, -1);

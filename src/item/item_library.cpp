@@ -45,7 +45,8 @@ void ItemLibrary::detach() {
 
 void ItemLibrary::readLabels() {
     ConfigDocument language(platform_.files());
-    language.load(std::u16string(state_.moduleFolder.view()) + std::u16string(paths::languageDocument));
+    language.load(std::u16string(state_.moduleFolder.view()) +
+                  std::u16string(paths::languageDocument));
     language.getValue(u"Use smaller icons or less modes", state_.tooManyModesText, 1);
     language.getValue(u"Mode", state_.modeLabel, 1);
 }
@@ -96,9 +97,9 @@ WindowHandle ItemLibrary::initializeCustomItem(TodayListItem* item, WindowHandle
             return itemWindowProcedure(platform_, state_, window, message, wParam, lParam);
         },
         state_.moduleHandle, style::SystemColourWindow});
-    state_.itemWindow = windows.createWindow(WindowCreation{
-        0, today::itemClass, today::itemTitle, style::ChildVisible, 0, 0, 0, state_.itemHeight,
-        parent, 0, state_.moduleHandle});
+    state_.itemWindow = windows.createWindow(
+        WindowCreation{0, today::itemClass, today::itemTitle, style::ChildVisible, 0, 0, 0,
+                       state_.itemHeight, parent, 0, state_.moduleHandle});
 
     readLabels();
     // A repeated entry call replaces, and so releases, the objects of the previous call.

@@ -12,7 +12,7 @@
 namespace kavri {
 
 class ItemLibrary {
-public:
+  public:
     explicit ItemLibrary(Platform& platform) : platform_(platform) {}
 
     int32_t dllMain(InstanceHandle instance, uint32_t reason);
@@ -23,7 +23,7 @@ public:
     ItemState& state() { return state_; }
     const OptionsDialog& optionsDialog() const { return options_; }
 
-private:
+  private:
     void attach(InstanceHandle instance);
     void detach();
     void readLabels();

@@ -34,8 +34,8 @@ WindowHandle findWindowByTitle(Platform& platform, ItemState& state, std::u16str
 }
 
 void launchCompanion(Platform& platform, const ItemState& state, std::u16string_view commandLine) {
-    const std::u16string program = std::u16string(state.moduleFolder.view()) +
-                                   std::u16string(programs::companion);
+    const std::u16string program =
+        std::u16string(state.moduleFolder.view()) + std::u16string(programs::companion);
     platform.processes().createProcess(program, FixedText<260>(commandLine).view(),
                                        launch::CreateNewConsole);
 }

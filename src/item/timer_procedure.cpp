@@ -46,7 +46,8 @@ StatusChanges statusChanges(Platform& platform, ItemState& state) {
     return changes;
 }
 
-void statusTickOneLine(Platform& platform, ItemState& state, Rect rect, const StatusChanges& changes) {
+void statusTickOneLine(Platform& platform, ItemState& state, Rect rect,
+                       const StatusChanges& changes) {
     if (state.showSignal == 1 && changes.levelChanged) {
         rect.left = textColumnEdge(state);
     } else if (state.showDate == 1) {
@@ -57,7 +58,8 @@ void statusTickOneLine(Platform& platform, ItemState& state, Rect rect, const St
     platform.windows().invalidate(state.itemWindow, &rect, true);
 }
 
-void statusTickTwoLines(Platform& platform, ItemState& state, Rect rect, const StatusChanges& changes) {
+void statusTickTwoLines(Platform& platform, ItemState& state, Rect rect,
+                        const StatusChanges& changes) {
     const int32_t s = state.scale;
     if (state.textMode == 1) {
         rect.bottom -= 20 * s;
@@ -69,7 +71,8 @@ void statusTickTwoLines(Platform& platform, ItemState& state, Rect rect, const S
         rect.bottom -= rowStep;
     }
     if (state.showDate == 1) {
-        const bool wholeRow = changes.dateChanged || (state.showSignal == 1 && changes.levelChanged);
+        const bool wholeRow =
+            changes.dateChanged || (state.showSignal == 1 && changes.levelChanged);
         rect.left = wholeRow ? textColumnEdge(state) : changes.timeEdge;
     }
     platform.windows().invalidate(state.itemWindow, &rect, true);

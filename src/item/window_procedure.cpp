@@ -107,9 +107,11 @@ void invalidateIconCells(Platform& platform, ItemState& state, uintptr_t key) {
     const int32_t n = state.modeCount;
     if (key == keys::Left) {
         invalidateModeCell(platform, state, state.currentMode == n ? 0 : state.currentMode);
-        invalidateModeCell(platform, state, state.currentMode - 1 < 0 ? n - 1 : state.currentMode - 1);
+        invalidateModeCell(platform, state,
+                           state.currentMode - 1 < 0 ? n - 1 : state.currentMode - 1);
     } else if (key == keys::Right) {
-        invalidateModeCell(platform, state, state.currentMode - 2 < 0 ? n - 1 : state.currentMode - 2);
+        invalidateModeCell(platform, state,
+                           state.currentMode - 2 < 0 ? n - 1 : state.currentMode - 2);
         invalidateModeCell(platform, state, state.currentMode - 1);
     }
 }

@@ -17,8 +17,8 @@ constexpr uint32_t statusPeriod = 25000;
 
 intptr_t itemWindowProcedure(Platform& platform, ItemState& state, WindowHandle window,
                              uint32_t message, uintptr_t wParam, intptr_t lParam);
-void itemTimerProcedure(Platform& platform, ItemState& state, WindowHandle window,
-                        uint32_t message, uintptr_t timerId, uint32_t tickTime);
+void itemTimerProcedure(Platform& platform, ItemState& state, WindowHandle window, uint32_t message,
+                        uintptr_t timerId, uint32_t tickTime);
 
 // The timer procedure bound to this item, for setting either timer.
 TimerProcedure itemTimer(Platform& platform, ItemState& state);

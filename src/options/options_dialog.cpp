@@ -25,16 +25,19 @@ constexpr uint32_t groupStyle = 0x50000007;
 
 constexpr ControlRow controlRows[] = {
     {u"Button", u"Date", checkBoxStyle, 30, 17, 180, 20, &OptionsControls::dateCheckBox},
-    {u"Button", u"Operator / Signal", checkBoxStyle, 30, 37, 180, 20, &OptionsControls::signalCheckBox},
+    {u"Button", u"Operator / Signal", checkBoxStyle, 30, 37, 180, 20,
+     &OptionsControls::signalCheckBox},
     {u"Button", u"", groupStyle, 20, 5, 200, 55, nullptr},
     {u"Button", u"Icon", checkBoxStyle, 30, 67, 85, 20, &OptionsControls::iconCheckBox},
     {u"Button", u"Text", checkBoxStyle, 120, 67, 85, 20, &OptionsControls::textCheckBox},
     {u"Button", u"", groupStyle, 20, 57, 200, 33, nullptr},
     {u"Button", u"Use with D-PAD", checkBoxStyle, 30, 97, 180, 20, &OptionsControls::dpadCheckBox},
     {u"Button", u"", groupStyle, 20, 87, 200, 33, nullptr},
-    {u"Button", u"One Line display", checkBoxStyle, 30, 127, 180, 20, &OptionsControls::oneLineCheckBox},
+    {u"Button", u"One Line display", checkBoxStyle, 30, 127, 180, 20,
+     &OptionsControls::oneLineCheckBox},
     {u"Button", u"", groupStyle, 20, 117, 200, 33, nullptr},
-    {u"Button", u"Settings Icon", checkBoxStyle, 30, 157, 180, 20, &OptionsControls::settingsIconCheckBox},
+    {u"Button", u"Settings Icon", checkBoxStyle, 30, 157, 180, 20,
+     &OptionsControls::settingsIconCheckBox},
     {u"Button", u"", groupStyle, 20, 147, 200, 33, nullptr},
     {u"Static", u"Right Margin", 0x50000000, 30, 188, 90, 20, &OptionsControls::marginLabel},
     {u"Edit", u"", 0x50810001, 130, 187, 70, 19, &OptionsControls::marginEdit},
@@ -94,7 +97,8 @@ intptr_t OptionsDialog::procedure(WindowHandle dialog, uint32_t message, uintptr
 }
 
 void OptionsDialog::initialise(WindowHandle dialog) {
-    if (!platform_.shell().initDialog(dialog, dialog::initDialogFlagsMask, dialog::fullScreenNoMenuBar)) {
+    if (!platform_.shell().initDialog(dialog, dialog::initDialogFlagsMask,
+                                      dialog::fullScreenNoMenuBar)) {
         platform_.windows().endDialog(dialog, 0);
     }
     // The density decides how far the page is raised, so it is known before that.
@@ -114,11 +118,13 @@ void OptionsDialog::raiseToFullScreen(WindowHandle dialog) {
 void OptionsDialog::createControls(WindowHandle dialog) {
     const int32_t s = scaleForDensity(state_.dpiX);
     ConfigDocument language(platform_.files());
-    language.load(std::u16string(state_.moduleFolder.view()) + std::u16string(paths::languageDocument));
+    language.load(std::u16string(state_.moduleFolder.view()) +
+                  std::u16string(paths::languageDocument));
     for (size_t row = 1; row <= std::size(controlRows); ++row) {
         const ControlRow& control = controlRows[row - 1];
         if (row == rowBeforeCommonControls + 1) {
-            platform_.shell().initCommonControls(dialog::commonControlsRecordSize, dialog::upDownClass);
+            platform_.shell().initCommonControls(dialog::commonControlsRecordSize,
+                                                 dialog::upDownClass);
         }
         FixedText<260> label;
         if (!control.label.empty()) {
@@ -148,15 +154,15 @@ void OptionsDialog::setInitialStates() {
     ConfigDocument phone(platform_.files());
     phone.load(phonePath(state_));
     std::array<FixedText<260>, 7> values;
-    const std::u16string_view keys[] = {u"KavriTodayMarginRight", u"KavriTodayIcon", u"KavriTodayDPad",
-                                        u"KavriTodayDate",        u"KavriTodaySignal", u"KavriOneLine",
-                                        u"KavriTodaySettingsIcon"};
+    const std::u16string_view keys[] = {
+        u"KavriTodayMarginRight", u"KavriTodayIcon", u"KavriTodayDPad",        u"KavriTodayDate",
+        u"KavriTodaySignal",      u"KavriOneLine",   u"KavriTodaySettingsIcon"};
     for (size_t i = 0; i < values.size(); ++i) {
         phone.getValue(keys[i], values[i], 0);
     }
-    const InitialOptions initial = initialOptions(StoredOptions{
-        values[0].view(), values[1].view(), values[2].view(), values[3].view(), values[4].view(),
-        values[5].view(), values[6].view()});
+    const InitialOptions initial = initialOptions(
+        StoredOptions{values[0].view(), values[1].view(), values[2].view(), values[3].view(),
+                      values[4].view(), values[5].view(), values[6].view()});
     if (!values[0].empty()) {
         platform_.windows().setWindowText(controls_.marginEdit, values[0].view());
         state_.rightMargin = parseDecimal(values[0].view());

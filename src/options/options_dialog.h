@@ -39,13 +39,13 @@ constexpr size_t marginCapacity = 50;
 } // namespace dialog
 
 class OptionsDialog {
-public:
+  public:
     OptionsDialog(Platform& platform, ItemState& state) : platform_(platform), state_(state) {}
 
     intptr_t procedure(WindowHandle dialog, uint32_t message, uintptr_t wParam, intptr_t lParam);
     const OptionsControls& controls() const { return controls_; }
 
-private:
+  private:
     void initialise(WindowHandle dialog);
     void raiseToFullScreen(WindowHandle dialog);
     void createControls(WindowHandle dialog);

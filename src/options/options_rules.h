@@ -12,9 +12,9 @@ namespace kavri {
 enum class OptionBox { Icon, Text, DPad, Date, Signal, OneLine, SettingsIcon };
 
 // The order in which command handlers are tried.
-constexpr OptionBox optionBoxOrder[] = {OptionBox::Icon,   OptionBox::Text,    OptionBox::DPad,
-                                        OptionBox::Date,   OptionBox::Signal,  OptionBox::OneLine,
-                                        OptionBox::SettingsIcon};
+constexpr OptionBox optionBoxOrder[] = {
+    OptionBox::Icon,   OptionBox::Text,    OptionBox::DPad,        OptionBox::Date,
+    OptionBox::Signal, OptionBox::OneLine, OptionBox::SettingsIcon};
 
 namespace selectability {
 constexpr uint32_t selectable = 2;

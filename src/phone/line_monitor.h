@@ -10,7 +10,7 @@
 namespace kavri {
 
 class LineMonitor {
-public:
+  public:
     static constexpr uint32_t highestApiVersion = 0x20000;
     static constexpr uint32_t lowestApiVersion = 0x10003;
     static constexpr uint32_t extensionVersion = 0x10000;
@@ -43,7 +43,7 @@ public:
     uint32_t extVersion = 0;
     int32_t deviceId = -1;
 
-private:
+  private:
     static std::u16string_view longName(const LineOperator& record);
     bool deviceIsNamed(uint32_t device, std::u16string_view name);
     void shutdownConnection();

@@ -24,7 +24,7 @@ struct ScreenDensity {
 };
 
 class DrawingService {
-public:
+  public:
     virtual ~DrawingService() = default;
 
     // Begins a paint of the invalidated region; a pending erase sends the background-erase
@@ -50,8 +50,8 @@ public:
 
     // Copies the picture's pixels from its top-left corner into `destination` (no stretching),
     // leaving out the pixels of the key colour.
-    virtual void transparentImage(DeviceContext context, const Rect& destination,
-                                  ImageHandle image, Colour key) = 0;
+    virtual void transparentImage(DeviceContext context, const Rect& destination, ImageHandle image,
+                                  Colour key) = 0;
 
     virtual ScreenDensity screenDensity() = 0;
 };

@@ -27,7 +27,7 @@ struct MappedFile {
 };
 
 class FileService {
-public:
+  public:
     virtual ~FileService() = default;
 
     // Opens an existing file shared for reading and writing and maps all of it.

@@ -14,7 +14,7 @@ struct ImageSize {
 };
 
 class ImageService {
-public:
+  public:
     virtual ~ImageService() = default;
 
     // ImageHandle::None when the file is missing or is not a picture.

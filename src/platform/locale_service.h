@@ -11,7 +11,7 @@ namespace kavri {
 enum class DateForm { Short, Long };
 
 class LocaleService {
-public:
+  public:
     virtual ~LocaleService() = default;
 
     virtual LocalTime localTime() = 0;

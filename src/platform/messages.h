@@ -1,4 +1,5 @@
-// Window messages, styles and flags of the platform that the item uses, with the platform's numbers.
+// Window messages, styles and flags of the platform that the item uses, with the platform's
+// numbers.
 #pragma once
 
 #include "platform/records.h"
@@ -34,7 +35,8 @@ namespace kavri::style {
 
 constexpr uint32_t ClassRedrawOnResize = 0x0003; // CS_HREDRAW | CS_VREDRAW
 constexpr uint32_t ChildVisible = 0x50000000;    // WS_CHILD | WS_VISIBLE
-constexpr uint32_t SystemColourWindow = 0x40000005; // COLOR_WINDOW as a class background on this platform
+constexpr uint32_t SystemColourWindow =
+    0x40000005; // COLOR_WINDOW as a class background on this platform
 
 } // namespace kavri::style
 
@@ -71,7 +73,8 @@ namespace kavri {
 // The x and y of a stylus message's lParam: the low and the high 16 bits, both unsigned.
 constexpr Point pointFromLParam(intptr_t lParam) {
     const auto bits = static_cast<uintptr_t>(lParam);
-    return Point{static_cast<int32_t>(bits & 0xFFFFu), static_cast<int32_t>((bits >> 16) & 0xFFFFu)};
+    return Point{static_cast<int32_t>(bits & 0xFFFFu),
+                 static_cast<int32_t>((bits >> 16) & 0xFFFFu)};
 }
 
 constexpr intptr_t lParamFromPoint(Point point) {

@@ -15,7 +15,7 @@
 namespace kavri {
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     virtual WindowService& windows() = 0;

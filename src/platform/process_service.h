@@ -10,7 +10,7 @@
 namespace kavri {
 
 class ProcessService {
-public:
+  public:
     virtual ~ProcessService() = default;
 
     // Starts the program and keeps none of its handles; false when it could not start.

@@ -19,7 +19,8 @@ struct Point {
     bool operator==(const Point&) const = default;
 };
 
-// The platform's local-time record: 16-bit fields, month and day from 1, day of week from 0 (Sunday).
+// The platform's local-time record: 16-bit fields, month and day from 1, day of week from 0
+// (Sunday).
 struct LocalTime {
     uint16_t year = 0;
     uint16_t month = 0;

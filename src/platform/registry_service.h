@@ -14,7 +14,7 @@ namespace kavri {
 enum class RegistryRoot { CurrentUser, LocalMachine };
 
 class RegistryService {
-public:
+  public:
     virtual ~RegistryService() = default;
 
     // RegistryKey::None when the key does not exist or cannot be opened.

@@ -26,7 +26,7 @@ constexpr int32_t ContextMenu = 1000;
 } // namespace gesture
 
 class ShellService {
-public:
+  public:
     virtual ~ShellService() = default;
 
     virtual int32_t recognizeGesture(const GestureQuery& query) = 0;

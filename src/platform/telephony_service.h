@@ -63,7 +63,7 @@ constexpr uint32_t MediaDataModem = 0x10;
 } // namespace tapi
 
 class TelephonyService {
-public:
+  public:
     virtual ~TelephonyService() = default;
 
     virtual int32_t initialize(LineAppHandle& lineApp, std::u16string_view appName,

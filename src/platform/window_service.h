@@ -12,10 +12,10 @@
 
 namespace kavri {
 
-using WindowProcedure =
-    std::function<intptr_t(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam)>;
-using TimerProcedure =
-    std::function<void(WindowHandle window, uint32_t message, uintptr_t timerId, uint32_t tickTime)>;
+using WindowProcedure = std::function<intptr_t(WindowHandle window, uint32_t message,
+                                               uintptr_t wParam, intptr_t lParam)>;
+using TimerProcedure = std::function<void(WindowHandle window, uint32_t message, uintptr_t timerId,
+                                          uint32_t tickTime)>;
 
 struct WindowClass {
     std::u16string_view name;
@@ -40,7 +40,7 @@ struct WindowCreation {
 };
 
 class WindowService {
-public:
+  public:
     virtual ~WindowService() = default;
 
     virtual bool registerClass(const WindowClass& windowClass) = 0;

@@ -4,7 +4,6 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace kavri {
@@ -17,7 +16,7 @@ using test::writeHostFile;
 constexpr std::u16string_view documentPath = u"\\Docs\\Doc.txt";
 
 class ConfigDocumentTest : public ::testing::Test {
-protected:
+  protected:
     ConfigDocumentTest() { std::filesystem::create_directories(folder.path() / "Docs"); }
     std::filesystem::path hostDocument() const { return folder.path() / "Docs" / "Doc.txt"; }
     // Loads a document whose text is `text`, without touching the disk.

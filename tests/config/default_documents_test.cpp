@@ -6,7 +6,6 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace kavri {
@@ -23,7 +22,7 @@ std::string fixture(const std::string& name) {
 }
 
 class FirstRunTest : public ::testing::Test {
-protected:
+  protected:
     FirstRunTest() { std::filesystem::create_directories(module()); }
     std::filesystem::path module() const { return folder.path() / "Program Files" / "Kavri"; }
     std::string read(const std::string& tail) const { return readHostFile(module() / tail); }
@@ -111,7 +110,7 @@ TEST_F(FirstRunTest, ThePathChoosesTheDefaultText) {
 }
 
 class NotificationTest : public FirstRunTest {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_FALSE(sim::importRegText(tree, fixture("notifications.reg")).has_value());
     }
@@ -168,7 +167,8 @@ TEST_F(NotificationTest, LongValuesAreCutToTheirCapacities) {
     tree.setValue(sim::RegistryRoot::CurrentUser, key, u"", sim::stringValue(longName));
     tree.setValue(sim::RegistryRoot::CurrentUser, key, u"Wave", sim::stringValue(longWave));
     const auto text = importedInto(u"<Mode>\n<\\Mode>");
-    EXPECT_NE(text.find(u"<Notification : " + std::u16string(97, u'n') + u">"), std::u16string::npos);
+    EXPECT_NE(text.find(u"<Notification : " + std::u16string(97, u'n') + u">"),
+              std::u16string::npos);
     EXPECT_NE(text.find(u"<Wave : " + std::u16string(74, u'w') + u">"), std::u16string::npos);
 }
 

@@ -3,7 +3,6 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace kavri {
@@ -17,7 +16,7 @@ enum class Step { CreateNew, Write, Flush, Close, Replace, FlushFolder };
 
 // The simulated phone's files, failing at one chosen step of a save.
 class FailingFiles : public sim::DeviceFiles {
-public:
+  public:
     FailingFiles(const std::filesystem::path& root, sim::Trace& trace, Step failing)
         : DeviceFiles(root, trace), failing_(failing) {}
 
@@ -46,7 +45,7 @@ public:
         return failing_ != Step::FlushFolder && DeviceFiles::flushFolder(folder);
     }
 
-private:
+  private:
     Step failing_;
 };
 

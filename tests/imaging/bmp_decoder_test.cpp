@@ -27,8 +27,8 @@ Picture reference(const std::string& name) {
     return decodePng(readBytes(testDataPath("bmpsuite/html/" + name))).value_or(Picture{});
 }
 
-std::string fileCaseName(const ::testing::TestParamInfo<std::string>& info) {
-    return caseName(info.param);
+std::string fileCaseName(const ::testing::TestParamInfo<std::string>& testCase) {
+    return caseName(testCase.param);
 }
 
 class GoodBmpFile : public ::testing::TestWithParam<std::string> {};
@@ -113,7 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReferenceCase{"q/rgb32h52.bmp", "rgb24.png", 0},
         // 10- and 11-bit channels round one level apart from the rendering.
         ReferenceCase{"q/rgb32-111110.bmp", "rgb24.png", 1}),
-    [](const ::testing::TestParamInfo<ReferenceCase>& info) { return caseName(info.param.file); });
+    [](const ::testing::TestParamInfo<ReferenceCase>& testCase) {
+        return caseName(testCase.param.file);
+    });
 
 TEST(BmpDecoder, TreatsTheFourthByteOf32BitPixelsAsPadding) {
     const auto picture = decodeSuiteFile("q/rgb32fakealpha.bmp");
@@ -177,8 +179,8 @@ TEST_P(NarrowMasks, ScaleEveryChannelToEightBits) {
 INSTANTIATE_TEST_SUITE_P(BmpSuite, NarrowMasks,
                          ::testing::Values(NarrowMaskCase{"q/rgb16-231.bmp", 2, 3, 1, 0},
                                            NarrowMaskCase{"q/rgba16-4444.bmp", 4, 4, 4, 4}),
-                         [](const ::testing::TestParamInfo<NarrowMaskCase>& info) {
-                             return caseName(info.param.file);
+                         [](const ::testing::TestParamInfo<NarrowMaskCase>& testCase) {
+                             return caseName(testCase.param.file);
                          });
 
 struct RleTransparencyCase {
@@ -208,8 +210,8 @@ TEST_P(RleTransparency, LeavesSkippedPixelsTransparent) {
 INSTANTIATE_TEST_SUITE_P(BmpSuite, RleTransparency,
                          ::testing::Values(RleTransparencyCase{"q/pal4rletrns.bmp", "pal4.png", 0},
                                            RleTransparencyCase{"q/pal8rletrns.bmp", "pal8.png", 1}),
-                         [](const ::testing::TestParamInfo<RleTransparencyCase>& info) {
-                             return caseName(info.param.file);
+                         [](const ::testing::TestParamInfo<RleTransparencyCase>& testCase) {
+                             return caseName(testCase.param.file);
                          });
 
 std::set<uint32_t> coloursOf(const Picture& picture) {
@@ -361,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
         RleCase{"DeltaPastTheTopRow", 1, {0, 2, 0, 3, 0, 1}, std::nullopt},
         RleCase{"LiteralCutShort", 1, {0, 4, 0, 1}, std::nullopt},
         RleCase{"PixelsAboveTheTopRow", 1, {0, 0, 0, 0, 1, 0, 0, 1}, std::nullopt}),
-    [](const ::testing::TestParamInfo<RleCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<RleCase>& testCase) { return testCase.param.name; });
 
 TEST(BmpDecoder, RefusesTopDownRle) {
     EXPECT_TRUE(decodeBmp(bmpFile({4, 2, 8, 1, {0xFF0000}, {}, {0, 1}})).has_value());
@@ -391,8 +393,8 @@ INSTANTIATE_TEST_SUITE_P(BmpDecoder, ImpossibleSize,
                                            SizeCase{"MostNegativeHeight", 4, INT32_MIN},
                                            SizeCase{"OnePixelTooMany", 4097, 4096},
                                            SizeCase{"LargestSides", INT32_MAX, INT32_MAX}),
-                         [](const ::testing::TestParamInfo<SizeCase>& info) {
-                             return info.param.name;
+                         [](const ::testing::TestParamInfo<SizeCase>& testCase) {
+                             return testCase.param.name;
                          });
 
 TEST(BmpDecoder, ScalesWideMasksToEightBits) {
@@ -404,7 +406,7 @@ TEST(BmpDecoder, ScalesWideMasksToEightBits) {
 }
 
 TEST(BmpDecoder, RefusesMasksWithHolesOrBeyondThePixel) {
-    const std::vector<uint8_t> pixel{0xFF, 0xFF};
+    const std::vector<uint8_t> pixel{0xFF, 0xFF, 0, 0}; // one row, padded to 32 bits
     EXPECT_TRUE(decodeBmp(bmpFile({1, 1, 16, 3, {}, {0xF800, 0x07E0, 0x001F}, pixel})).has_value());
     EXPECT_FALSE(
         decodeBmp(bmpFile({1, 1, 16, 3, {}, {0xF100, 0x07E0, 0x001F}, pixel})).has_value());

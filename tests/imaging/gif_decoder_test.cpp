@@ -73,19 +73,34 @@ std::vector<uint8_t> encodeGif(const GifFixture& fixture) {
     return bytes;
 }
 
-GifFrame plainFrame() {
-    return {0, 0, 3, 2, {0, 1, 2, 3, 2, 1}, {0, 1}};
+GifFixture plain() {
+    return {"Plain",
+            3,
+            2,
+            {{0, 0, 3, 2, {0, 1, 2, 3, 2, 1}, {0, 1}}},
+            Picture{3, 2, {kBlack, kRed, kGreen, kBlue, kGreen, kRed}}};
 }
 
-GifFrame transparentFrame() {
-    GifFrame frame = plainFrame();
-    frame.transparentIndex = 2;
-    return frame;
+GifFixture transparentIndex() {
+    GifFixture fixture = plain();
+    fixture.name = "TransparentIndex";
+    fixture.frames[0].transparentIndex = 2;
+    fixture.expected.pixels = {kBlack, kRed, kClear, kBlue, kClear, kRed};
+    return fixture;
 }
 
 // Row y holds colour y % 4; the four passes store rows 0 and 8, 4, 2 and 6, then the odd ones.
-GifFrame interlacedFrame() {
-    return {0, 0, 1, 10, {0, 1, 2, 3, 0, 1, 2, 3, 0, 1}, {0, 8, 4, 2, 6, 1, 3, 5, 7, 9}, true};
+GifFixture interlaced() {
+    return {
+        "Interlaced",
+        1,
+        10,
+        {{0, 0, 1, 10, {0, 1, 2, 3, 0, 1, 2, 3, 0, 1}, {0, 8, 4, 2, 6, 1, 3, 5, 7, 9}, true}},
+        Picture{1, 10, {kBlack, kRed, kGreen, kBlue, kBlack, kRed, kGreen, kBlue, kBlack, kRed}}};
+}
+
+std::string fixtureName(const ::testing::TestParamInfo<GifFixture>& testCase) {
+    return testCase.param.name;
 }
 
 class GifFixtureDecoding : public ::testing::TestWithParam<GifFixture> {};
@@ -98,35 +113,10 @@ TEST_P(GifFixtureDecoding, GivesTheExactColours) {
     EXPECT_EQ(decodePicture(bytes), picture);
 }
 
-TEST_P(GifFixtureDecoding, RefusesEveryTruncationButAMissingTrailer) {
-    const std::vector<uint8_t> bytes = encodeGif(GetParam());
-    ASSERT_EQ(bytes.back(), ';');
-    EXPECT_TRUE(decodeGif(std::span(bytes).first(bytes.size() - 1)).has_value());
-    for (size_t size = 0; size + 1 < bytes.size(); ++size) {
-        ASSERT_FALSE(decodeGif(std::span(bytes).first(size)).has_value()) << size << " bytes";
-    }
-}
-
 INSTANTIATE_TEST_SUITE_P(
     GifDecoder, GifFixtureDecoding,
     ::testing::Values(
-        GifFixture{"Plain",
-                   3,
-                   2,
-                   {plainFrame()},
-                   Picture{3, 2, {kBlack, kRed, kGreen, kBlue, kGreen, kRed}}},
-        GifFixture{"TransparentIndex",
-                   3,
-                   2,
-                   {transparentFrame()},
-                   Picture{3, 2, {kBlack, kRed, kClear, kBlue, kClear, kRed}}},
-        GifFixture{
-            "Interlaced",
-            1,
-            10,
-            {interlacedFrame()},
-            Picture{
-                1, 10, {kBlack, kRed, kGreen, kBlue, kBlack, kRed, kGreen, kBlue, kBlack, kRed}}},
+        plain(), transparentIndex(), interlaced(),
         GifFixture{"FrameInsideTheScreen",
                    4,
                    2,
@@ -139,7 +129,22 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    {{0, 0, 2, 1, {1, 1}, {0}}, {0, 0, 2, 1, {3, 3}, {0}}},
                    Picture{2, 1, {kRed, kRed}}}),
-    [](const ::testing::TestParamInfo<GifFixture>& info) { return info.param.name; });
+    fixtureName);
+
+// Single-frame files: the frame's data runs up to the trailer, which alone may be missing.
+class GifTruncation : public ::testing::TestWithParam<GifFixture> {};
+
+TEST_P(GifTruncation, RefusesEveryCutButAMissingTrailer) {
+    const std::vector<uint8_t> bytes = encodeGif(GetParam());
+    ASSERT_EQ(bytes.back(), ';');
+    EXPECT_TRUE(decodeGif(std::span(bytes).first(bytes.size() - 1)).has_value());
+    for (size_t size = 0; size + 1 < bytes.size(); ++size) {
+        ASSERT_FALSE(decodeGif(std::span(bytes).first(size)).has_value()) << size << " bytes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(GifDecoder, GifTruncation,
+                         ::testing::Values(plain(), transparentIndex(), interlaced()), fixtureName);
 
 // A 1 x 1 frame on a screen of the given size with a two-colour table (black, white). The image
 // data holds the codes clear (4), `index` and end (5), three bits each.

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                       JpegFixture{"ProgressiveGreenAndWhite", 16, 8, false, true,
                                   twoBlocks(0xFF00FF00, 0xFFFFFFFF)},
                       JpegFixture{"Grey", 8, 8, true, false, solidPicture(8, 8, 0xFF808080)}),
-    [](const ::testing::TestParamInfo<JpegFixture>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<JpegFixture>& testCase) { return testCase.param.name; });
 
 TEST(JpegDecoder, RefusesAGiantSizeBeforeAllocating) {
     std::vector<uint8_t> bytes =

@@ -31,9 +31,9 @@ TEST_P(FormatSniffing, PicksTheDecoderOfTheSignature) {
 INSTANTIATE_TEST_SUITE_P(Picture, FormatSniffing,
                          ::testing::Values(SniffCase{"bmpsuite/g/rgb24.bmp", decodeBmp},
                                            SniffCase{"pngsuite/png/basn2c08.png", decodePng}),
-                         [](const ::testing::TestParamInfo<SniffCase>& info) {
+                         [](const ::testing::TestParamInfo<SniffCase>& testCase) {
                              return testing::caseName(
-                                 std::filesystem::path(info.param.file).filename().string());
+                                 std::filesystem::path(testCase.param.file).filename().string());
                          });
 
 TEST(Picture, RefusesAnUnknownSignature) {

@@ -26,6 +26,10 @@ void operator delete(void* memory) noexcept {
     std::free(memory);
 }
 
+void operator delete(void* memory, size_t /*size*/) noexcept {
+    std::free(memory);
+}
+
 namespace kavri::sim::testing {
 
 std::filesystem::path testDataPath(const std::string& relative) {

@@ -2,6 +2,7 @@
 #include "picture_test_support.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 #include <zlib.h>
@@ -27,44 +28,50 @@ bool isCorrupt(const std::string& name) {
     return name[0] == 'x';
 }
 
-std::string twinOf(const std::string& name) {
-    return "pngsuite/bmp/" + name.substr(0, name.size() - 4) + ".bmp";
+bool hasAlphaChannel(const std::string& name) {
+    return colourType(name) == '4' || colourType(name) == '6';
 }
 
-class PngSuiteFile : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(PngSuiteFile, DecodesUnlessCorrupt) {
-    const std::string& name = GetParam();
-    const auto picture = decodePng(readBytes(testDataPath("pngsuite/png/" + name)));
-    EXPECT_EQ(picture.has_value(), !isCorrupt(name));
+std::vector<std::string> pngSuiteFiles(bool corrupt) {
+    std::vector<std::string> names = testDataFiles("pngsuite/png");
+    std::erase_if(names, [corrupt](const std::string& name) { return isCorrupt(name) != corrupt; });
+    return names;
 }
 
-// Colour types 0, 2 and 3 have no alpha channel; those that decode opaque also have no tRNS.
-TEST_P(PngSuiteFile, OpaqueOnesMatchTheirBmpTwins) {
-    const std::string& name = GetParam();
-    if (isCorrupt(name) || colourType(name) == '4' || colourType(name) == '6') {
-        GTEST_SKIP() << "corrupt or with an alpha channel";
-    }
-    const auto picture = decodePng(readBytes(testDataPath("pngsuite/png/" + name)));
+std::vector<std::string> withoutAlphaChannel(std::vector<std::string> names) {
+    std::erase_if(names, hasAlphaChannel);
+    return names;
+}
+
+std::string fileCaseName(const ::testing::TestParamInfo<std::string>& testCase) {
+    return caseName(testCase.param);
+}
+
+std::optional<Picture> decodeSuiteFile(const std::string& name) {
+    return decodePng(readBytes(testDataPath("pngsuite/png/" + name)));
+}
+
+std::optional<Picture> decodeTwin(const std::string& name) {
+    return decodeBmp(
+        readBytes(testDataPath("pngsuite/bmp/" + name.substr(0, name.size() - 4) + ".bmp")));
+}
+
+class CorruptPngFile : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CorruptPngFile, IsRefused) {
+    EXPECT_FALSE(decodeSuiteFile(GetParam()).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(PngSuite, CorruptPngFile, ::testing::ValuesIn(pngSuiteFiles(true)),
+                         fileCaseName);
+
+class GoodPngFile : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(GoodPngFile, DecodesWithTheAlphaOfItsBmpTwin) {
+    auto picture = decodeSuiteFile(GetParam());
+    auto twin = decodeTwin(GetParam());
     ASSERT_TRUE(picture.has_value());
-    if (!isOpaque(*picture)) {
-        GTEST_SKIP() << "transparent through tRNS";
-    }
-    const auto twin = decodeBmp(readBytes(testDataPath(twinOf(name))));
     ASSERT_TRUE(twin.has_value());
-    // The twins' converter rounds 16-bit grey to 8 bits its own way, one level apart at most.
-    const int tolerance = colourType(name) == '0' && bitDepth(name) == 16 ? 1 : 0;
-    EXPECT_TRUE(samePixels(*picture, *twin, tolerance));
-}
-
-TEST_P(PngSuiteFile, AlphaMatchesTheBmpTwin) {
-    const std::string& name = GetParam();
-    if (isCorrupt(name)) {
-        GTEST_SKIP() << "corrupt";
-    }
-    auto picture = decodePng(readBytes(testDataPath("pngsuite/png/" + name)));
-    auto twin = decodeBmp(readBytes(testDataPath(twinOf(name))));
-    ASSERT_TRUE(picture.has_value() && twin.has_value());
     for (auto* alphaOnly : {&*picture, &*twin}) {
         for (uint32_t& pixel : alphaOnly->pixels) {
             pixel &= 0xFF000000;
@@ -73,17 +80,34 @@ TEST_P(PngSuiteFile, AlphaMatchesTheBmpTwin) {
     EXPECT_TRUE(samePixels(*picture, *twin));
 }
 
-INSTANTIATE_TEST_SUITE_P(PngSuite, PngSuiteFile, ::testing::ValuesIn(testDataFiles("pngsuite/png")),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                             return caseName(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(PngSuite, GoodPngFile, ::testing::ValuesIn(pngSuiteFiles(false)),
+                         fileCaseName);
+
+// Colour types 0, 2 and 3 have no alpha channel; those that decode opaque also have no tRNS.
+class PngFileWithoutAlphaChannel : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(PngFileWithoutAlphaChannel, IfOpaqueHasThePixelsOfItsBmpTwin) {
+    const std::string& name = GetParam();
+    const auto picture = decodeSuiteFile(name);
+    ASSERT_TRUE(picture.has_value());
+    if (!isOpaque(*picture)) {
+        GTEST_SKIP() << "transparent through tRNS";
+    }
+    const auto twin = decodeTwin(name);
+    ASSERT_TRUE(twin.has_value());
+    // The twins' converter rounds 16-bit grey to 8 bits its own way, one level apart at most.
+    const int tolerance = colourType(name) == '0' && bitDepth(name) == 16 ? 1 : 0;
+    EXPECT_TRUE(samePixels(*picture, *twin, tolerance));
+}
+
+INSTANTIATE_TEST_SUITE_P(PngSuite, PngFileWithoutAlphaChannel,
+                         ::testing::ValuesIn(withoutAlphaChannel(pngSuiteFiles(false))),
+                         fileCaseName);
 
 TEST(PngDecoder, StaysSilentOnCorruptFiles) {
     ::testing::internal::CaptureStderr();
-    for (const std::string& name : testDataFiles("pngsuite/png")) {
-        if (isCorrupt(name)) {
-            decodePng(readBytes(testDataPath("pngsuite/png/" + name)));
-        }
+    for (const std::string& name : pngSuiteFiles(true)) {
+        decodeSuiteFile(name);
     }
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
@@ -144,8 +168,8 @@ INSTANTIATE_TEST_SUITE_P(PngEncoder, PngRoundTrip,
                          ::testing::Values(RoundTripCase{"Opaque", gradient(37, 11, 0), 2},
                                            RoundTripCase{"Translucent", gradient(37, 11, 3), 6},
                                            RoundTripCase{"OnePixel", gradient(1, 1, 0), 2}),
-                         [](const ::testing::TestParamInfo<RoundTripCase>& info) {
-                             return info.param.name;
+                         [](const ::testing::TestParamInfo<RoundTripCase>& testCase) {
+                             return testCase.param.name;
                          });
 
 TEST(PngEncoder, RefusesAnInconsistentPicture) {

@@ -1,0 +1,168 @@
+#include "commands.h"
+
+#include "config/default_documents.h"
+#include "display/icon_bar.h"
+#include "scenario_runner.h"
+#include "support_errors.h"
+#include "text_codec.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+
+namespace kavri::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A fresh device folder that is removed again, for a run without --device.
+class ScratchDevice {
+  public:
+    ScratchDevice() {
+        std::string pattern = (fs::temp_directory_path() / "kavri-device-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) {
+            path_ = pattern;
+        }
+    }
+    ~ScratchDevice() {
+        std::error_code error;
+        fs::remove_all(path_, error);
+    }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+void printWrites(const sim::Trace& trace, std::ostream& output) {
+    for (const auto& line : trace.eventsNamed("file-write")) {
+        output << "wrote " << line["path"].get<std::string>() << '\n';
+    }
+}
+
+void printSummary(const sim::Trace& trace, const ScenarioRunner& runner, std::ostream& output) {
+    printWrites(trace, output);
+    for (const auto& line : trace.eventsNamed("launch")) {
+        output << "launched " << line["program"].get<std::string>() << " \""
+               << line["cmdline"].get<std::string>() << "\""
+               << (line["started"].get<bool>() ? "" : " (could not start)") << '\n';
+    }
+    for (const auto& shot : runner.shots()) {
+        output << "screenshot " << shot.string() << '\n';
+    }
+    std::map<std::string, int> counts;
+    for (const auto& line : trace.events()) {
+        ++counts[line["ev"].get<std::string>()];
+    }
+    output << "trace: " << trace.events().size() << " events";
+    for (const auto& [event, count] : counts) {
+        output << ", " << count << " " << event;
+    }
+    output << '\n';
+}
+
+int runOnDevice(const Scenario& scenario, const fs::path& device, const fs::path& out,
+                const fs::path& tracePath, std::ostream& output, std::ostream& errors) {
+    fs::create_directories(out);
+    std::ofstream traceFile(tracePath, std::ios::trunc);
+    if (!traceFile) {
+        errors << tracePath.string() << ": cannot write the trace\n";
+        return 2;
+    }
+    sim::SimPhone phone(device);
+    phone.trace.setOutput(&traceFile);
+    ScenarioRunner runner(phone, out);
+    const auto failure = runner.run(scenario);
+    runner.host().stop();
+    phone.saveRegistry();
+    printSummary(phone.trace, runner, output);
+    output << "trace written to " << tracePath.string() << '\n';
+    if (failure) {
+        errors << failure->text() << '\n';
+        return 3;
+    }
+    return 0;
+}
+
+} // namespace
+
+int runSetup(const SetupRequest& request, std::ostream& output, std::ostream& errors) {
+    std::optional<std::string> regText;
+    if (request.registry) {
+        regText = readText(*request.registry);
+        if (!regText) {
+            errors << request.registry->string() << ":0: cannot read the registry file\n";
+            return 2;
+        }
+        sim::RegistryTree scratch;
+        if (const auto bad = sim::importRegText(scratch, *regText)) {
+            errors << request.registry->string() << ":" << bad->line << ": " << bad->message
+                   << '\n';
+            return 2;
+        }
+    }
+    try {
+        sim::SimPhone phone(request.device);
+        if (regText) {
+            sim::importRegText(phone.registryTree, *regText);
+        }
+        const auto folder = moduleFolderOf(sim::defaultModulePath);
+        phone.installLibrary(sim::defaultModulePath);
+        phone.trace.clear();
+        const int32_t first = firstRunSetup(folder, phone.deviceFiles, phone.deviceRegistry);
+        printWrites(phone.trace, output);
+        output << (first == 1 ? "first start: default documents written"
+                              : "not a first start: settings kept")
+               << " in " << (request.device / "Program Files" / "Kavri").string() << '\n';
+        phone.saveRegistry();
+    } catch (const sim::DeviceError& error) {
+        errors << error.what() << '\n';
+        return 2;
+    }
+    return 0;
+}
+
+int runScenario(const RunRequest& request, std::ostream& output, std::ostream& errors) {
+    Scenario scenario;
+    if (const auto error = loadScenario(request.scenario.string(), scenario)) {
+        errors << error->text() << '\n';
+        return 2;
+    }
+    const fs::path tracePath = request.trace.value_or(request.out / "trace.jsonl");
+    try {
+        if (request.device) {
+            return runOnDevice(scenario, *request.device, request.out, tracePath, output, errors);
+        }
+        const ScratchDevice scratch;
+        return runOnDevice(scenario, scratch.path(), request.out, tracePath, output, errors);
+    } catch (const sim::DeviceError& error) {
+        errors << error.what() << '\n';
+        return 2;
+    }
+}
+
+int runDemo(const fs::path& out, std::ostream& output, std::ostream& errors) {
+    const fs::path device = out / "device";
+    std::error_code ignored;
+    fs::remove_all(device, ignored);
+    Scenario scenario;
+    if (const auto error = parseScenario(demoScenario(), "demo", scenario)) {
+        errors << error->text() << '\n';
+        return 2;
+    }
+    output << "KavriToday demo: a fresh phone in " << device.string() << '\n';
+    return runOnDevice(scenario, device, out, out / "trace.jsonl", output, errors);
+}
+
+} // namespace kavri::app

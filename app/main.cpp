@@ -1,0 +1,55 @@
+// kavri-sim: the simulated phone's command line.
+#include "commands.h"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+int main(int argc, char** argv) {
+    CLI::App app{"kavri-sim: the KavriToday item on a simulated Windows Mobile phone"};
+    app.require_subcommand(1);
+
+    kavri::app::SetupRequest setup;
+    std::string setupRegistry;
+    auto* setupCommand =
+        app.add_subcommand("setup", "Run the item's first-start setup on a device folder");
+    setupCommand->add_option("--device", setup.device, "The device folder")->required();
+    setupCommand->add_option("--registry", setupRegistry, "A .reg file imported first");
+
+    kavri::app::RunRequest run;
+    std::string runDevice;
+    std::string runTrace;
+    auto* runCommand = app.add_subcommand("run", "Run a scenario file");
+    runCommand->add_option("scenario", run.scenario, "The scenario file")->required();
+    runCommand->add_option("--device", runDevice,
+                           "The device folder (default: a fresh temporary one)");
+    runCommand->add_option("--out", run.out,
+                           "The folder for screenshots (default: the current folder)");
+    runCommand->add_option("--trace", runTrace, "The trace file (default: OUT/trace.jsonl)");
+
+    std::filesystem::path demoOut = "kavri-demo";
+    auto* demoCommand =
+        app.add_subcommand("demo", "A short tour of the item, with screenshots and a trace");
+    demoCommand->add_option("--out", demoOut, "The output folder (default: kavri-demo)");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error) == 0 ? 0 : 2;
+    }
+    if (*setupCommand) {
+        if (!setupRegistry.empty()) {
+            setup.registry = setupRegistry;
+        }
+        return kavri::app::runSetup(setup, std::cout, std::cerr);
+    }
+    if (*runCommand) {
+        if (!runDevice.empty()) {
+            run.device = runDevice;
+        }
+        if (!runTrace.empty()) {
+            run.trace = runTrace;
+        }
+        return kavri::app::runScenario(run, std::cout, std::cerr);
+    }
+    return kavri::app::runDemo(demoOut, std::cout, std::cerr);
+}
