@@ -137,11 +137,9 @@ std::vector<uint8_t> encodePng(const Picture& picture) {
     image.width = static_cast<png_uint_32>(picture.width);
     image.height = static_cast<png_uint_32>(picture.height);
     image.format = withAlpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(image, size, 0, samples.data(), 0, nullptr)) {
-        return {};
-    }
-    std::vector<uint8_t> png(size);
+    // Room for the worst case, so that the picture is compressed once.
+    std::vector<uint8_t> png(PNG_IMAGE_PNG_SIZE_MAX(image));
+    png_alloc_size_t size = png.size();
     const bool written =
         png_image_write_to_memory(&image, png.data(), &size, 0, samples.data(), 0, nullptr) != 0;
     png_image_free(&image);

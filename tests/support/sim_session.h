@@ -1,0 +1,44 @@
+// A simulated phone on a fresh device folder with its Today screen, for tests that run the item
+// end to end; scenario text runs on it as kavri-sim runs a scenario file.
+#pragma once
+
+#include "scenario_runner.h"
+#include "sim_phone.h"
+#include "support/temp_folder.h"
+#include "today_host.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavri::test {
+
+class SimSession {
+public:
+    explicit SimSession(sim::ScreenConfig screen = {});
+
+    // Runs scenario lines; a line that does not parse or cannot be carried out fails the test.
+    void run(std::string_view scenarioText);
+
+    sim::SimPhone& phone() { return *phone_; }
+    sim::TodayHost& host() { return runner_->host(); }
+    ItemState& state() { return host().library()->state(); }
+    const std::filesystem::path& deviceFolder() const { return folder_.path(); }
+    std::filesystem::path moduleHostFolder() const { return folder_.path() / "Program Files" / "Kavri"; }
+
+    std::vector<nlohmann::json> events(const std::string& event) const;
+    std::vector<nlohmann::json> eventsSince(size_t mark, const std::string& event) const;
+    size_t mark() const { return phone_->trace.events().size(); }
+    // The command lines of the launches since a mark, in order.
+    std::vector<std::string> launchesSince(size_t mark) const;
+
+private:
+    TempFolder folder_;
+    std::unique_ptr<sim::SimPhone> phone_;
+    std::unique_ptr<app::ScenarioRunner> runner_;
+};
+
+} // namespace kavri::test
