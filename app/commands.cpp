@@ -45,9 +45,22 @@ class ScratchDevice {
     fs::path path_;
 };
 
+// One line per file written, in the order of first writing, with how often it was written.
 void printWrites(const sim::Trace& trace, std::ostream& output) {
+    std::vector<std::string> order;
+    std::map<std::string, int> times;
     for (const auto& line : trace.eventsNamed("file-write")) {
-        output << "wrote " << line["path"].get<std::string>() << '\n';
+        const auto path = line["path"].get<std::string>();
+        if (times[path]++ == 0) {
+            order.push_back(path);
+        }
+    }
+    for (const auto& path : order) {
+        output << "wrote " << path;
+        if (times[path] > 1) {
+            output << " (" << times[path] << " times)";
+        }
+        output << '\n';
     }
 }
 

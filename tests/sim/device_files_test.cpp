@@ -1,0 +1,74 @@
+#include "device_files.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace kavri::sim {
+namespace {
+
+using test::readHostFile;
+using test::TempFolder;
+using test::writeHostFile;
+
+TEST(DeviceFiles, NamesMatchWithoutRegardToCase) {
+    TempFolder folder;
+    Trace trace;
+    DeviceFiles files(folder.path(), trace);
+    writeHostFile(folder.path() / "Program Files" / "Kavri" / "KavriLog.txt", "log");
+    const auto found = files.hostPath(u"\\PROGRAM FILES\\kavri\\kavrilog.TXT");
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(readHostFile(*found), "log");
+    EXPECT_EQ(*found, folder.path() / "Program Files" / "Kavri" / "KavriLog.txt");
+}
+
+TEST(DeviceFiles, PathsThatCouldLeaveTheDeviceAreRefused) {
+    TempFolder folder;
+    Trace trace;
+    DeviceFiles files(folder.path() / "device", trace);
+    for (const std::u16string_view path :
+         {u"\\..\\outside.txt", u"\\a\\..\\..\\outside.txt", u"\\a\\.\\b.txt", u"\\a\\\\b.txt",
+          u"\\a/b.txt", u"\\c:\\x.txt", u"\\a\\b\x01.txt"}) {
+        EXPECT_FALSE(files.writeFile(path, {})) << std::string(path.begin(), path.end());
+        EXPECT_FALSE(files.hostPath(path).has_value());
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "outside.txt"));
+}
+
+TEST(DeviceFiles, WildcardsFindOnlyMatchingFilesInOrder) {
+    TempFolder folder;
+    Trace trace;
+    DeviceFiles files(folder.path(), trace);
+    for (const auto* name : {"KavriMode2.txt", "kavrimode1.TXT", "KavriMode1.txt.tmp", "~KavriMode3.txt.tmp",
+                             "KavriPhone.txt", "KavriMode.txt"}) {
+        writeHostFile(folder.path() / "Modes" / name, "x");
+    }
+    std::filesystem::create_directories(folder.path() / "Modes" / "KavriModeFolder.txt");
+    std::vector<std::u16string> found;
+    files.findFiles(u"\\modes\\KavriMode*.txt", [&found](std::u16string_view name) { found.emplace_back(name); });
+    EXPECT_EQ(found, (std::vector<std::u16string>{u"KavriMode.txt", u"KavriMode2.txt", u"kavrimode1.TXT"}));
+
+    const struct {
+        std::u16string_view pattern;
+        std::u16string_view name;
+        bool matches;
+    } cases[] = {{u"*.txt", u"a.txt", true},   {u"a?c", u"abc", true},   {u"a?c", u"ac", false},
+                 {u"*a*b", u"xaxb", true},     {u"*a*b", u"xaxbc", false}, {u"**", u"", true},
+                 {u"A*", u"abc", true},        {u"*.txt", u"a.txt.tmp", false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(wildcardMatches(c.pattern, c.name), c.matches);
+    }
+}
+
+TEST(DeviceFiles, WritesAreTracedWithTheirDevicePath) {
+    TempFolder folder;
+    Trace trace;
+    DeviceFiles files(folder.path(), trace);
+    ASSERT_TRUE(files.writeFile(u"\\New\\Folder\\File.txt", std::vector<uint8_t>{'a', 'b'}));
+    EXPECT_EQ(readHostFile(folder.path() / "New" / "Folder" / "File.txt"), "ab");
+    const auto writes = trace.eventsNamed("file-write");
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0]["path"], "\\New\\Folder\\File.txt");
+}
+
+} // namespace
+} // namespace kavri::sim
