@@ -20,6 +20,26 @@ constexpr Colour black = 0x00000000;
 constexpr Colour white = 0x00FFFFFF;
 constexpr Colour buttonFace = 0x00C0C0C0;
 
+// A tick of 7 by 5 pixels, 3 thick, in a 12-pixel box; every pixel doubles at scale 2.
+void drawCheckMark(ScreenDrawing& drawing, DeviceContext dc, const Rect& box, int32_t s) {
+    for (int32_t column = 0; column < 7 * s; ++column) {
+        const int32_t step = column / s;
+        const int32_t top = box.top + (step <= 2 ? 4 + step : 8 - step) * s;
+        const int32_t x = box.left + 2 * s + column;
+        drawing.fillColour(dc, Rect{x, top, x + 1, top + 3 * s}, black);
+    }
+}
+
+// A triangle three rows high around (centre, middle), pointing up or down.
+void drawArrow(ScreenDrawing& drawing, DeviceContext dc, int32_t centre, int32_t middle, int32_t s,
+               bool up) {
+    const int32_t top = middle - 3 * s / 2;
+    for (int32_t row = 0; row < 3; ++row) {
+        const int32_t y = top + (up ? row : 2 - row) * s;
+        drawing.fillColour(dc, Rect{centre - row * s, y, centre + (row + 1) * s, y + s}, black);
+    }
+}
+
 } // namespace
 
 DialogControls::DialogControls(WindowManager& windows, ScreenDrawing& drawing, Trace& trace)
@@ -113,11 +133,7 @@ intptr_t DialogControls::button(WindowHandle window, uint32_t message, uintptr_t
         drawing_.fillColour(dc, box, white);
         drawing_.frame(dc, box, black);
         if (checked(window)) {
-            for (int32_t i = 0; i < 5 * s; ++i) {
-                const int32_t x = box.left + 2 * s + i;
-                const int32_t y = i < 2 * s ? box.top + 5 * s + i : box.top + 7 * s - (i - 2 * s);
-                drawing_.fillColour(dc, Rect{x, y, x + 1, y + 2 * s}, black);
-            }
+            drawCheckMark(drawing_, dc, box, s);
         }
         drawing_.drawText(dc, label, Rect{box.right + 4 * s, 0, client.right, client.bottom},
                           draw::TextVCenter | draw::TextSingleLine);
@@ -225,16 +241,9 @@ intptr_t DialogControls::upDown(WindowHandle window, uint32_t message, uintptr_t
         drawing_.fillColour(dc, half, buttonFace);
         drawing_.frame(dc, half, black);
     }
-    const int32_t centre = client.right / 2;
-    for (int32_t row = 0; row < 3; ++row) {
-        drawing_.fillColour(
-            dc, Rect{centre - row, middle / 2 - 1 + row, centre + row + 1, middle / 2 + row},
-            black);
-        drawing_.fillColour(dc,
-                            Rect{centre - row, middle + middle / 2 + 1 - row, centre + row + 1,
-                                 middle + middle / 2 + 2 - row},
-                            black);
-    }
+    const int32_t s = scaleOf(window);
+    drawArrow(drawing_, dc, client.right / 2, middle / 2, s, true);
+    drawArrow(drawing_, dc, client.right / 2, middle + middle / 2, s, false);
     drawing_.endPaint(window, dc);
     return 0;
 }

@@ -2,7 +2,8 @@
 // bytes) and the Windows headers (40, 52, 56, 108 and 124 bytes); 1, 2, 4, 8, 16, 24 and 32 bits
 // per pixel; uncompressed, RLE8, RLE4 and bit-field pixels. Choices where files disagree:
 // - 32-bit uncompressed pixels are opaque: their fourth byte is padding, as the platform has it.
-// - A pixel index past the palette refuses the file, RLE included.
+// - A pixel index past a palette whose size the header states refuses the file, RLE included;
+//   a palette without a stated size that the file cuts short has black missing entries.
 // - RLE pixels skipped by a delta or an early end of line or bitmap stay transparent; a stream
 //   that ends before its end-of-bitmap mark is truncated and refused, as is one that runs past a
 //   row or past the top row.
@@ -25,6 +26,7 @@ constexpr int64_t kFileHeaderSize = 14;
 constexpr int64_t kMaskOffset = kFileHeaderSize + 40;
 // 1,000,000 pixels per metre is 25,400 dots per inch.
 constexpr int64_t kMaxPixelsPerMetre = 1'000'000;
+constexpr uint32_t kOpaqueBlack = 0xFF000000;
 
 enum Compression : uint32_t {
     kUncompressed = 0,
@@ -188,8 +190,9 @@ uint32_t packedIndex(std::span<const uint8_t> row, int64_t i, uint32_t bitsPerPi
 
 using Palette = std::vector<uint32_t>;
 
-// Without a count, the palette fills the room before the pixels up to 2^bits entries (OS/2 files
-// may hold fewer); a given count must fit there. Entries past 2^bits cannot be used.
+// A count in the header bounds the indices, and the entries it counts must fit before the pixels.
+// Without a count, the palette fills that room up to 2^bits entries, and entries it has no room
+// for (OS/2 files may hold fewer) are black. Entries past 2^bits cannot be used.
 std::optional<Palette> readPalette(std::span<const uint8_t> bytes, const BmpHeader& header) {
     const int64_t start = header.tablesEnd();
     const int64_t room = (header.dataOffset - start) / header.paletteEntrySize;
@@ -197,12 +200,13 @@ std::optional<Palette> readPalette(std::span<const uint8_t> bytes, const BmpHead
     if (header.coloursUsed > room) {
         return std::nullopt;
     }
-    const int64_t count = std::min(header.coloursUsed > 0 ? header.coloursUsed : room, possible);
-    Palette palette;
-    palette.reserve(static_cast<size_t>(count));
-    for (int64_t i = 0; i < count; ++i) {
+    const bool counted = header.coloursUsed > 0;
+    const int64_t stored = std::min(counted ? header.coloursUsed : room, possible);
+    Palette palette(static_cast<size_t>(counted ? stored : possible), kOpaqueBlack);
+    for (int64_t i = 0; i < stored; ++i) {
         const auto entry = static_cast<size_t>(start + i * header.paletteEntrySize);
-        palette.push_back(detail::argb(0xFF, bytes[entry + 2], bytes[entry + 1], bytes[entry]));
+        palette[static_cast<size_t>(i)] =
+            detail::argb(0xFF, bytes[entry + 2], bytes[entry + 1], bytes[entry]);
     }
     return palette;
 }

@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(BmpSuite, TruncatedBmp,
                          fileCaseName);
 
 // A 40-byte-header file with the given palette (0xRRGGBB), bit masks and pixel data.
-struct BmpSpec {
+struct BmpFields {
     int32_t width = 4;
     int32_t height = 2;
     uint16_t bitsPerPixel = 8;
@@ -273,6 +273,7 @@ struct BmpSpec {
     std::vector<uint32_t> palette;
     std::vector<uint32_t> masks;
     std::vector<uint8_t> data;
+    bool statesColourCount = true;
 };
 
 void putLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
@@ -281,36 +282,39 @@ void putLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
     }
 }
 
-std::vector<uint8_t> bmpFile(const BmpSpec& spec) {
-    const auto offset = static_cast<uint32_t>(54 + 4 * spec.masks.size() + 4 * spec.palette.size());
+std::vector<uint8_t> bmpFile(const BmpFields& fields) {
+    const auto offset =
+        static_cast<uint32_t>(54 + 4 * fields.masks.size() + 4 * fields.palette.size());
     std::vector<uint8_t> out{'B', 'M'};
-    putLittleEndian(out, offset + static_cast<uint32_t>(spec.data.size()), 4);
+    putLittleEndian(out, offset + static_cast<uint32_t>(fields.data.size()), 4);
     putLittleEndian(out, 0, 4);
     putLittleEndian(out, offset, 4);
     putLittleEndian(out, 40, 4);
-    putLittleEndian(out, static_cast<uint32_t>(spec.width), 4);
-    putLittleEndian(out, static_cast<uint32_t>(spec.height), 4);
+    putLittleEndian(out, static_cast<uint32_t>(fields.width), 4);
+    putLittleEndian(out, static_cast<uint32_t>(fields.height), 4);
     putLittleEndian(out, 1, 2);
-    putLittleEndian(out, spec.bitsPerPixel, 2);
-    putLittleEndian(out, spec.compression, 4);
-    putLittleEndian(out, static_cast<uint32_t>(spec.data.size()), 4);
+    putLittleEndian(out, fields.bitsPerPixel, 2);
+    putLittleEndian(out, fields.compression, 4);
+    putLittleEndian(out, static_cast<uint32_t>(fields.data.size()), 4);
     putLittleEndian(out, 2835, 4);
     putLittleEndian(out, 2835, 4);
-    putLittleEndian(out, static_cast<uint32_t>(spec.palette.size()), 4);
+    putLittleEndian(out,
+                    fields.statesColourCount ? static_cast<uint32_t>(fields.palette.size()) : 0, 4);
     putLittleEndian(out, 0, 4);
-    for (const uint32_t mask : spec.masks) {
+    for (const uint32_t mask : fields.masks) {
         putLittleEndian(out, mask, 4);
     }
-    for (const uint32_t colour : spec.palette) {
+    for (const uint32_t colour : fields.palette) {
         putLittleEndian(out, colour, 4);
     }
-    out.insert(out.end(), spec.data.begin(), spec.data.end());
+    out.insert(out.end(), fields.data.begin(), fields.data.end());
     return out;
 }
 
 constexpr uint32_t kRed = 0xFFFF0000;
 constexpr uint32_t kGreen = 0xFF00FF00;
 constexpr uint32_t kBlue = 0xFF0000FF;
+constexpr uint32_t kBlack = 0xFF000000;
 constexpr uint32_t kClear = 0;
 
 struct RleCase {
@@ -364,6 +368,15 @@ INSTANTIATE_TEST_SUITE_P(
         RleCase{"LiteralCutShort", 1, {0, 4, 0, 1}, std::nullopt},
         RleCase{"PixelsAboveTheTopRow", 1, {0, 0, 0, 0, 1, 0, 0, 1}, std::nullopt}),
     [](const ::testing::TestParamInfo<RleCase>& testCase) { return testCase.param.name; });
+
+TEST(BmpDecoder, PadsAPaletteWithoutStatedSizeWithBlack) {
+    BmpFields fields{2, 1, 8, 0, {0xFF0000, 0x00FF00}, {}, {1, 7, 0, 0}};
+    EXPECT_FALSE(decodeBmp(bmpFile(fields)).has_value());
+    fields.statesColourCount = false;
+    const auto picture = decodeBmp(bmpFile(fields));
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(picture->pixels, (std::vector<uint32_t>{kGreen, kBlack}));
+}
 
 TEST(BmpDecoder, RefusesTopDownRle) {
     EXPECT_TRUE(decodeBmp(bmpFile({4, 2, 8, 1, {0xFF0000}, {}, {0, 1}})).has_value());

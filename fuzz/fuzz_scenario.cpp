@@ -1,0 +1,16 @@
+// Any scenario text: the parser either accepts it or names the line that is wrong.
+#include "scenario.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    kavri::app::Scenario scenario;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const auto error = kavri::app::parseScenario(text, "fuzz", scenario);
+    if (error && (error->line == 0 || error->message.empty())) {
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,281 @@
+// The library's attach and detach routine and its entry point, on the simulated phone.
+#include "display/icon_bar.h"
+#include "item/item_test_support.h"
+#include "item/today_contract.h"
+#include "item/window_procedure.h"
+#include "text_codec.h"
+
+#include <gtest/gtest.h>
+
+namespace kavri {
+namespace {
+
+using test::phoneSettings;
+using test::SimSession;
+
+TEST(EntryPoint, ADisabledItemSetsOnlyTheFourValuesAndCreatesNothing) {
+    SimSession session;
+    session.run("start disabled");
+    const ItemState& state = session.state();
+    EXPECT_EQ(session.host().itemWindow(), WindowHandle::None);
+    EXPECT_EQ(state.firstRefresh, 1);
+    EXPECT_EQ(state.currentMode, 3);
+    EXPECT_EQ(state.itemHeight, 32);
+    EXPECT_EQ(state.modeCount, 3);
+    EXPECT_EQ(state.itemWindow, WindowHandle::None);
+    EXPECT_EQ(state.iconBar, nullptr);
+    EXPECT_EQ(state.lineMonitor, nullptr);
+    EXPECT_EQ(state.showDate, 0);
+    EXPECT_EQ(state.rightMargin, 0);
+    EXPECT_EQ(state.scale, 0);
+    EXPECT_TRUE(state.modeLabel.empty());
+    // No class: a window of the item's class cannot be made.
+    EXPECT_EQ(session.phone().windowManager.createWindow(
+                  WindowCreation{0, today::itemClass, u"probe", style::ChildVisible}),
+              WindowHandle::None);
+    EXPECT_TRUE(session.events("set-timer").empty());
+    EXPECT_TRUE(session.events("launch").empty());
+    for (const auto& write : session.events("file-write")) {
+        EXPECT_TRUE(write["path"].get<std::string>().ends_with(".dll")) << write.dump();
+    }
+}
+
+TEST(EntryPoint, CreatesTheItemWindowAsTheTodayScreensChild) {
+    SimSession session;
+    session.run("start");
+    const auto* window = session.phone().windowManager.find(session.host().itemWindow());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->className, u"KavriToday");
+    EXPECT_EQ(window->title, u"KavriToday");
+    EXPECT_EQ(window->style, 0x50000000u);
+    const auto* parent = session.phone().windowManager.find(window->parent);
+    ASSERT_NE(parent, nullptr);
+    EXPECT_EQ(parent->title, u"Desktop");
+    EXPECT_EQ(session.state().itemWindow, session.host().itemWindow());
+}
+
+// The first start: status timer, then the whole window (still 0 wide and 32 high) invalidated,
+// then the default documents, then the companion with the fallback mode.
+TEST(EntryPoint, AFirstStartRunsItsStepsInOrder) {
+    SimSession session;
+    session.run("start");
+    std::vector<std::string> order;
+    for (const auto& line : session.phone().trace.events()) {
+        const std::string ev = line["ev"];
+        if (ev == "set-timer" || ev == "invalidate" || ev == "launch" ||
+            (ev == "file-write" && line["path"].get<std::string>().ends_with("KavriPhone.txt"))) {
+            order.push_back(line.dump());
+        }
+        if (ev == "entry") {
+            break;
+        }
+    }
+    const std::vector<std::string> expected = {
+        R"({"ev":"set-timer","id":2,"ms":25000,"t":0})",
+        R"({"erase":true,"ev":"invalidate","rect":[0,0,0,32],"t":0})",
+        R"({"ev":"file-write","path":"\\Program Files\\Kavri\\KavriModes\\KavriPhone.txt","t":0})",
+        R"({"cmdline":"SetMode 3","ev":"launch","flags":16,)"
+        R"("program":"\\Program Files\\Kavri\\KavriTools.exe","started":true,"t":0})",
+    };
+    EXPECT_EQ(order, expected);
+}
+
+TEST(EntryPoint, AMissingPhoneDocumentGivesTheDisplayDefaults) {
+    SimSession session;
+    session.run("start");
+    const ItemState& state = session.state();
+    EXPECT_EQ(state.textMode, 0);
+    EXPECT_EQ(state.showDate, 1);
+    EXPECT_EQ(state.showSignal, 1);
+    EXPECT_EQ(state.oneLine, 0);
+    EXPECT_EQ(state.rightMargin, 12);
+    EXPECT_EQ(state.showSettingsIcon, 1);
+    EXPECT_EQ(state.settingsColumnWidth, 28);
+    EXPECT_EQ(state.iconBar->cellsLeft, 24);
+    EXPECT_TRUE(session.phone().windowManager.timerRunning(state.itemWindow, timers::status));
+}
+
+struct KeyCase {
+    std::string_view entry;
+    int32_t ItemState::*field;
+    int32_t expected;
+};
+
+TEST(EntryPoint, EachDisplayKeyIsReadByItsExactTest) {
+    const KeyCase cases[] = {
+        {"KavriTodayIcon : 1", &ItemState::textMode, 0},
+        {"KavriTodayIcon : yes", &ItemState::textMode, 0},
+        {"KavriTodayIcon : 00", &ItemState::textMode, 0},
+        {"KavriTodayIcon : 0", &ItemState::textMode, 1},
+        {"KavriTodayDate : 0", &ItemState::showDate, 0},
+        {"KavriTodayDate : off", &ItemState::showDate, 1},
+        {"KavriTodaySignal : 0", &ItemState::showSignal, 0},
+        {"KavriTodaySignal : 00", &ItemState::showSignal, 1},
+        {"KavriOneLine : true", &ItemState::oneLine, 0},
+        {"KavriOneLine :  1", &ItemState::oneLine, 0},
+        {"KavriOneLine : 1", &ItemState::oneLine, 1},
+        {"KavriTodayMarginRight : abc", &ItemState::rightMargin, 0},
+        {"KavriTodayMarginRight : 20px", &ItemState::rightMargin, 20},
+        {"KavriTodayMarginRight :   -7", &ItemState::rightMargin, -7},
+        {"KavriTodayMarginRight : ", &ItemState::rightMargin, 12},
+        {"KavriTodaySettingsIcon : 2", &ItemState::showSettingsIcon, 2},
+        {"KavriTodaySettingsIcon : abc", &ItemState::showSettingsIcon, 0},
+    };
+    for (const auto& c : cases) {
+        SimSession session;
+        session.run(phoneSettings({std::string(c.entry)}) + "start");
+        EXPECT_EQ(session.state().*c.field, c.expected) << c.entry;
+    }
+}
+
+TEST(EntryPoint, OnlyASettingsIconValueOfExactlyOneShowsTheIcon) {
+    const struct {
+        std::string_view entry;
+        int32_t cellsLeft;
+        int32_t settingsColumnWidth;
+    } cases[] = {
+        {"KavriTodaySettingsIcon : 0", 0, 2}, {"KavriTodaySettingsIcon : 2", 0, 2},
+        {"KavriTodaySettingsIcon : 1", 24, 28}, {"KavriTodaySettingsIcon :  1", 24, 28},
+        {"KavriTodayIcon : 1", 24, 28}, // the key missing
+    };
+    for (const auto& c : cases) {
+        SimSession session;
+        session.run(phoneSettings({std::string(c.entry)}) + "start");
+        EXPECT_EQ(session.state().iconBar->cellsLeft, c.cellsLeft) << c.entry;
+        EXPECT_EQ(session.state().settingsColumnWidth, c.settingsColumnWidth) << c.entry;
+    }
+}
+
+TEST(EntryPoint, TheStatusTimerRunsUnlessBothTextLinesAreHidden) {
+    const struct {
+        std::string_view date;
+        std::string_view signal;
+        bool timer;
+    } cases[] = {
+        {"KavriTodayDate : 0", "KavriTodaySignal : 0", false},
+        {"KavriTodayDate : 0", "KavriTodaySignal : 1", true},
+        {"KavriTodayDate : 1", "KavriTodaySignal : 0", true},
+    };
+    for (const auto& c : cases) {
+        SimSession session;
+        session.run(phoneSettings({std::string(c.date), std::string(c.signal)}) + "start");
+        EXPECT_EQ(session.events("set-timer").size(), c.timer ? 1u : 0u) << c.date << c.signal;
+        const size_t mark = session.mark();
+        session.run("wait 60000");
+        // Two status periods: one repaint request each, or none without the timer.
+        EXPECT_EQ(session.eventsSince(mark, "invalidate").size(), c.timer ? 2u : 0u)
+            << c.date << ", " << c.signal;
+    }
+}
+
+TEST(EntryPoint, TheScaleFollowsTheHorizontalDensityOnly) {
+    const struct {
+        std::string_view screen;
+        int32_t scale;
+    } cases[] = {
+        {"screen 240 320 96", 1},
+        {"screen 240 320 191", 1},
+        {"screen 480 640 192", 2},
+        {"screen 240 320 96 192", 1},
+        {"screen 480 640 192 96", 2},
+    };
+    for (const auto& c : cases) {
+        SimSession session;
+        session.run(std::string(c.screen) + "\nstart");
+        EXPECT_EQ(session.state().scale, c.scale) << c.screen;
+    }
+}
+
+TEST(EntryPoint, LabelsComeFromTheLanguageDocumentOrAreTheirKeys) {
+    SimSession session;
+    session.run(test::writeDocument("KavriLang\\KavriLang.txt", {"Mode : Modus"}) + "start");
+    EXPECT_EQ(session.state().modeLabel.view(), u"Modus");
+    EXPECT_EQ(session.state().tooManyModesText.view(), u"Use smaller icons or less modes");
+}
+
+TEST(Attach, TheModuleFolderIsTheLibrarysFolderWithoutItsBackslash) {
+    SimSession session;
+    session.run(R"(module "\\Storage\\Today\\item.dll")"
+                "\nstart");
+    EXPECT_EQ(session.state().moduleFolder.view(), u"\\Storage\\Today");
+    const auto launches = session.events("launch");
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0]["program"], "\\Storage\\Today\\KavriTools.exe");
+    bool phoneWritten = false;
+    for (const auto& write : session.events("file-write")) {
+        phoneWritten = phoneWritten || write["path"] == "\\Storage\\Today\\KavriModes\\KavriPhone.txt";
+    }
+    EXPECT_TRUE(phoneWritten);
+}
+
+// The scenario language asks for a full path; the host takes any path the loader reports.
+TEST(Attach, APathWithoutABackslashLeavesAnEmptyFolder) {
+    SimSession session;
+    session.host().setModulePath(u"item.dll");
+    session.run("start");
+    EXPECT_TRUE(session.state().moduleFolder.empty());
+    const auto launches = session.events("launch");
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0]["program"], "\\KavriTools.exe");
+}
+
+TEST(FirstStart, TheCompanionStartsOnceUnlessItsTrayWindowExists) {
+    const struct {
+        std::string_view window;
+        bool launched;
+    } cases[] = {
+        {"", true},
+        {R"(window "KAVRITRAY")", false},
+        {R"(window "kavriTray")", false},
+        {R"(window "KavriTray Settings")", true},
+        {R"(window "Kavri")", true},
+    };
+    for (const auto& c : cases) {
+        SimSession session;
+        session.run(std::string(c.window) + "\nstart");
+        const auto launches = session.launchesSince(0);
+        EXPECT_EQ(launches, c.launched ? std::vector<std::string>{"SetMode 3"}
+                                       : std::vector<std::string>{})
+            << c.window;
+    }
+}
+
+TEST(FirstStart, ALaterStartIsNoFirstStart) {
+    SimSession session;
+    session.run("start\nstop");
+    const size_t mark = session.mark();
+    session.run("start");
+    EXPECT_TRUE(session.launchesSince(mark).empty());
+}
+
+TEST(Detach, StopsBothTimersInOrderAndClosesTheLine) {
+    SimSession session;
+    session.run("start");
+    ASSERT_EQ(session.phone().deviceTelephony.openLines(), 1u);
+    const size_t mark = session.mark();
+    session.run("stop");
+    const auto kills = session.eventsSince(mark, "kill-timer");
+    ASSERT_EQ(kills.size(), 2u);
+    EXPECT_EQ(kills[0]["id"], 1);
+    EXPECT_EQ(kills[1]["id"], 2);
+    EXPECT_EQ(session.phone().deviceTelephony.openLines(), 0u);
+    EXPECT_EQ(session.phone().deviceTelephony.openConnections(), 0u);
+}
+
+TEST(EntryPoint, ARepeatedCallReleasesThePreviousObjects) {
+    SimSession session;
+    session.run("start");
+    const WindowHandle first = session.state().itemWindow;
+    const auto& telephony = session.phone().deviceTelephony;
+    ASSERT_EQ(telephony.openLines(), 1u);
+    ASSERT_EQ(telephony.openConnections(), 1u);
+    session.run("start\nstart");
+    EXPECT_EQ(telephony.openLines(), 1u);
+    EXPECT_EQ(telephony.openConnections(), 1u);
+    EXPECT_NE(session.state().itemWindow, first);
+    EXPECT_NE(session.state().lineMonitor, nullptr);
+    EXPECT_NE(session.state().iconBar, nullptr);
+}
+
+} // namespace
+} // namespace kavri

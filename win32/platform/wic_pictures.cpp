@@ -1,0 +1,167 @@
+#include "wic_pictures.h"
+
+#include <wincodec.h>
+
+#include <memory>
+#include <vector>
+
+namespace kavri::win32 {
+
+namespace {
+
+constexpr UINT largestSide = 4096;
+constexpr uint32_t keyPixel = 0x00FF00FF; // magenta as BGRA
+constexpr uint32_t opaqueAlpha = 0xFF000000;
+constexpr uint8_t alphaThreshold = 128;
+
+struct Releaser {
+    void operator()(IUnknown* object) const { object->Release(); }
+};
+template <typename Interface> using ComRef = std::unique_ptr<Interface, Releaser>;
+
+template <typename Interface> class Out {
+  public:
+    explicit Out(ComRef<Interface>& target) : target_(target) {}
+    ~Out() { target_.reset(raw_); }
+    Out(const Out&) = delete;
+    Out& operator=(const Out&) = delete;
+    operator Interface**() { return &raw_; }
+
+  private:
+    ComRef<Interface>& target_;
+    Interface* raw_ = nullptr;
+};
+
+// COM for the length of one call; a thread that has it already keeps its own.
+class ComScope {
+  public:
+    ComScope() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~ComScope() {
+        if (SUCCEEDED(result_)) {
+            CoUninitialize();
+        }
+    }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+
+  private:
+    HRESULT result_;
+};
+
+ComRef<IWICImagingFactory> imagingFactory() {
+    ComRef<IWICImagingFactory> factory;
+    CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                     IID_IWICImagingFactory, reinterpret_cast<void**>(&*Out(factory)));
+    return factory;
+}
+
+BITMAPINFO topDownInfo(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+void keyTransparentPixels(std::span<uint32_t> pixels) {
+    for (uint32_t& pixel : pixels) {
+        pixel = (pixel >> 24) < alphaThreshold ? keyPixel : (pixel | opaqueAlpha);
+    }
+}
+
+HBITMAP firstFrameBitmap(IWICImagingFactory& factory, IWICBitmapDecoder& decoder) {
+    ComRef<IWICBitmapFrameDecode> frame;
+    ComRef<IWICFormatConverter> converter;
+    if (FAILED(decoder.GetFrame(0, Out(frame))) || FAILED(factory.CreateFormatConverter(Out(converter))) ||
+        FAILED(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGRA,
+                                     WICBitmapDitherTypeNone, nullptr, 0.0,
+                                     WICBitmapPaletteTypeCustom))) {
+        return nullptr;
+    }
+    UINT width = 0;
+    UINT height = 0;
+    if (FAILED(converter->GetSize(&width, &height)) || width == 0 || height == 0 ||
+        width > largestSide || height > largestSide) {
+        return nullptr;
+    }
+    const BITMAPINFO info = topDownInfo(static_cast<int>(width), static_cast<int>(height));
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap == nullptr) {
+        return nullptr;
+    }
+    const UINT stride = width * 4;
+    if (FAILED(converter->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits)))) {
+        DeleteObject(bitmap);
+        return nullptr;
+    }
+    keyTransparentPixels({static_cast<uint32_t*>(bits), size_t{width} * height});
+    return bitmap;
+}
+
+} // namespace
+
+HBITMAP pictureFromFile(const std::wstring& path) {
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        return nullptr;
+    }
+    const ComScope com;
+    const auto factory = imagingFactory();
+    ComRef<IWICBitmapDecoder> decoder;
+    if (!factory || FAILED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
+                                                              WICDecodeMetadataCacheOnDemand,
+                                                              Out(decoder)))) {
+        return nullptr;
+    }
+    return firstFrameBitmap(*factory, *decoder);
+}
+
+HBITMAP pictureFromBytes(std::span<const uint8_t> bytes) {
+    if (bytes.empty() || bytes.size() > MAXDWORD) {
+        return nullptr;
+    }
+    const ComScope com;
+    const auto factory = imagingFactory();
+    ComRef<IWICStream> stream;
+    ComRef<IWICBitmapDecoder> decoder;
+    // The stream only reads the bytes.
+    if (!factory || FAILED(factory->CreateStream(Out(stream))) ||
+        FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()),
+                                            static_cast<DWORD>(bytes.size()))) ||
+        FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr,
+                                                WICDecodeMetadataCacheOnDemand, Out(decoder)))) {
+        return nullptr;
+    }
+    return firstFrameBitmap(*factory, *decoder);
+}
+
+bool writePng(const std::wstring& path, int width, int height, std::span<const uint32_t> pixels) {
+    if (width <= 0 || height <= 0 || pixels.size() < size_t(width) * size_t(height)) {
+        return false;
+    }
+    const ComScope com;
+    const auto factory = imagingFactory();
+    ComRef<IWICStream> stream;
+    ComRef<IWICBitmapEncoder> encoder;
+    ComRef<IWICBitmapFrameEncode> frame;
+    if (!factory || FAILED(factory->CreateStream(Out(stream))) ||
+        FAILED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) ||
+        FAILED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, Out(encoder))) ||
+        FAILED(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache)) ||
+        FAILED(encoder->CreateNewFrame(Out(frame), nullptr)) || FAILED(frame->Initialize(nullptr))) {
+        return false;
+    }
+    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGR;
+    const auto w = static_cast<UINT>(width);
+    const auto h = static_cast<UINT>(height);
+    const UINT stride = w * 4;
+    return SUCCEEDED(frame->SetSize(w, h)) && SUCCEEDED(frame->SetPixelFormat(&format)) &&
+           SUCCEEDED(frame->WritePixels(h, stride, stride * h,
+                                        reinterpret_cast<BYTE*>(const_cast<uint32_t*>(pixels.data())))) &&
+           SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+}
+
+} // namespace kavri::win32

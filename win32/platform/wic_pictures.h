@@ -1,0 +1,21 @@
+// Pictures through the Windows Imaging Component: decoding into 32-bit top-down DIB sections
+// and encoding captured pixels as PNG.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace kavri::win32 {
+
+// Pixels that are mostly transparent become the magenta key, so that a picture with an alpha
+// channel draws as transparent through the key-colour copy. Null when it is not a picture.
+HBITMAP pictureFromFile(const std::wstring& path);
+HBITMAP pictureFromBytes(std::span<const uint8_t> bytes);
+
+// Writes 32-bit BGRA rows, top-down, as a PNG file.
+bool writePng(const std::wstring& path, int width, int height, std::span<const uint32_t> pixels);
+
+} // namespace kavri::win32
