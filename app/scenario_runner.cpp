@@ -108,12 +108,17 @@ std::u16string ScenarioRunner::devicePath(const std::string& word) const {
     return moduleFolderOf(host_.modulePath()) + u"\\" + path;
 }
 
-void ScenarioRunner::start(bool enabled) {
-    if (!host_.started()) {
+// The screen and the locale change only while no program of the item's runs.
+void ScenarioRunner::applyPendingSettings() {
+    if (!host_.started() && !host_.optionsOpen()) {
         phone_.configureScreen(pendingScreen_);
         phone_.deviceLocale.setLocale(pendingLocale_);
         host_.layOutScreen();
     }
+}
+
+void ScenarioRunner::start(bool enabled) {
+    applyPendingSettings();
     host_.start(enabled);
 }
 
@@ -144,6 +149,7 @@ std::optional<std::string> ScenarioRunner::shot(const ScenarioCommand& command) 
 std::optional<std::string> ScenarioRunner::options(const ScenarioCommand& command) {
     const std::string& verb = command.words[0];
     if (verb == "open") {
+        applyPendingSettings();
         host_.openOptions();
         return std::nullopt;
     }

@@ -26,6 +26,7 @@ class ScenarioRunner {
     std::optional<std::string> options(const ScenarioCommand& command);
     std::optional<std::string> shot(const ScenarioCommand& command);
     std::u16string devicePath(const std::string& word) const;
+    void applyPendingSettings();
     void start(bool enabled);
     std::optional<std::string> needsItem(const ScenarioCommand& command) const;
 

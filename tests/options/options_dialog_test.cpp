@@ -6,6 +6,7 @@
 #include "support/temp_folder.h"
 #include "text_codec.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -57,23 +58,26 @@ class OptionsDialogTest : public ::testing::Test {
         }
         return found;
     }
-    const sim::SimWindow* control(std::u16string_view title) {
+    const sim::SimWindow& control(std::u16string_view title) {
+        return childWhere([&](const sim::SimWindow& w) { return w.title == title; },
+                          sim::toUtf8(title));
+    }
+    const sim::SimWindow& ofClass(std::u16string_view className) {
+        return childWhere([&](const sim::SimWindow& w) { return w.className == className; },
+                          sim::toUtf8(className));
+    }
+    const sim::SimWindow& childWhere(const std::function<bool(const sim::SimWindow&)>& wanted,
+                                     const std::string& what) {
         for (const auto* window : controls()) {
-            if (window->title == title) {
-                return window;
+            if (wanted(*window)) {
+                return *window;
             }
         }
-        return nullptr;
+        ADD_FAILURE() << "the dialog has no control " << what;
+        static const sim::SimWindow none;
+        return none;
     }
-    const sim::SimWindow* ofClass(std::u16string_view className) {
-        for (const auto* window : controls()) {
-            if (window->className == className) {
-                return window;
-            }
-        }
-        return nullptr;
-    }
-    std::string marginText() { return sim::toUtf8(ofClass(u"Edit")->title); }
+    std::string marginText() { return sim::toUtf8(ofClass(u"Edit").title); }
     // The labels of the checked boxes, in the order of the controls.
     std::vector<std::string> checkedLabels() {
         std::vector<std::string> labels;
@@ -176,7 +180,7 @@ TEST_P(OptionsPageTest, SeventeenControlsInOrderScaledByTheDensity) {
 
 TEST_P(OptionsPageTest, ThePageRisesOverTheHiddenTaskBar) {
     session.run("options open");
-    EXPECT_EQ(windows().find(dialog())->rect, GetParam().raisedPage);
+    EXPECT_EQ(windows().windowRect(dialog()), GetParam().raisedPage);
     EXPECT_TRUE(session.phone().deviceShell.taskBarHidden);
     EXPECT_TRUE(session.phone().deviceShell.upDownRegistered);
     session.run("options ok");
@@ -197,7 +201,7 @@ class LargeScreenTest : public OptionsDialogTest {
 
 TEST_F(LargeScreenTest, SaveAndQuitDoublesTo100By430) {
     session.run("options open");
-    EXPECT_EQ(control(u"Save And Quit")->rect, (Rect{100, 430, 380, 470}));
+    EXPECT_EQ(control(u"Save And Quit").rect, (Rect{100, 430, 380, 470}));
 }
 
 TEST_F(OptionsDialogTest, LabelsComeFromTheLanguageDocument) {
@@ -229,8 +233,10 @@ TEST_F(OptionsDialogTest, AFreshDefaultDocumentOpensWithDPadAndSelectability2) {
               (std::vector<std::string>{"control Icon 1", "control Use with D-PAD 1",
                                         "registry-set 2", "control Date 1",
                                         "control Operator / Signal 1", "control Settings Icon 1"}));
-    EXPECT_EQ(session.eventsSince(mark, "registry-set")[0]["key"], itemKey);
-    EXPECT_EQ(session.eventsSince(mark, "registry-set")[0]["name"], "Selectability");
+    const auto written = session.eventsSince(mark, "registry-set");
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0]["key"], itemKey);
+    EXPECT_EQ(written[0]["name"], "Selectability");
     EXPECT_EQ(marginText(), "0");
     EXPECT_EQ(phoneText(), defaultPhoneText());
 }
@@ -302,6 +308,16 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    "20px"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(OptionsDialogTest, AHandEditedDate2IsOffInTheDialogAndOnInTheItem) {
+    session.run(R"(start
+write "KavriModes\\KavriPhone.txt" "<Brimwick>\r\n\t<KavriTodayDate : 2>\r\n\t<SwitchMode : -1>\r\n<\\Brimwick>"
+start
+options open)");
+    EXPECT_EQ(session.state().showDate, 1);
+    EXPECT_EQ(checkedLabels(),
+              (std::vector<std::string>{"Operator / Signal", "Icon", "Settings Icon"}));
+}
 
 // -- Clicks
 
@@ -380,7 +396,9 @@ TEST_F(OptionsDialogTest, BoxChangesHappenBeforeTheSave) {
     session.run(R"(options click "Icon")");
     EXPECT_EQ(eventsSince(mark),
               (std::vector<std::string>{"control Icon 0", "control Text 1", "file-write"}));
-    EXPECT_EQ(session.eventsSince(mark, "file-write")[0]["path"], sim::toUtf8(phonePath));
+    const auto written = session.eventsSince(mark, "file-write");
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0]["path"], sim::toUtf8(phonePath));
 }
 
 TEST_F(OptionsDialogTest, DPadWritesSelectabilityAfterTheSave) {
@@ -516,7 +534,7 @@ TEST_F(OptionsDialogTest, ClosingWithoutAStartedItemStartsNothing) {
 TEST_F(OptionsDialogTest, ColourMessagesAnswerTheTwoColoursAndOneBrush) {
     session.run("options open");
     sim::ScreenDrawing& drawing = session.phone().screenDrawing;
-    const WindowHandle label = control(u"Right Margin")->handle;
+    const WindowHandle label = control(u"Right Margin").handle;
     const size_t brushesOpen = drawing.liveBrushes();
     std::set<intptr_t> brushes;
     for (const uint32_t message :
@@ -539,7 +557,7 @@ TEST_F(OptionsDialogTest, TheEditBoxColourAndOtherMessagesAreLeftAlone) {
     constexpr uint32_t mouseMove = 0x0200;
     session.run("options open");
     sim::ScreenDrawing& drawing = session.phone().screenDrawing;
-    const WindowHandle edit = ofClass(u"Edit")->handle;
+    const WindowHandle edit = ofClass(u"Edit").handle;
     const DeviceContext dc = drawing.beginPaint(edit);
     const Colour text = drawing.textColour(dc);
     EXPECT_EQ(windows().sendMessage(dialog(), ctlColorEdit, handleValue(dc), handleValue(edit)), 0);
@@ -682,17 +700,17 @@ TEST_F(OwnLoadTest, ARefusedSetUpEndsWith0AfterTheWholeInitialisation) {
 TEST_F(OwnLoadTest, ControlsAreKeptByTheirRole) {
     openOwn();
     const OptionsControls& kept = library.optionsDialog().controls();
-    EXPECT_EQ(kept.dateCheckBox, control(u"Date")->handle);
-    EXPECT_EQ(kept.signalCheckBox, control(u"Operator / Signal")->handle);
-    EXPECT_EQ(kept.iconCheckBox, control(u"Icon")->handle);
-    EXPECT_EQ(kept.textCheckBox, control(u"Text")->handle);
-    EXPECT_EQ(kept.dpadCheckBox, control(u"Use with D-PAD")->handle);
-    EXPECT_EQ(kept.oneLineCheckBox, control(u"One Line display")->handle);
-    EXPECT_EQ(kept.settingsIconCheckBox, control(u"Settings Icon")->handle);
-    EXPECT_EQ(kept.marginLabel, control(u"Right Margin")->handle);
-    EXPECT_EQ(kept.marginEdit, ofClass(u"Edit")->handle);
-    EXPECT_EQ(kept.marginUpDown, ofClass(u"msctls_updown32")->handle);
-    EXPECT_EQ(kept.saveButton, control(u"Save And Quit")->handle);
+    EXPECT_EQ(kept.dateCheckBox, control(u"Date").handle);
+    EXPECT_EQ(kept.signalCheckBox, control(u"Operator / Signal").handle);
+    EXPECT_EQ(kept.iconCheckBox, control(u"Icon").handle);
+    EXPECT_EQ(kept.textCheckBox, control(u"Text").handle);
+    EXPECT_EQ(kept.dpadCheckBox, control(u"Use with D-PAD").handle);
+    EXPECT_EQ(kept.oneLineCheckBox, control(u"One Line display").handle);
+    EXPECT_EQ(kept.settingsIconCheckBox, control(u"Settings Icon").handle);
+    EXPECT_EQ(kept.marginLabel, control(u"Right Margin").handle);
+    EXPECT_EQ(kept.marginEdit, ofClass(u"Edit").handle);
+    EXPECT_EQ(kept.marginUpDown, ofClass(u"msctls_updown32").handle);
+    EXPECT_EQ(kept.saveButton, control(u"Save And Quit").handle);
     EXPECT_EQ(library.state().dpiX, 96);
 }
 

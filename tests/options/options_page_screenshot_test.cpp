@@ -17,7 +17,10 @@ class OptionsPageScreenshotTest : public ::testing::TestWithParam<PageCase> {};
 TEST_P(OptionsPageScreenshotTest, PageMatchesItsReference) {
     test::SimSession session(GetParam().screen);
     session.run("start\noptions open\noptions click \"One Line display\"\noptions up");
-    EXPECT_TRUE(test::matchesReference(session.host().screenshot(), GetParam().reference));
+    const sim::Picture page = session.host().screenshot();
+    // Below the controls the page shows its own background colour, 0x00887B59.
+    EXPECT_EQ(page.pixels.back() & 0xFFFFFFu, 0x597B88u);
+    EXPECT_TRUE(test::matchesReference(page, GetParam().reference));
 }
 
 INSTANTIATE_TEST_SUITE_P(Densities, OptionsPageScreenshotTest,

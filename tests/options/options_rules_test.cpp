@@ -160,7 +160,6 @@ StoredOptions handEdited() {
     return StoredOptions{u"abc", u"yes", u"2", u"2", u" 1", u"yes", u"2"};
 }
 
-//                                    Icon   Text   DPad   Date   Signal OneLine Settings
 constexpr BoxStates missingKeys = {true, false, false, true, true, false, true};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -205,7 +204,6 @@ TEST(InitialOptions, FreshDefaultPhoneDocument) {
                                                                 values[3].view(),
                                                                 values[4].view(),
                                                                 values[5].view()});
-    //                      Icon  Text   DPad  Date  Signal OneLine Settings
     EXPECT_EQ(statesOf(options), (BoxStates{true, false, true, true, true, false, true}));
     EXPECT_EQ(options.selectability, 2u);
 }

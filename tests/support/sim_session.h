@@ -26,8 +26,10 @@ public:
     sim::SimPhone& phone() { return *phone_; }
     sim::TodayHost& host() { return runner_->host(); }
     ItemState& state() { return host().library()->state(); }
-    const std::filesystem::path& deviceFolder() const { return folder_.path(); }
-    std::filesystem::path moduleHostFolder() const { return folder_.path() / "Program Files" / "Kavri"; }
+    std::filesystem::path deviceFolder() const { return folder_.path() / "device"; }
+    std::filesystem::path moduleHostFolder() const {
+        return folder_.path() / "device" / "Program Files" / "Kavri";
+    }
 
     std::vector<nlohmann::json> events(const std::string& event) const;
     std::vector<nlohmann::json> eventsSince(size_t mark, const std::string& event) const;
