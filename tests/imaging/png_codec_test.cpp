@@ -84,15 +84,24 @@ INSTANTIATE_TEST_SUITE_P(PngSuite, GoodPngFile, ::testing::ValuesIn(pngSuiteFile
                          fileCaseName);
 
 // Colour types 0, 2 and 3 have no alpha channel; those that decode opaque also have no tRNS.
+std::vector<std::string> opaqueFiles(const std::vector<std::string>& names) {
+    std::vector<std::string> opaque;
+    for (const auto& name : names) {
+        const auto picture = decodeSuiteFile(name);
+        if (!picture || isOpaque(*picture)) {
+            opaque.push_back(name);
+        }
+    }
+    return opaque;
+}
+
 class PngFileWithoutAlphaChannel : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PngFileWithoutAlphaChannel, IfOpaqueHasThePixelsOfItsBmpTwin) {
     const std::string& name = GetParam();
     const auto picture = decodeSuiteFile(name);
     ASSERT_TRUE(picture.has_value());
-    if (!isOpaque(*picture)) {
-        GTEST_SKIP() << "transparent through tRNS";
-    }
+    ASSERT_TRUE(isOpaque(*picture));
     const auto twin = decodeTwin(name);
     ASSERT_TRUE(twin.has_value());
     // The twins' converter rounds 16-bit grey to 8 bits its own way, one level apart at most.
@@ -100,9 +109,9 @@ TEST_P(PngFileWithoutAlphaChannel, IfOpaqueHasThePixelsOfItsBmpTwin) {
     EXPECT_TRUE(samePixels(*picture, *twin, tolerance));
 }
 
-INSTANTIATE_TEST_SUITE_P(PngSuite, PngFileWithoutAlphaChannel,
-                         ::testing::ValuesIn(withoutAlphaChannel(pngSuiteFiles(false))),
-                         fileCaseName);
+INSTANTIATE_TEST_SUITE_P(
+    PngSuite, PngFileWithoutAlphaChannel,
+    ::testing::ValuesIn(opaqueFiles(withoutAlphaChannel(pngSuiteFiles(false)))), fileCaseName);
 
 TEST(PngDecoder, StaysSilentOnCorruptFiles) {
     ::testing::internal::CaptureStderr();
