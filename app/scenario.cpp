@@ -232,9 +232,8 @@ const std::map<std::string, Check>& checks() {
          [](const ScenarioCommand& c, const std::string&) -> std::optional<LineError> {
              if (auto e = expectCount(c, 1, 1, "\"PATH\""))
                  return e;
-             if (c.words[0].find('\\') == std::string::npos)
-                 return LineError{"module needs the library's full device path, like \"\\Program "
-                                  "Files\\Kavri\\KavriToday.dll\""};
+             if (c.words[0].empty())
+                 return LineError{"module needs the library's device path"};
              return std::nullopt;
          }},
         {"operator",
@@ -305,10 +304,12 @@ const std::map<std::string, Check>& checks() {
              const bool item = c.words.size() == 2 && c.words[0] == "item";
              if (!(c.words.size() == 1 || item))
                  return LineError{"shot takes: \"FILE.png\", or item \"FILE.png\""};
-             const auto& name = c.words.back();
-             if (name.empty() || name.find("..") != std::string::npos || name.front() == '/')
-                 return LineError{"a screenshot is named inside the output folder, not '" + name +
-                                  "'"};
+             const std::filesystem::path name(c.words.back());
+             const bool leaves = std::any_of(name.begin(), name.end(),
+                                             [](const auto& part) { return part == ".."; });
+             if (name.empty() || name.is_absolute() || leaves)
+                 return LineError{"a screenshot is named inside the output folder, not '" +
+                                  c.words.back() + "'"};
              return std::nullopt;
          }},
         {"tap",

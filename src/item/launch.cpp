@@ -34,9 +34,10 @@ WindowHandle findWindowByTitle(Platform& platform, ItemState& state, std::u16str
 }
 
 void launchCompanion(Platform& platform, const ItemState& state, std::u16string_view commandLine) {
-    const std::u16string program =
-        std::u16string(state.moduleFolder.view()) + std::u16string(programs::companion);
-    platform.processes().createProcess(program, FixedText<260>(commandLine).view(),
+    // The program path is formatted into a 260-character buffer, so a long folder cuts it.
+    FixedText<260> program(state.moduleFolder.view());
+    program.append(programs::companion);
+    platform.processes().createProcess(program.view(), FixedText<260>(commandLine).view(),
                                        launch::CreateNewConsole);
 }
 

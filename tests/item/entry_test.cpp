@@ -3,7 +3,6 @@
 #include "item/item_test_support.h"
 #include "item/today_contract.h"
 #include "item/window_procedure.h"
-#include "text_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +133,7 @@ TEST(EntryPoint, OnlyASettingsIconValueOfExactlyOneShowsTheIcon) {
         int32_t cellsLeft;
         int32_t settingsColumnWidth;
     } cases[] = {
-        {"KavriTodaySettingsIcon : 0", 0, 2}, {"KavriTodaySettingsIcon : 2", 0, 2},
+        {"KavriTodaySettingsIcon : 0", 0, 2},   {"KavriTodaySettingsIcon : 2", 0, 2},
         {"KavriTodaySettingsIcon : 1", 24, 28}, {"KavriTodaySettingsIcon :  1", 24, 28},
         {"KavriTodayIcon : 1", 24, 28}, // the key missing
     };
@@ -173,11 +172,8 @@ TEST(EntryPoint, TheScaleFollowsTheHorizontalDensityOnly) {
         std::string_view screen;
         int32_t scale;
     } cases[] = {
-        {"screen 240 320 96", 1},
-        {"screen 240 320 191", 1},
-        {"screen 480 640 192", 2},
-        {"screen 240 320 96 192", 1},
-        {"screen 480 640 192 96", 2},
+        {"screen 240 320 96", 1},     {"screen 240 320 191", 1},    {"screen 480 640 192", 2},
+        {"screen 240 320 96 192", 1}, {"screen 480 640 192 96", 2},
     };
     for (const auto& c : cases) {
         SimSession session;
@@ -203,7 +199,8 @@ TEST(Attach, TheModuleFolderIsTheLibrarysFolderWithoutItsBackslash) {
     EXPECT_EQ(launches[0]["program"], "\\Storage\\Today\\KavriTools.exe");
     bool phoneWritten = false;
     for (const auto& write : session.events("file-write")) {
-        phoneWritten = phoneWritten || write["path"] == "\\Storage\\Today\\KavriModes\\KavriPhone.txt";
+        phoneWritten =
+            phoneWritten || write["path"] == "\\Storage\\Today\\KavriModes\\KavriPhone.txt";
     }
     EXPECT_TRUE(phoneWritten);
 }
@@ -234,8 +231,8 @@ TEST(FirstStart, TheCompanionStartsOnceUnlessItsTrayWindowExists) {
         SimSession session;
         session.run(std::string(c.window) + "\nstart");
         const auto launches = session.launchesSince(0);
-        EXPECT_EQ(launches, c.launched ? std::vector<std::string>{"SetMode 3"}
-                                       : std::vector<std::string>{})
+        EXPECT_EQ(launches,
+                  c.launched ? std::vector<std::string>{"SetMode 3"} : std::vector<std::string>{})
             << c.window;
     }
 }

@@ -147,10 +147,12 @@ TEST(StatusTimer, NarrowsTheRepaintToWhatChanged) {
         // Date hidden: the signal row alone, or the strip that the cuts leave
         {at(newMinute, device(5, 3, {"KavriTodayDate : 0"})), "", {"[0,0,240,2] erase"}},
         {at(newMinute, device(5, 3, {"KavriTodayDate : 0"})), levelTo30, {"[0,0,240,21] erase"}},
-        {at(newMinute, device(5, 3, {"KavriTodayDate : 0", textDisplay})), "",
+        {at(newMinute, device(5, 3, {"KavriTodayDate : 0", textDisplay})),
+         "",
          {"[0,0,240,0] erase"}},
         // Signal hidden: a level change is not looked at
-        {at(newMinute, device(5, 3, {"KavriTodaySignal : 0"})), levelTo30,
+        {at(newMinute, device(5, 3, {"KavriTodaySignal : 0"})),
+         levelTo30,
          {"[180,0,240,21] erase"}},
         {at(midnight, device(5, 3, {"KavriTodaySignal : 0"})), "", {"[28,0,240,21] erase"}},
         // One line: 20 high; the date and time on the right half
@@ -159,9 +161,11 @@ TEST(StatusTimer, NarrowsTheRepaintToWhatChanged) {
         {at(midnight, device(5, 3, {"KavriOneLine : 1"})), levelTo30, {"[28,0,240,20] erase"}},
         {large + at(midnight, device(5, 3, {"KavriOneLine : 1"})), "", {"[240,0,480,40] erase"}},
         {at(newMinute, device(5, 3, {"KavriOneLine : 1", "KavriTodayDate : 0"})), "", {}},
-        {at(newMinute, device(5, 3, {"KavriOneLine : 1", "KavriTodayDate : 0"})), levelTo30,
+        {at(newMinute, device(5, 3, {"KavriOneLine : 1", "KavriTodayDate : 0"})),
+         levelTo30,
          {"[28,0,240,20] erase"}},
-        {at(newMinute, device(5, 3, {"KavriOneLine : 1", "KavriTodaySignal : 0"})), levelTo30,
+        {at(newMinute, device(5, 3, {"KavriOneLine : 1", "KavriTodaySignal : 0"})),
+         levelTo30,
          {"[180,0,240,20] erase"}},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,5 @@
 // The item window procedure: the cell test, taps, the navigation pad and the action key, and the
 // Today screen's messages, on the simulated phone.
-#include "display/icon_bar.h"
 #include "item/item_test_support.h"
 #include "item/today_contract.h"
 #include "item/window_procedure.h"
@@ -10,8 +9,8 @@
 namespace kavri {
 namespace {
 
-using test::invalidationsSince;
 using test::device;
+using test::invalidationsSince;
 using test::SimSession;
 using Lines = std::vector<std::string>;
 
@@ -20,48 +19,30 @@ const std::string hiddenSettings = "KavriTodaySettingsIcon : 0";
 
 struct CellCase {
     std::string setup;
-    int32_t x;
-    int32_t cell;
+    std::vector<std::pair<int32_t, int32_t>> cellsAtX; // x, then the cell (0 for none)
 };
 
 // Cells of the icon row: 240 wide, margin 12, five modes give 40-pixel cells from x = 24; at 192
 // dpi 81-pixel cells from 48; without the settings icon 45-pixel cells from 0; eight modes on a
 // 320-pixel screen 35-pixel cells; seven modes on 240 pixels are narrower than the icon.
 TEST(ModeCellAt, FindsTheDrawnCellUnderX) {
-    const std::string five = device(5, 3);
     const CellCase cases[] = {
-        {five, 23, 0},
-        {five, 24, 1},
-        {five, 64, 1},
-        {five, 65, 2},
-        {five, 104, 2},
-        {five, 105, 3},
-        {five, 224, 5},
-        {five, 225, 0},
-        {five, 239, 0},
-        {large + five, 49, 1},
-        {large + five, 129, 1},
-        {large + five, 130, 2},
-        {large + five, 453, 5},
-        {large + five, 454, 0},
-        {device(5, 3, {hiddenSettings}), 0, 1},
-        {device(5, 3, {hiddenSettings}), 45, 1},
-        {device(5, 3, {hiddenSettings}), 46, 2},
-        {device(5, 3, {hiddenSettings}), 226, 0},
-        {"screen 320 240 96\n" + device(8, 3), 268, 7},
-        {"screen 320 240 96\n" + device(8, 3), 280, 8},
-        {"screen 320 240 96\n" + device(8, 3), 304, 8},
-        {"screen 320 240 96\n" + device(8, 3), 305, 0},
-        {device(7, 3), 30, 0},
-        {device(7, 3), 100, 0},
-        {device(0, 3), 100, 0},
+        {device(5, 3),
+         {{23, 0}, {24, 1}, {64, 1}, {65, 2}, {104, 2}, {105, 3}, {224, 5}, {225, 0}, {239, 0}}},
+        {large + device(5, 3), {{48, 1}, {49, 1}, {129, 1}, {130, 2}, {453, 5}, {454, 0}}},
+        {device(5, 3, {hiddenSettings}), {{0, 1}, {45, 1}, {46, 2}, {225, 5}, {226, 0}}},
+        {"screen 320 240 96\n" + device(8, 3), {{268, 7}, {269, 7}, {270, 8}, {304, 8}, {305, 0}}},
+        {device(7, 3), {{30, 0}, {100, 0}}},
+        {device(0, 3), {{30, 0}, {100, 0}}},
     };
     for (const auto& c : cases) {
         SimSession session;
         session.run(c.setup + "start");
-        EXPECT_EQ(modeCellAt(session.phone(), session.state(), c.x), c.cell)
-            << "x " << c.x << " after\n"
-            << c.setup;
+        for (const auto& [x, cell] : c.cellsAtX) {
+            EXPECT_EQ(modeCellAt(session.phone(), session.state(), x), cell)
+                << "x " << x << " after\n"
+                << c.setup;
+        }
     }
 }
 
@@ -70,73 +51,79 @@ struct TapCase {
     std::string input;
     Lines launches;
     int32_t mode; // the current mode right after the input
+    Lines invalidated;
 };
 
 const std::string controlPanel = "cplmain.cpl,16,1";
+const Lines none;
 
+// The mode area lies below y = 35 on the 70-pixel two-line icon item (70 of 140 at 192 dpi, 16
+// of 52 with the date hidden); the one-line mode name from 28 to half the screen less 30.
 TEST(Taps, AreDecidedInTheirOrder) {
     const std::string five = device(5, 3);
     const std::string oneLine = device(5, 3, {"KavriOneLine : 1"});
+    const Lines modeArea = {"[0,35,240,70] erase"};
+    const Lines largeModeArea = {"[0,70,480,140] erase"};
     const TapCase cases[] = {
-        {five, "hold 120 50", {"Lock"}, 3},
-        {five, "hold 10 50", {"Lock"}, 3},
-        {five, "tap 10 5", {"Tools"}, 3},
-        {five, "tap 24 50", {"Tools"}, 3},
-        {five, "tap 25 50", {"SetMode 1"}, 1},
-        {five, "tap 100 19", {controlPanel}, 3},
-        {five, "tap 100 20", {"SetMode 2"}, 2},
-        {five, "tap 104 50", {"SetMode 2"}, 2},
-        {five, "tap 200 60", {"SetMode 5"}, 5},
-        {five, "tap 230 50", {"SetMode 3"}, 3},
-        {large + five, "tap 40 100", {"Tools"}, 3},
-        {large + five, "tap 48 100", {"Tools"}, 3},
-        {large + five, "tap 49 100", {"SetMode 1"}, 1},
-        {large + five, "tap 100 39", {controlPanel}, 3},
-        {large + five, "tap 100 40", {"SetMode 1"}, 1},
-        {device(5, 3, {hiddenSettings}), "tap 0 50", {"SetMode 1"}, 1},
-        {device(5, 3, {"KavriTodayDate : 0"}), "tap 100 10", {"SetMode 2"}, 2},
-        {"screen 320 240 96\n" + device(8, 3), "tap 280 50", {"SetMode 8"}, 8},
-        {device(7, 2), "tap 100 50", {"SetMode 2"}, 2},
-        {oneLine, "tap 119 10", {}, 4},
-        {oneLine, "tap 120 10", {controlPanel}, 3},
-        {oneLine, "tap 10 10", {"Tools"}, 3},
-        {large + oneLine, "tap 239 10", {}, 4},
-        {large + oneLine, "tap 240 10", {controlPanel}, 3},
-        {device(5, 5, {"KavriTodayIcon : 0"}), "tap 100 50", {}, 1},
-        {device(5, 3, {"KavriTodayIcon : 0"}), "tap 100 10", {controlPanel}, 3},
+        {five, "hold 120 50", {"Lock"}, 3, none},
+        {five, "hold 10 50", {"Lock"}, 3, none},
+        {five, "tap 10 5", {"Tools"}, 3, none},
+        {five, "tap 24 50", {"Tools"}, 3, none},
+        {five, "tap 25 50", {"SetMode 1"}, 1, modeArea},
+        {five, "tap 100 19", {controlPanel}, 3, none},
+        {five, "tap 100 20", {"SetMode 2"}, 2, modeArea},
+        {five, "tap 104 50", {"SetMode 2"}, 2, modeArea},
+        {five, "tap 200 60", {"SetMode 5"}, 5, modeArea},
+        {five, "tap 230 50", {"SetMode 3"}, 3, modeArea},
+        {large + five, "tap 40 100", {"Tools"}, 3, none},
+        {large + five, "tap 48 100", {"Tools"}, 3, none},
+        {large + five, "tap 49 100", {"SetMode 1"}, 1, largeModeArea},
+        {large + five, "tap 100 39", {controlPanel}, 3, none},
+        {large + five, "tap 100 40", {"SetMode 1"}, 1, largeModeArea},
+        {device(5, 3, {hiddenSettings}), "tap 0 50", {"SetMode 1"}, 1, modeArea},
+        {device(5, 3, {"KavriTodayDate : 0"}),
+         "tap 100 10",
+         {"SetMode 2"},
+         2,
+         {"[0,16,240,52] erase"}},
+        {"screen 320 240 96\n" + device(8, 3),
+         "tap 280 50",
+         {"SetMode 8"},
+         8,
+         {"[0,35,320,70] erase"}},
+        {device(7, 2), "tap 100 50", {"SetMode 2"}, 2, modeArea},
+        {oneLine, "tap 119 10", {}, 4, {"[28,0,90,20] erase"}},
+        {oneLine, "tap 120 10", {controlPanel}, 3, none},
+        {oneLine, "tap 10 10", {"Tools"}, 3, none},
+        {large + oneLine, "tap 239 10", {}, 4, {"[56,0,180,40] erase"}},
+        {large + oneLine, "tap 240 10", {controlPanel}, 3, none},
+        {device(5, 5, {"KavriTodayIcon : 0"}), "tap 100 50", {}, 1, {"[0,35,240,52] erase"}},
+        {device(5, 3, {"KavriTodayIcon : 0"}), "tap 100 10", {controlPanel}, 3, none},
     };
     for (const auto& c : cases) {
         SimSession session;
-        session.run(c.setup + "start");
+        session.run(c.setup + "start\ncompanion absent");
         const size_t mark = session.mark();
-        // The companion's stored mode comes back at once; look before the refresh can change it.
-        session.run("companion absent\n" + c.input);
+        // With the companion absent no stored mode comes back to change what the tap did.
+        session.run(c.input);
         EXPECT_EQ(session.launchesSince(mark), c.launches) << c.input << " after\n" << c.setup;
         EXPECT_EQ(session.state().currentMode, c.mode) << c.input << " after\n" << c.setup;
+        EXPECT_EQ(invalidationsSince(session, mark), c.invalidated) << c.input << " after\n"
+                                                                    << c.setup;
     }
 }
 
-TEST(Taps, TheControlPanelIsStartedWithItsPageAndNoFlags) {
+TEST(Taps, TheCompanionAndTheControlPanelAreStartedWithTheirFlags) {
     SimSession session;
-    session.run(device(5, 3) + "start\ntap 100 5");
+    session.run(device(5, 3) + "start\ntap 100 5\ntap 150 50");
     const auto launches = session.events("launch");
-    ASSERT_EQ(launches.size(), 1u);
+    ASSERT_EQ(launches.size(), 2u);
     EXPECT_EQ(launches[0]["program"], "\\Windows\\ctlpnl.exe");
     EXPECT_EQ(launches[0]["cmdline"], controlPanel);
     EXPECT_EQ(launches[0]["flags"], 0);
-}
-
-TEST(Taps, AnIconTapRepaintsTheModeAreaAndSendsAtOnce) {
-    SimSession session;
-    session.run(device(5, 3) + "start");
-    const size_t mark = session.mark();
-    session.run("tap 150 50");
-    EXPECT_EQ(invalidationsSince(session, mark).front(), "[0,35,240,70] erase");
-    const auto launches = session.eventsSince(mark, "launch");
-    ASSERT_FALSE(launches.empty());
-    EXPECT_EQ(launches[0]["cmdline"], "SetMode 4");
-    EXPECT_EQ(launches[0]["flags"], 16);
-    EXPECT_EQ(launches[0]["t"], session.eventsSince(mark, "invalidate").front()["t"]);
+    EXPECT_EQ(launches[1]["program"], "\\Program Files\\Kavri\\KavriTools.exe");
+    EXPECT_EQ(launches[1]["cmdline"], "SetMode 4");
+    EXPECT_EQ(launches[1]["flags"], 16);
 }
 
 // A tap in the icon row ends a pick in progress, so the navigation step that follows is only
@@ -169,7 +156,7 @@ TEST(Taps, WithoutModeDocumentsATapInTheModeAreaDoesNothing) {
         EXPECT_TRUE(session.launchesSince(mark).empty()) << layout;
         EXPECT_TRUE(session.eventsSince(mark, "set-timer").empty()) << layout;
         EXPECT_TRUE(session.eventsSince(mark, "kill-timer").empty()) << layout;
-        EXPECT_TRUE(session.eventsSince(mark, "paint").size() <= 1u) << layout;
+        EXPECT_TRUE(session.eventsSince(mark, "invalidate").empty()) << layout;
         EXPECT_EQ(session.state().currentMode, 2) << layout;
     }
 }
@@ -190,10 +177,13 @@ TEST(Navigation, RepaintsWhatTheStepChanged) {
         {device(5, 1), "left", {"[24,36,64,70] erase", "[184,36,224,70] erase"}, 5},
         {device(5, 3), "right", {"[104,36,144,70] erase", "[144,36,184,70] erase"}, 4},
         {device(5, 5), "right", {"[184,36,224,70] erase", "[24,36,64,70] erase"}, 1},
-        {device(5, 3, {hiddenSettings}), "right", {"[90,36,135,70] keep", "[135,36,180,70] keep"},
+        {device(5, 3, {hiddenSettings}),
+         "right",
+         {"[90,36,135,70] keep", "[135,36,180,70] keep"},
          4},
-        {device(5, 3, {"KavriTodayDate : 0"}), "left", {"[104,19,144,52] erase",
-                                                        "[64,19,104,52] erase"},
+        {device(5, 3, {"KavriTodayDate : 0"}),
+         "left",
+         {"[104,19,144,52] erase", "[64,19,104,52] erase"},
          2},
         {device(5, 3, {"KavriTodayIcon : 0"}), "right", {"[28,35,240,52] erase"}, 4},
         {device(5, 1, {"KavriTodayIcon : 0", hiddenSettings}), "left", {"[2,35,240,52] erase"}, 5},

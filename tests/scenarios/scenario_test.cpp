@@ -6,10 +6,9 @@
 #include "sim_phone.h"
 #include "support/temp_folder.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
-#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -27,8 +26,9 @@ const std::string scenarioFolder = std::string(KAVRI_SOURCE_DIR) + "/tests/scena
 bool opsInclude(const json& ops, const json& expected) {
     for (const auto& want : expected) {
         const bool found = std::any_of(ops.begin(), ops.end(), [&](const json& op) {
-            return std::all_of(want.items().begin(), want.items().end(),
-                               [&](const auto& field) { return op.value(field.key(), json()) == field.value(); });
+            return std::all_of(want.items().begin(), want.items().end(), [&](const auto& field) {
+                return op.value(field.key(), json()) == field.value();
+            });
         });
         if (!found) {
             return false;
@@ -101,8 +101,7 @@ class ScenarioFile {
             if (line["ev"] == "entry") {
                 launches.clear();
             } else if (line["ev"] == "launch") {
-                launches.push_back(line["cmdline"].get<std::string>() + " at " +
-                                   line["t"].dump());
+                launches.push_back(line["cmdline"].get<std::string>() + " at " + line["t"].dump());
             }
         }
         return launches;
@@ -268,8 +267,8 @@ struct Outcome {
 Outcome runKavriSim(const std::filesystem::path& scenario, const std::filesystem::path& out) {
     const auto errors = out.parent_path() / "errors.txt";
     const std::string command = std::string("'") + KAVRI_SIM_PATH + "' run '" + scenario.string() +
-                                "' --out '" + out.string() + "' >/dev/null 2>'" +
-                                errors.string() + "'";
+                                "' --out '" + out.string() + "' >/dev/null 2>'" + errors.string() +
+                                "'";
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::readHostFile(errors)};
 }

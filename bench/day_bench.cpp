@@ -1,0 +1,146 @@
+// One simulated day of the item on the simulated phone: the status timer ticks every 25 s, the
+// signal level moves every ten minutes, and once an hour the user picks a mode, by a tap in the
+// text display or by a navigation step confirmed with the action key in the icon row. Reports the
+// wall time per simulated day and the share of the item's pixels that each status tick repaints.
+#include "platform/messages.h"
+#include "scenario.h"
+#include "scenario_runner.h"
+#include "sim_phone.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace kavri {
+namespace {
+
+constexpr int64_t statusPeriod = 25000;
+constexpr int periodsPerHour = 3600 * 1000 / statusPeriod;
+constexpr int periodsPerLevelChange = 600 * 1000 / statusPeriod;
+
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kavri-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot make a temporary folder");
+        }
+        path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+enum class Pick { TextDisplayTap, NavigationAndAction };
+
+// A started item on a fresh phone, its first status tick due one period from now.
+class SimulatedDay {
+  public:
+    explicit SimulatedDay(Pick pick)
+        : pick_(pick), phone_(folder_.path() / "device"), runner_(phone_, folder_.path() / "out") {
+        std::string setup = "clock 2026-12-05 00:00:05\noperator \"Kavri Net\" 40000\nstart\n";
+        if (pick == Pick::TextDisplayTap) {
+            setup += "write \"KavriModes\\\\KavriPhone.txt\" "
+                     "\"<DefaultMode : 3>\\r\\n<KavriTodayIcon : 0>\\r\\n\"\nstart\n";
+        } else {
+            setup += "select\n";
+        }
+        app::Scenario scenario;
+        if (const auto error = app::parseScenario(setup, "setup", scenario)) {
+            throw std::runtime_error(error->text());
+        }
+        if (const auto failure = runner_.run(scenario)) {
+            throw std::runtime_error(failure->text());
+        }
+        const Rect client = phone_.windowManager.clientRect(runner_.host().itemWindow());
+        itemArea_ = static_cast<double>(client.right - client.left) * (client.bottom - client.top);
+        phone_.trace.clear();
+    }
+
+    // Runs 24 hours; returns the summed share of the item repainted by the status ticks.
+    double runDay() {
+        double repainted = 0;
+        for (int period = 0; period < 24 * periodsPerHour; ++period) {
+            if (period % periodsPerLevelChange == 0) {
+                level_ = level_ == 40000 ? 20000 : 40000;
+                phone_.deviceTelephony.radio.signalLevel = level_;
+            }
+            int64_t left = statusPeriod;
+            if (period % periodsPerHour == 0) {
+                left -= pickMode();
+            }
+            phone_.trace.clear();
+            phone_.windowManager.advance(left);
+            repainted += paintedArea() / itemArea_;
+        }
+        return repainted;
+    }
+
+    static constexpr int ticksPerDay = 24 * periodsPerHour;
+
+  private:
+    // Picks the next mode and lets the pick commit; returns the virtual time it took.
+    int64_t pickMode() {
+        constexpr int64_t settle = 4000; // past the commit, 3000 ms after the step
+        sim::TodayHost& host = runner_.host();
+        phone_.windowManager.advance(1000);
+        if (pick_ == Pick::TextDisplayTap) {
+            host.tap(Point{100, 45}, false);
+        } else {
+            host.key(keys::Right);
+            host.action(std::nullopt);
+        }
+        phone_.windowManager.advance(settle);
+        return 1000 + settle;
+    }
+
+    double paintedArea() const {
+        double area = 0;
+        for (const auto& line : phone_.trace.events()) {
+            if (line["ev"] == "paint") {
+                const auto& clip = line["clip"];
+                area += static_cast<double>(clip[2].get<int>() - clip[0].get<int>()) *
+                        (clip[3].get<int>() - clip[1].get<int>());
+            }
+        }
+        return area;
+    }
+
+    Pick pick_;
+    ScratchFolder folder_;
+    sim::SimPhone phone_;
+    app::ScenarioRunner runner_;
+    double itemArea_ = 1;
+    uint32_t level_ = 40000;
+};
+
+void simulatedDay(benchmark::State& state, Pick pick) {
+    SimulatedDay day(pick);
+    double repainted = 0;
+    for (auto _ : state) {
+        repainted += day.runDay();
+    }
+    const double ticks = static_cast<double>(state.iterations()) * SimulatedDay::ticksPerDay;
+    state.counters["status_ticks_per_day"] = SimulatedDay::ticksPerDay;
+    state.counters["repainted_share_per_tick"] = repainted / ticks;
+}
+
+BENCHMARK_CAPTURE(simulatedDay, text_display_taps, Pick::TextDisplayTap)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(simulatedDay, navigation_and_action, Pick::NavigationAndAction)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace kavri
