@@ -47,7 +47,9 @@ ImageSize DeviceImages::size(ImageHandle image) {
 }
 
 void DeviceImages::release(ImageHandle image) {
-    loaded_.erase(handleValue(image));
+    if (loaded_.erase(handleValue(image)) == 0) {
+        ++strayReleases_;
+    }
 }
 
 const LoadedPicture* DeviceImages::find(ImageHandle image) const {

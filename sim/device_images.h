@@ -26,6 +26,8 @@ class DeviceImages : public ImageService {
 
     const LoadedPicture* find(ImageHandle image) const;
     size_t liveCount() const { return loaded_.size(); }
+    // Releases of pictures that were not live: released twice, or never loaded.
+    size_t strayReleases() const { return strayReleases_; }
 
   private:
     ImageHandle keep(Picture picture, std::string source);
@@ -34,6 +36,7 @@ class DeviceImages : public ImageService {
     std::map<uintptr_t, LoadedPicture> loaded_;
     std::map<int32_t, Picture> resourceCache_;
     uintptr_t nextHandle_ = 1;
+    size_t strayReleases_ = 0;
 };
 
 } // namespace kavri::sim

@@ -116,7 +116,9 @@ FontHandle ScreenDrawing::selectFont(DeviceContext context, FontHandle font) {
 }
 
 void ScreenDrawing::deleteFont(FontHandle font) {
-    fonts_.erase(handleValue(font));
+    if (fonts_.erase(handleValue(font)) == 0) {
+        ++strayDeletions_;
+    }
 }
 
 FontDescription ScreenDrawing::selectedFont(DeviceContext context) const {
@@ -136,7 +138,9 @@ BrushHandle ScreenDrawing::createSolidBrush(Colour colour) {
 }
 
 void ScreenDrawing::deleteBrush(BrushHandle brush) {
-    brushes_.erase(handleValue(brush));
+    if (brushes_.erase(handleValue(brush)) == 0) {
+        ++strayDeletions_;
+    }
 }
 
 std::optional<Colour> ScreenDrawing::brushColour(BrushHandle brush) const {

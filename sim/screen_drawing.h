@@ -54,6 +54,8 @@ class ScreenDrawing : public DrawingService {
     size_t liveFonts() const { return fonts_.size(); }
     size_t liveBrushes() const { return brushes_.size(); }
     size_t openContexts() const { return contexts_.size(); }
+    // Deletions of fonts and brushes that were not live: released twice, or never made.
+    size_t strayDeletions() const { return strayDeletions_; }
 
   private:
     struct Context {
@@ -83,6 +85,7 @@ class ScreenDrawing : public DrawingService {
     std::map<uintptr_t, FontDescription> fonts_;
     std::map<uintptr_t, Colour> brushes_;
     uintptr_t nextHandle_ = 0x1000;
+    size_t strayDeletions_ = 0;
 };
 
 std::string colourText(Colour colour);

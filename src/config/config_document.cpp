@@ -15,6 +15,14 @@ std::u16string_view storableValue(std::u16string_view value) {
     return value.substr(0, std::min(value.size(), value.find_first_of(u">\r\n")));
 }
 
+std::u16string joined(std::initializer_list<std::u16string_view> parts) {
+    std::u16string text;
+    for (const auto part : parts) {
+        text.append(part);
+    }
+    return text;
+}
+
 std::u16string withoutCarriageReturns(std::u16string_view text) {
     std::u16string copy;
     copy.reserve(text.size() + text.size() / 8);
@@ -71,7 +79,7 @@ ConfigDocument::EntryLookup ConfigDocument::findEntry(std::u16string_view key, E
     if (key.size() > maxKeyLength) {
         return EntryLookup::Missing;
     }
-    const std::u16string search = u"<" + std::u16string(key) + u" :";
+    const std::u16string search = joined({u"<", key, u" :"});
     const auto text = text_.view();
     const size_t start = text.find(search);
     if (start == std::u16string_view::npos) {
@@ -117,16 +125,15 @@ int32_t ConfigDocument::setValue(std::u16string_view key, std::u16string_view va
         return 0;
     }
     const auto text = text_.view();
-    const std::u16string entryText =
-        u"<" + std::u16string(key) + u" : " + std::u16string(stored) + u">";
+    const std::u16string entryText = joined({u"<", key, u" : ", stored, u">"});
     for (const auto anchor : insertionAnchors) {
         const size_t at = text.find(anchor);
         if (at != std::u16string_view::npos) {
-            insertAt(at, u"\t" + entryText + u"\n");
+            insertAt(at, joined({u"\t", entryText, u"\n"}));
             return 0;
         }
     }
-    insertAt(text.size(), entryText + u"\n\n");
+    insertAt(text.size(), joined({entryText, u"\n\n"}));
     return 0;
 }
 

@@ -146,8 +146,7 @@ std::optional<CellGeometry> cellGeometry(int32_t screenWidth, int32_t cellsLeft,
     if (count <= 0 || available < count) {
         return std::nullopt;
     }
-    return CellGeometry{saturate(int64_t{cellsLeft} * scale),
-                        static_cast<int32_t>(available / count), count};
+    return CellGeometry{saturate(int64_t{cellsLeft} * scale), saturate(available / count), count};
 }
 
 std::optional<CellGeometry> itemCells(Platform& platform, const ItemState& state) {

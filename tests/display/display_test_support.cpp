@@ -30,9 +30,9 @@ std::vector<uint8_t> bmpFile(int32_t width, int32_t height, uint32_t rgb) {
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
             // Pixels are stored blue, green, red.
-            putLittleEndian(bytes, headerBytes + static_cast<size_t>(y) * rowBytes +
-                                       static_cast<size_t>(x) * 3,
-                            rgb, 3);
+            putLittleEndian(
+                bytes, headerBytes + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) * 3,
+                rgb, 3);
         }
     }
     return bytes;

@@ -75,9 +75,9 @@ inline std::string modeDocuments(int count) {
 
 // An opaque picture of one colour.
 inline sim::Picture solidPicture(int32_t width, int32_t height, uint32_t rgb = 0x336699) {
-    return sim::Picture{width, height,
-                        std::vector<uint32_t>(static_cast<size_t>(width) * height,
-                                              0xFF000000u | rgb)};
+    return sim::Picture{
+        width, height,
+        std::vector<uint32_t>(static_cast<size_t>(width) * height, 0xFF000000u | rgb)};
 }
 
 // A 24-bit bottom-up BMP file of one colour.

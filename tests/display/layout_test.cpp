@@ -3,11 +3,10 @@
 #include "display/display_test_support.h"
 #include "display/layout.h"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <climits>
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace kavri {
 namespace {
@@ -135,26 +134,23 @@ TEST_P(ModeCountAtStart, CountsModeDocumentsAndReadsDefaultMode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, ModeCountAtStart,
-    ::testing::Values(
-        ModeCase{"SixModesCurrentTwo", phoneSettings({"DefaultMode : 2"}) + modeDocuments(6), 6,
-                 2},
-        ModeCase{"EmptyDefaultModeFallsBackWhateverFilesExist",
-                 phoneSettings({"DefaultMode : "}) + modeDocuments(7), 4, 3},
-        ModeCase{"MissingDefaultModeFallsBack", phoneSettings({"SwitchOption : 1"}) +
-                                                    modeDocuments(2), 4, 3},
-        // The first start reads the phone settings before it writes them.
-        ModeCase{"NoPhoneDocumentFallsBack", modeDocuments(7), 4, 3},
-        ModeCase{"ModeNineWithFiveModes", phoneSettings({"DefaultMode : 9"}) + modeDocuments(5),
-                 5, 9},
-        ModeCase{"NoDigitsGiveModeZero", phoneSettings({"DefaultMode : abc"}) + modeDocuments(5),
-                 5, 0},
-        ModeCase{"LeadingDigitsCount", phoneSettings({"DefaultMode : 4x"}) + modeDocuments(5), 5,
-                 4},
-        ModeCase{"FileNumbersAreNotExamined",
-                 phoneSettings({"DefaultMode : 2"}) + modeDocument(1, "A") + modeDocument(2, "B") +
-                     modeDocument(9, "I"),
-                 3, 2},
-        ModeCase{"NoModeDocumentAtAll", phoneSettings({"DefaultMode : 2"}), 0, 2}),
+    ::testing::Values(ModeCase{"SixModesCurrentTwo",
+                               phoneSettings({"DefaultMode : 2"}) + modeDocuments(6), 6, 2},
+                      ModeCase{"EmptyDefaultModeFallsBackWhateverFilesExist",
+                               phoneSettings({"DefaultMode : "}) + modeDocuments(7), 4, 3},
+                      ModeCase{"MissingDefaultModeFallsBack",
+                               phoneSettings({"SwitchOption : 1"}) + modeDocuments(2), 4, 3},
+                      ModeCase{"ModeNineWithFiveModes",
+                               phoneSettings({"DefaultMode : 9"}) + modeDocuments(5), 5, 9},
+                      ModeCase{"NoDigitsGiveModeZero",
+                               phoneSettings({"DefaultMode : abc"}) + modeDocuments(5), 5, 0},
+                      ModeCase{"LeadingDigitsCount",
+                               phoneSettings({"DefaultMode : 4x"}) + modeDocuments(5), 5, 4},
+                      ModeCase{"FileNumbersAreNotExamined",
+                               phoneSettings({"DefaultMode : 2"}) + modeDocument(1, "A") +
+                                   modeDocument(2, "B") + modeDocument(9, "I"),
+                               3, 2},
+                      ModeCase{"NoModeDocumentAtAll", phoneSettings({"DefaultMode : 2"}), 0, 2}),
     display_test::CaseName());
 
 TEST(RefreshLayout, RecountsAndRereadsOnEveryCall) {
@@ -165,6 +161,15 @@ TEST(RefreshLayout, RecountsAndRereadsOnEveryCall) {
     EXPECT_EQ(session.state().modeCount, 6);
     EXPECT_EQ(session.state().currentMode, 5);
     EXPECT_EQ(session.state().iconBar->modeCount, 6);
+}
+
+TEST(RefreshLayout, AMissingPhoneDocumentFallsBack) {
+    SimSession session;
+    session.run(phoneSettings({"DefaultMode : 2"}) + modeDocuments(7) + "start");
+    session.run("delete " + display_test::quoted("KavriModes\\KavriPhone.txt"));
+    refreshLayout(session.phone(), session.state());
+    EXPECT_EQ(session.state().modeCount, 4);
+    EXPECT_EQ(session.state().currentMode, 3);
 }
 
 TEST(RefreshLayout, OnlyTheIconLayoutHandsTheModeCountToTheIconBar) {
@@ -180,9 +185,9 @@ TEST(RefreshLayout, OnlyTheIconLayoutHandsTheModeCountToTheIconBar) {
 struct HeightRow {
     const char* name;
     int32_t oneLine, textMode, showDate, showSignal;
-    int32_t at96;      // no icon file: 32-pixel icons
-    int32_t at192;     // no icon file: 64-pixel icons
-    int32_t file96;    // 1.png of 40 x 30
+    int32_t at96;   // no icon file: 32-pixel icons
+    int32_t at192;  // no icon file: 64-pixel icons
+    int32_t file96; // 1.png of 40 x 30
     int32_t file192;
 };
 
@@ -223,8 +228,8 @@ TEST_P(ItemHeight, FollowsTheLayoutTable) {
         state.showSignal = row.showSignal;
         refreshLayout(session.phone(), state);
         const bool large = setup.screen.dpiX >= 192;
-        const int32_t expected = setup.iconFile ? (large ? row.file192 : row.file96)
-                                                : (large ? row.at192 : row.at96);
+        const int32_t expected =
+            setup.iconFile ? (large ? row.file192 : row.file96) : (large ? row.at192 : row.at96);
         EXPECT_EQ(state.itemHeight, expected) << row.name;
     }
 }
@@ -290,10 +295,11 @@ TEST(Positions, RightAlignedTextsAtSixPixelsACharacter) {
         int32_t margin, scale, left;
     };
     const Row rows[] = {
-        {240, 12, 12, 1, 156},                    // "Signal : 73%"
+        {240, 12, 12, 1, 156}, // "Signal : 73%"
         {480, 12, 12, 2, 312},
-        {240, 8, 12, 1, 180},                     // "6:09 PM" and its null
-        {240, 12, INT_MAX, 1, INT_MIN},           // saturates instead of wrapping
+        {240, 8, 12, 1, 180},               // "6:09 PM" and its null
+        {240, 12, INT_MAX, 1, -2147483479}, // 240 - 72 - 2147483647
+        {240, 12, INT_MAX, 2, INT_MIN},     // saturates instead of wrapping
         {240, 12, INT_MIN, 2, INT_MAX},
         {240, 12, -99999, 1, 240 - (72 - 99999)},
     };
@@ -342,8 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 240 - 24 + 2147483648 is beyond 32 bits: the width saturates.
         CellCase{"SmallestMarginOneCell", 240, 24, INT_MIN, 1, 1, std::pair{24, INT_MAX}},
         // (2147483864) / 5
-        CellCase{"SmallestMarginFiveCells", 240, 24, INT_MIN, 1, 5,
-                 std::pair{24, 429496772}}),
+        CellCase{"SmallestMarginFiveCells", 240, 24, INT_MIN, 1, 5, std::pair{24, 429496772}}),
     display_test::CaseName());
 
 TEST(Cells, SpansFollowOneAnother) {
@@ -392,8 +397,8 @@ INSTANTIATE_TEST_SUITE_P(
                          phoneSettings({"DefaultMode : 3", "KavriTodaySignal : 0"}), 0, 0,
                          "[24,19,64,52] erase"},
         // Height 70; mode 3's cell spans 104 to 144.
-        InvalidationCase{"BothLinesThirdCell", smallScreen, phoneSettings({"DefaultMode : 3"}),
-                         0, 2, "[104,36,144,70] erase"},
+        InvalidationCase{"BothLinesThirdCell", smallScreen, phoneSettings({"DefaultMode : 3"}), 0,
+                         2, "[104,36,144,70] erase"},
         // Cell width 45; the highlight fills the whole item, so the background stays.
         InvalidationCase{"SelectedWithoutSettingsIcon", smallScreen,
                          phoneSettings({"DefaultMode : 3", "KavriTodayDate : 0",
@@ -403,20 +408,19 @@ INSTANTIATE_TEST_SUITE_P(
                          phoneSettings({"DefaultMode : 3", "KavriTodayDate : 0",
                                         "KavriTodaySignal : 0", "KavriTodaySettingsIcon : 0"}),
                          0, 1, "[45,0,90,32] erase"},
-        InvalidationCase{"SelectedWithSettingsIcon", smallScreen,
-                         phoneSettings({"DefaultMode : 3", "KavriTodayDate : 0",
-                                        "KavriTodaySignal : 0"}),
-                         1, 1, "[64,0,104,32] erase"},
+        InvalidationCase{
+            "SelectedWithSettingsIcon", smallScreen,
+            phoneSettings({"DefaultMode : 3", "KavriTodayDate : 0", "KavriTodaySignal : 0"}), 1, 1,
+            "[64,0,104,32] erase"},
         // s 2: cells from 48, 81 wide; row top 72; height 64 + 76.
-        InvalidationCase{"BothLinesLastCellAt192", largeScreen,
-                         phoneSettings({"DefaultMode : 3"}), 0, 4, "[372,72,453,140] erase"}),
+        InvalidationCase{"BothLinesLastCellAt192", largeScreen, phoneSettings({"DefaultMode : 3"}),
+                         0, 4, "[372,72,453,140] erase"}),
     display_test::CaseName());
 
 TEST(SingleCellInvalidation, MarksNothingWithoutCells) {
     const std::string setups[] = {
         phoneSettings({"DefaultMode : 2"}), // no mode document
-        phoneSettings({"DefaultMode : 2", "KavriTodayMarginRight : 2147483647"}) +
-            modeDocuments(5),
+        phoneSettings({"DefaultMode : 2", "KavriTodayMarginRight : 2147483647"}) + modeDocuments(5),
         phoneSettings({"DefaultMode : 2", "KavriTodayMarginRight : 300"}) + modeDocuments(5),
     };
     for (const auto& setup : setups) {
@@ -445,8 +449,8 @@ TEST(Margins, HugeAndNegativeMarginsPaintWithoutOverflow) {
     };
     for (const Row& row : rows) {
         SimSession session;
-        session.run(phoneSettings({"DefaultMode : 3",
-                                   "KavriTodayMarginRight : " + std::string(row.margin)}) +
+        session.run(phoneSettings(
+                        {"DefaultMode : 3", "KavriTodayMarginRight : " + std::string(row.margin)}) +
                     modeDocuments(5) + "operator \"Net\" 47815\nstart");
         EXPECT_EQ(session.state().rightMargin, row.expectedMargin);
         const auto ops = display_test::lastPaintOps(session);

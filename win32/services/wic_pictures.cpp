@@ -1,34 +1,40 @@
 #include "wic_pictures.h"
 
+#include <utility>
 #include <wincodec.h>
-
-#include <memory>
-#include <vector>
 
 namespace kavri::win32 {
 
 namespace {
 
 constexpr UINT largestSide = 4096;
-constexpr uint32_t keyPixel = 0x00FF00FF; // magenta as BGRA
 constexpr uint32_t opaqueAlpha = 0xFF000000;
 constexpr uint8_t alphaThreshold = 128;
 
-struct Releaser {
-    void operator()(IUnknown* object) const { object->Release(); }
-};
-template <typename Interface> using ComRef = std::unique_ptr<Interface, Releaser>;
-
-template <typename Interface> class Out {
+// Owns one reference; put() hands the slot to a call that fills it.
+template <typename Interface> class ComRef {
   public:
-    explicit Out(ComRef<Interface>& target) : target_(target) {}
-    ~Out() { target_.reset(raw_); }
-    Out(const Out&) = delete;
-    Out& operator=(const Out&) = delete;
-    operator Interface**() { return &raw_; }
+    ComRef() = default;
+    ~ComRef() { reset(); }
+    ComRef(ComRef&& other) noexcept : raw_(std::exchange(other.raw_, nullptr)) {}
+    ComRef(const ComRef&) = delete;
+    ComRef& operator=(const ComRef&) = delete;
+
+    Interface* get() const { return raw_; }
+    Interface* operator->() const { return raw_; }
+    explicit operator bool() const { return raw_ != nullptr; }
+    Interface** put() {
+        reset();
+        return &raw_;
+    }
 
   private:
-    ComRef<Interface>& target_;
+    void reset() {
+        if (raw_ != nullptr) {
+            raw_->Release();
+            raw_ = nullptr;
+        }
+    }
     Interface* raw_ = nullptr;
 };
 
@@ -50,8 +56,8 @@ class ComScope {
 
 ComRef<IWICImagingFactory> imagingFactory() {
     ComRef<IWICImagingFactory> factory;
-    CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                     IID_IWICImagingFactory, reinterpret_cast<void**>(&*Out(factory)));
+    CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                     reinterpret_cast<void**>(factory.put()));
     return factory;
 }
 
@@ -75,7 +81,8 @@ void keyTransparentPixels(std::span<uint32_t> pixels) {
 HBITMAP firstFrameBitmap(IWICImagingFactory& factory, IWICBitmapDecoder& decoder) {
     ComRef<IWICBitmapFrameDecode> frame;
     ComRef<IWICFormatConverter> converter;
-    if (FAILED(decoder.GetFrame(0, Out(frame))) || FAILED(factory.CreateFormatConverter(Out(converter))) ||
+    if (FAILED(decoder.GetFrame(0, frame.put())) ||
+        FAILED(factory.CreateFormatConverter(converter.put())) ||
         FAILED(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGRA,
                                      WICBitmapDitherTypeNone, nullptr, 0.0,
                                      WICBitmapPaletteTypeCustom))) {
@@ -111,12 +118,12 @@ HBITMAP pictureFromFile(const std::wstring& path) {
     const ComScope com;
     const auto factory = imagingFactory();
     ComRef<IWICBitmapDecoder> decoder;
-    if (!factory || FAILED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
-                                                              WICDecodeMetadataCacheOnDemand,
-                                                              Out(decoder)))) {
+    if (!factory ||
+        FAILED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
+                                                  WICDecodeMetadataCacheOnDemand, decoder.put()))) {
         return nullptr;
     }
-    return firstFrameBitmap(*factory, *decoder);
+    return firstFrameBitmap(*factory.get(), *decoder.get());
 }
 
 HBITMAP pictureFromBytes(std::span<const uint8_t> bytes) {
@@ -128,14 +135,14 @@ HBITMAP pictureFromBytes(std::span<const uint8_t> bytes) {
     ComRef<IWICStream> stream;
     ComRef<IWICBitmapDecoder> decoder;
     // The stream only reads the bytes.
-    if (!factory || FAILED(factory->CreateStream(Out(stream))) ||
+    if (!factory || FAILED(factory->CreateStream(stream.put())) ||
         FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()),
                                             static_cast<DWORD>(bytes.size()))) ||
         FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr,
-                                                WICDecodeMetadataCacheOnDemand, Out(decoder)))) {
+                                                WICDecodeMetadataCacheOnDemand, decoder.put()))) {
         return nullptr;
     }
-    return firstFrameBitmap(*factory, *decoder);
+    return firstFrameBitmap(*factory.get(), *decoder.get());
 }
 
 bool writePng(const std::wstring& path, int width, int height, std::span<const uint32_t> pixels) {
@@ -147,11 +154,12 @@ bool writePng(const std::wstring& path, int width, int height, std::span<const u
     ComRef<IWICStream> stream;
     ComRef<IWICBitmapEncoder> encoder;
     ComRef<IWICBitmapFrameEncode> frame;
-    if (!factory || FAILED(factory->CreateStream(Out(stream))) ||
+    if (!factory || FAILED(factory->CreateStream(stream.put())) ||
         FAILED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) ||
-        FAILED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, Out(encoder))) ||
+        FAILED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.put())) ||
         FAILED(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache)) ||
-        FAILED(encoder->CreateNewFrame(Out(frame), nullptr)) || FAILED(frame->Initialize(nullptr))) {
+        FAILED(encoder->CreateNewFrame(frame.put(), nullptr)) ||
+        FAILED(frame->Initialize(nullptr))) {
         return false;
     }
     WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGR;
@@ -159,8 +167,9 @@ bool writePng(const std::wstring& path, int width, int height, std::span<const u
     const auto h = static_cast<UINT>(height);
     const UINT stride = w * 4;
     return SUCCEEDED(frame->SetSize(w, h)) && SUCCEEDED(frame->SetPixelFormat(&format)) &&
-           SUCCEEDED(frame->WritePixels(h, stride, stride * h,
-                                        reinterpret_cast<BYTE*>(const_cast<uint32_t*>(pixels.data())))) &&
+           SUCCEEDED(
+               frame->WritePixels(h, stride, stride * h,
+                                  reinterpret_cast<BYTE*>(const_cast<uint32_t*>(pixels.data())))) &&
            SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
 }
 

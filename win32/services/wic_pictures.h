@@ -2,13 +2,15 @@
 // and encoding captured pixels as PNG.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
 #include <span>
 #include <string>
+#include <windows.h>
 
 namespace kavri::win32 {
+
+// The transparent key colour, magenta, as a pixel of these pictures.
+constexpr uint32_t keyPixel = 0x00FF00FF;
 
 // Pixels that are mostly transparent become the magenta key, so that a picture with an alpha
 // channel draws as transparent through the key-colour copy. Null when it is not a picture.

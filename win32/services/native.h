@@ -5,11 +5,10 @@
 #include "platform/handles.h"
 #include "platform/records.h"
 
-#include <windows.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <windows.h>
 
 namespace kavri::win32 {
 

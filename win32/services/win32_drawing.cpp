@@ -105,8 +105,9 @@ void Win32Drawing::transparentImage(DeviceContext context, const Rect& destinati
     if (GetObjectW(bitmap, sizeof picture, &picture) == 0) {
         return;
     }
-    const int width = std::min(destination.right - destination.left, picture.bmWidth);
-    const int height = std::min(destination.bottom - destination.top, std::abs(picture.bmHeight));
+    const int width = std::min<int>(destination.right - destination.left, picture.bmWidth);
+    const int height =
+        std::min<int>(destination.bottom - destination.top, std::abs(picture.bmHeight));
     if (width <= 0 || height <= 0) {
         return;
     }
@@ -120,7 +121,8 @@ void Win32Drawing::transparentImage(DeviceContext context, const Rect& destinati
 
 ScreenDensity Win32Drawing::screenDensity() {
     const HDC screen = GetDC(nullptr);
-    const ScreenDensity density{GetDeviceCaps(screen, LOGPIXELSX), GetDeviceCaps(screen, LOGPIXELSY)};
+    const ScreenDensity density{GetDeviceCaps(screen, LOGPIXELSX),
+                                GetDeviceCaps(screen, LOGPIXELSY)};
     ReleaseDC(nullptr, screen);
     return density;
 }

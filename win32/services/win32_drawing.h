@@ -4,9 +4,8 @@
 
 #include "platform/drawing_service.h"
 
-#include <windows.h>
-
 #include <map>
+#include <windows.h>
 
 namespace kavri::win32 {
 

@@ -1,0 +1,131 @@
+// What a repaint of the item and a layout refresh cost on the simulated phone.
+#include "display/layout.h"
+#include "scenario_runner.h"
+#include "sim_phone.h"
+
+#include <benchmark/benchmark.h>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+namespace kavri {
+namespace {
+
+// A device folder of its own, removed afterwards.
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        std::random_device random;
+        path_ = std::filesystem::temp_directory_path() /
+                ("kavri-bench-" + std::to_string(random()) + std::to_string(random()));
+        std::filesystem::create_directories(path_);
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// A phone with the item started on the documents that the scenario lines write.
+class StartedItem {
+  public:
+    StartedItem(sim::ScreenConfig screen, const std::string& setup)
+        : phone_(folder_.path() / "device", screen), runner_(phone_, folder_.path() / "out") {
+        app::Scenario scenario;
+        const std::string text = "clock 2026-12-05 18:09\noperator \"Net\" 47815\n" + setup;
+        if (app::parseScenario(text, "bench", scenario) || runner_.run(scenario)) {
+            throw std::runtime_error("the bench scenario does not run");
+        }
+    }
+    sim::SimPhone& phone() { return phone_; }
+    ItemState& state() { return runner_.host().library()->state(); }
+    WindowHandle window() { return runner_.host().itemWindow(); }
+
+  private:
+    ScratchFolder folder_;
+    sim::SimPhone phone_;
+    app::ScenarioRunner runner_;
+};
+
+std::string document(const std::string& path, const std::string& entries) {
+    return "write \"" + path + "\" \"" + entries + "\"\n";
+}
+
+std::string modeDocuments(int count) {
+    std::string lines;
+    for (int mode = 1; mode <= count; ++mode) {
+        lines += document("KavriModes\\\\KavriMode" + std::to_string(mode) + ".txt",
+                          "<Mode Name : Mode " + std::to_string(mode) + ">\\r\\n");
+    }
+    return lines;
+}
+
+struct Layout {
+    const char* settings; // phone document entries
+    int modes;
+    bool selected;
+};
+
+const Layout layouts[] = {
+    {"<DefaultMode : 3>", 5, false},                           // icons with date and signal
+    {"<DefaultMode : 3>", 5, true},                            // the same, selected
+    {"<DefaultMode : 3>\\r\\n<KavriTodayIcon : 0>", 5, false}, // text with date and signal
+    {"<DefaultMode : 3>\\r\\n<KavriOneLine : 1>", 5, false},   // one line
+    {"<DefaultMode : 3>", 7, false},                           // too many modes
+};
+const char* const layoutNames[] = {"icons", "icons_selected", "text", "one_line", "too_many"};
+
+std::unique_ptr<StartedItem> startLayout(const benchmark::State& state) {
+    const Layout& layout = layouts[state.range(0)];
+    const sim::ScreenConfig screen = state.range(1) == 192 ? sim::ScreenConfig{480, 640, 192, 192}
+                                                           : sim::ScreenConfig{240, 320, 96, 96};
+    auto item = std::make_unique<StartedItem>(
+        screen, document("KavriModes\\\\KavriPhone.txt", layout.settings) +
+                    modeDocuments(layout.modes) + "start\n" + (layout.selected ? "select\n" : ""));
+    return item;
+}
+
+// A whole repaint as the phone does it: the item window invalidated with its background, the
+// background erase with the watermark, then paintItem.
+void paintItemRepaint(benchmark::State& state) {
+    auto item = startLayout(state);
+    state.SetLabel(std::string(layoutNames[state.range(0)]) + "@" + std::to_string(state.range(1)));
+    for (auto _ : state) {
+        item->phone().windowManager.invalidate(item->window(), nullptr, true);
+        item->phone().windowManager.runUntilIdle();
+        item->phone().trace.clear();
+    }
+}
+
+void allLayouts(benchmark::internal::Benchmark* benchmark) {
+    for (int density : {96, 192}) {
+        for (int layout = 0; layout < static_cast<int>(std::size(layouts)); ++layout) {
+            benchmark->Args({layout, density});
+        }
+    }
+}
+
+BENCHMARK(paintItemRepaint)->Apply(allLayouts)->Unit(benchmark::kMicrosecond);
+
+// Recounts the mode documents, rereads the current mode and measures the icon: the work of a
+// refresh message or a pick commit.
+void refreshLayoutCall(benchmark::State& state) {
+    auto item = startLayout(state);
+    state.SetLabel(std::string(layoutNames[state.range(0)]) + "@" + std::to_string(state.range(1)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(refreshLayout(item->phone(), item->state()));
+    }
+}
+
+BENCHMARK(refreshLayoutCall)->Args({0, 96})->Args({4, 96})->Unit(benchmark::kMicrosecond);
+
+} // namespace
+} // namespace kavri

@@ -1,0 +1,33 @@
+// KavriToday.dll: the one process-wide platform and item library of a load, the attach and
+// detach routine, and the two exports, by ordinal only (KavriToday.def).
+#include "item/item_library.h"
+#include "item/today_contract.h"
+#include "services/native.h"
+#include "services/win32_platform.h"
+
+#include <windows.h>
+
+namespace {
+
+kavri::win32::Win32Platform thePlatform;
+kavri::ItemLibrary theLibrary(thePlatform);
+
+} // namespace
+
+using kavri::win32::toHandle;
+using kavri::win32::toNative;
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    return theLibrary.dllMain(toHandle<kavri::InstanceHandle>(instance), reason);
+}
+
+extern "C" HWND WINAPI InitializeCustomItem(kavri::TodayListItem* item, HWND parent) {
+    return toNative<HWND>(
+        theLibrary.initializeCustomItem(item, toHandle<kavri::WindowHandle>(parent)));
+}
+
+extern "C" INT_PTR CALLBACK CustomItemOptionsDlgProc(HWND dialog, UINT message, WPARAM wParam,
+                                                     LPARAM lParam) {
+    return theLibrary.optionsDialogProcedure(toHandle<kavri::WindowHandle>(dialog), message, wParam,
+                                             lParam);
+}

@@ -1,0 +1,38 @@
+// Telephony through the desktop's line interface (tapi32), loaded at run time where the system
+// has it. The cellular extension's operator query exists only on the phone, so it always fails
+// here and the line monitor answers "no operator" and level 0.
+#pragma once
+
+#include "platform/telephony_service.h"
+
+#include <windows.h>
+
+namespace kavri::win32 {
+
+class Win32Telephony : public TelephonyService {
+  public:
+    int32_t initialize(LineAppHandle& lineApp, std::u16string_view appName, uint32_t& deviceCount,
+                       uint32_t& apiVersion, uint32_t options) override;
+    int32_t negotiateApiVersion(LineAppHandle lineApp, uint32_t deviceId, uint32_t lowVersion,
+                                uint32_t highVersion, uint32_t& version) override;
+    int32_t deviceCaps(LineAppHandle lineApp, uint32_t deviceId, uint32_t apiVersion,
+                       uint32_t extVersion, std::span<uint8_t> caps) override;
+    int32_t openLine(LineAppHandle lineApp, uint32_t deviceId, LineHandle& line,
+                     uint32_t apiVersion, uint32_t extVersion, uint32_t privileges,
+                     uint32_t mediaModes) override;
+    int32_t negotiateExtVersion(LineAppHandle lineApp, uint32_t deviceId, uint32_t apiVersion,
+                                uint32_t lowVersion, uint32_t highVersion,
+                                uint32_t& extVersion) override;
+    int32_t deviceStatus(LineHandle line, LineDevStatus& status) override;
+    int32_t currentOperator(LineHandle line, LineOperator& lineOperator) override;
+    int32_t closeLine(LineHandle line) override;
+    int32_t shutdown(LineAppHandle lineApp) override;
+
+  private:
+    // tapi32 stays loaded once found: the library cannot be freed safely while it unloads.
+    HMODULE library();
+    HMODULE library_ = nullptr;
+    bool looked_ = false;
+};
+
+} // namespace kavri::win32
