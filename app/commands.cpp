@@ -3,6 +3,7 @@
 #include "config/default_documents.h"
 #include "display/icon_bar.h"
 #include "scenario_runner.h"
+#include "scratch_folder.h"
 #include "support_errors.h"
 #include "text_codec.h"
 
@@ -25,25 +26,6 @@ std::optional<std::string> readText(const fs::path& path) {
     }
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
-
-// A fresh device folder that is removed again, for a run without --device.
-class ScratchDevice {
-  public:
-    ScratchDevice() {
-        std::string pattern = (fs::temp_directory_path() / "kavri-device-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~ScratchDevice() {
-        std::error_code error;
-        fs::remove_all(path_, error);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 // One line per file written, in the order of first writing, with how often it was written.
 void printWrites(const sim::Trace& trace, std::ostream& output) {
@@ -157,7 +139,7 @@ int runScenario(const RunRequest& request, std::ostream& output, std::ostream& e
         if (request.device) {
             return runOnDevice(scenario, *request.device, request.out, tracePath, output, errors);
         }
-        const ScratchDevice scratch;
+        const sim::ScratchFolder scratch("kavri-device-");
         return runOnDevice(scenario, scratch.path(), request.out, tracePath, output, errors);
     } catch (const sim::DeviceError& error) {
         errors << error.what() << '\n';

@@ -5,6 +5,7 @@
 #include "platform/messages.h"
 #include "scenario.h"
 #include "scenario_runner.h"
+#include "scratch_folder.h"
 #include "sim_phone.h"
 
 #include <benchmark/benchmark.h>
@@ -21,27 +22,7 @@ constexpr int64_t statusPeriod = 25000;
 constexpr int periodsPerHour = 3600 * 1000 / statusPeriod;
 constexpr int periodsPerLevelChange = 600 * 1000 / statusPeriod;
 
-class ScratchFolder {
-  public:
-    ScratchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "kavri-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot make a temporary folder");
-        }
-        path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
+using sim::ScratchFolder;
 
 enum class Pick { TextDisplayTap, NavigationAndAction };
 

@@ -1,6 +1,7 @@
 // What a repaint of the item and a layout refresh cost on the simulated phone.
 #include "display/layout.h"
 #include "scenario_runner.h"
+#include "scratch_folder.h"
 #include "sim_phone.h"
 
 #include <benchmark/benchmark.h>
@@ -14,25 +15,7 @@ namespace kavri {
 namespace {
 
 // A device folder of its own, removed afterwards.
-class ScratchFolder {
-  public:
-    ScratchFolder() {
-        std::random_device random;
-        path_ = std::filesystem::temp_directory_path() /
-                ("kavri-bench-" + std::to_string(random()) + std::to_string(random()));
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
+using sim::ScratchFolder;
 
 // A phone with the item started on the documents that the scenario lines write.
 class StartedItem {

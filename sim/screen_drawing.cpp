@@ -211,20 +211,20 @@ void ScreenDrawing::drawText(DeviceContext context, std::u16string_view text, co
         return;
     }
     const FontDescription font = selectedFont(context);
-    const FontSpec spec{std::max(1, std::abs(font.height)), font.weight};
+    const FontSpec fontSpec{std::max(1, std::abs(font.height)), font.weight};
     const Rect screenRect = toScreen(*open, rect);
     if (!open->transparent) {
-        const int32_t width = text_->measureWidth(text, spec);
+        const int32_t width = text_->measureWidth(text, fontSpec);
         screen_->fill(Rect{screenRect.left, screenRect.top, screenRect.left + width,
-                           screenRect.top + text_->lineHeight(spec)},
+                           screenRect.top + text_->lineHeight(fontSpec)},
                       toRgb(open->background), intersection(open->clip, screenRect));
     }
-    text_->drawText(*screen_, text, screenRect, format, spec, toRgb(open->text), open->clip);
+    text_->drawText(*screen_, text, screenRect, format, fontSpec, toRgb(open->text), open->clip);
     record(*open, {{"op", "text"},
                    {"text", toUtf8(text)},
                    {"rect", rectJson(rect)},
                    {"weight", font.weight},
-                   {"size", spec.pixelHeight},
+                   {"size", fontSpec.pixelHeight},
                    {"color", colourText(open->text)},
                    {"format", formatName(format)}});
 }

@@ -1,22 +1,15 @@
-// A fresh host folder for one test, removed afterwards.
+// Host files for tests: a fresh folder for one test, removed afterwards, and whole-file reads and
+// writes.
 #pragma once
+
+#include "scratch_folder.h"
 
 #include <filesystem>
 #include <string>
 
 namespace kavri::test {
 
-class TempFolder {
-  public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
+using TempFolder = sim::ScratchFolder;
 
 std::string readHostFile(const std::filesystem::path& path);
 void writeHostFile(const std::filesystem::path& path, std::string_view bytes);

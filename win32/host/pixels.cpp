@@ -10,20 +10,9 @@ namespace {
 
 constexpr uint32_t colourBits = 0x00FFFFFF;
 
-BITMAPINFO topDown(int width, int height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    return info;
-}
-
 // Copies `width` x `height` pixels from `source` into a fresh top-down DIB and reads them out.
 std::optional<Pixels> copyFrom(HDC source, int width, int height) {
-    const BITMAPINFO info = topDown(width, height);
+    const BITMAPINFO info = win32::topDownInfo(width, height);
     void* bits = nullptr;
     const HBITMAP target = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (target == nullptr) {

@@ -61,17 +61,6 @@ ComRef<IWICImagingFactory> imagingFactory() {
     return factory;
 }
 
-BITMAPINFO topDownInfo(int width, int height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    return info;
-}
-
 void keyTransparentPixels(std::span<uint32_t> pixels) {
     for (uint32_t& pixel : pixels) {
         pixel = (pixel >> 24) < alphaThreshold ? keyPixel : (pixel | opaqueAlpha);
@@ -171,6 +160,17 @@ bool writePng(const std::wstring& path, int width, int height, std::span<const u
                frame->WritePixels(h, stride, stride * h,
                                   reinterpret_cast<BYTE*>(const_cast<uint32_t*>(pixels.data())))) &&
            SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+}
+
+BITMAPINFO topDownInfo(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
 }
 
 } // namespace kavri::win32

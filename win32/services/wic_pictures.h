@@ -17,6 +17,9 @@ constexpr uint32_t keyPixel = 0x00FF00FF;
 HBITMAP pictureFromFile(const std::wstring& path);
 HBITMAP pictureFromBytes(std::span<const uint8_t> bytes);
 
+// The description of a 32-bit top-down DIB of this size.
+BITMAPINFO topDownInfo(int width, int height);
+
 // Writes 32-bit BGRA rows, top-down, as a PNG file.
 bool writePng(const std::wstring& path, int width, int height, std::span<const uint32_t> pixels);
 
