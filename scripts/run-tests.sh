@@ -15,7 +15,8 @@ run_suite() {
 }
 
 echo "== tests"
-run_suite build-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Optimised as shipped, without debug information: it halves the compile time of the tests.
+run_suite build-tests -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
