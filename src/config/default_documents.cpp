@@ -5,10 +5,6 @@
 
 #include <array>
 
-#ifndef KAVRI_DEFAULT_PASSWORD_DIGIT
-#error "KAVRI_DEFAULT_PASSWORD_DIGIT comes from the build settings"
-#endif
-
 namespace kavri {
 
 namespace {
@@ -25,6 +21,7 @@ constexpr PhoneEntry phoneEntries[] = {
     {u"KavriTodayDPad", u"1"},
 };
 
+// The build settings name the digit (KAVRI_DEFAULT_PASSWORD_DIGIT), so no password is built in.
 constexpr std::u16string_view passwordDigit = u"" KAVRI_DEFAULT_PASSWORD_DIGIT;
 static_assert(passwordDigit.size() == 1 && passwordDigit[0] >= u'0' && passwordDigit[0] <= u'9',
               "the default password is one decimal digit");

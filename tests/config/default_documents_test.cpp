@@ -21,6 +21,15 @@ std::string fixture(const std::string& name) {
     return readHostFile(std::filesystem::path(KAVRI_SOURCE_DIR) / "tests" / "fixtures" / name);
 }
 
+// The golden files hold the default digit 0; the build settings may name another.
+std::string withPasswordDigit(std::string text) {
+    const std::string golden = "<PasswordValue : 0>";
+    const auto at = text.find(golden);
+    EXPECT_NE(at, std::string::npos);
+    return text.replace(at, golden.size(),
+                        std::string("<PasswordValue : ") + KAVRI_DEFAULT_PASSWORD_DIGIT + ">");
+}
+
 class FirstRunTest : public ::testing::Test {
   protected:
     FirstRunTest() { std::filesystem::create_directories(module()); }
@@ -49,7 +58,8 @@ TEST_F(FirstRunTest, AFreshFolderGetsEveryDefaultDocument) {
               "\t<KavriTodayDPad : 1>\r\n<\\Brimwick>");
     for (const int mode : {1, 2, 5}) {
         const auto name = "KavriMode" + std::to_string(mode);
-        EXPECT_EQ(read("KavriModes/" + name + ".txt"), fixture(name + ".golden")) << name;
+        EXPECT_EQ(read("KavriModes/" + name + ".txt"), withPasswordDigit(fixture(name + ".golden")))
+            << name;
     }
     EXPECT_TRUE(exists("KavriModes/KavriMode3.txt"));
     EXPECT_TRUE(exists("KavriModes/KavriMode4.txt"));
