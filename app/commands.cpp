@@ -1,7 +1,7 @@
 #include "commands.h"
 
+#include "common/text.h"
 #include "config/default_documents.h"
-#include "display/icon_bar.h"
 #include "scenario_runner.h"
 #include "scratch_folder.h"
 #include "support_errors.h"
@@ -112,7 +112,7 @@ int runSetup(const SetupRequest& request, std::ostream& output, std::ostream& er
         if (regText) {
             sim::importRegText(phone.registryTree, *regText);
         }
-        const auto folder = moduleFolderOf(sim::defaultModulePath);
+        const auto folder = std::u16string(folderOf(sim::defaultModulePath));
         phone.installLibrary(sim::defaultModulePath);
         phone.trace.clear();
         const int32_t first = firstRunSetup(folder, phone.deviceFiles, phone.deviceRegistry);

@@ -105,7 +105,7 @@ std::u16string ScenarioRunner::devicePath(const std::string& word) const {
     if (path.starts_with(u'\\')) {
         return path;
     }
-    return moduleFolderOf(host_.modulePath()) + u"\\" + path;
+    return std::u16string(folderOf(host_.modulePath())) + u"\\" + path;
 }
 
 // The screen and the locale change only while no program of the item's runs.

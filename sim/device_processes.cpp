@@ -18,11 +18,6 @@ std::u16string_view fileNameOf(std::u16string_view path) {
     return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
 }
 
-std::u16string_view folderOf(std::u16string_view path) {
-    const size_t slash = path.rfind(u'\\');
-    return slash == std::u16string_view::npos ? std::u16string_view{} : path.substr(0, slash);
-}
-
 } // namespace
 
 bool DeviceProcesses::createProcess(std::u16string_view program, std::u16string_view commandLine,

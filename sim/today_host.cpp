@@ -1,8 +1,8 @@
 #include "today_host.h"
 
+#include "common/text.h"
 #include "config/config_document.h"
 #include "config/default_documents.h"
-#include "display/icon_bar.h"
 #include "platform/messages.h"
 #include "text_codec.h"
 
@@ -307,7 +307,7 @@ void TodayHost::openOptions() {
 
 WindowHandle TodayHost::optionControl(std::u16string_view labelKey) {
     ConfigDocument language(phone_.deviceFiles);
-    language.load(moduleFolderOf(modulePath_) + std::u16string(paths::languageDocument));
+    language.load(std::u16string(folderOf(modulePath_)) + std::u16string(paths::languageDocument));
     FixedText<260> shown;
     language.getValue(labelKey, shown, 1);
     for (const auto child : phone_.windowManager.children(dialog_)) {

@@ -52,6 +52,11 @@ char16_t lowerCase(char16_t unit) {
     return unit;
 }
 
+std::u16string_view folderOf(std::u16string_view path) {
+    const size_t slash = path.rfind(u'\\');
+    return slash == std::u16string_view::npos ? std::u16string_view{} : path.substr(0, slash);
+}
+
 std::u16string widen(std::string_view ascii) {
     std::u16string wide;
     wide.reserve(ascii.size());

@@ -16,6 +16,9 @@ std::u16string decimalText(int64_t value);
 // The platform's wide-character lower-casing, for window titles.
 char16_t lowerCase(char16_t unit);
 
+// The folder of a backslashed path, without its trailing backslash; empty without a backslash.
+std::u16string_view folderOf(std::u16string_view path);
+
 std::u16string widen(std::string_view ascii);
 std::string narrow(std::u16string_view text); // UTF-8, for the trace and messages
 

@@ -1,5 +1,7 @@
 #include "config/config_document.h"
 
+#include "common/text.h"
+
 #include <algorithm>
 #include <string>
 
@@ -34,11 +36,6 @@ std::u16string withoutCarriageReturns(std::u16string_view text) {
         }
     }
     return copy;
-}
-
-std::u16string_view folderOf(std::u16string_view path) {
-    const size_t slash = path.rfind(u'\\');
-    return slash == std::u16string_view::npos ? std::u16string_view{} : path.substr(0, slash);
 }
 
 std::u16string temporaryPathFor(std::u16string_view path) {

@@ -34,18 +34,12 @@ int32_t scaledSide(int32_t side, int32_t density) {
 
 } // namespace pictures
 
-std::u16string moduleFolderOf(std::u16string_view libraryPath) {
-    const size_t slash = libraryPath.rfind(u'\\');
-    return slash == std::u16string_view::npos ? std::u16string()
-                                              : std::u16string(libraryPath.substr(0, slash));
-}
-
 IconBar::IconBar(Platform& platform, ItemState& state) : platform_(platform), state_(state) {
     readScreenDpi(platform_, state_);
 }
 
 std::u16string IconBar::iconFolder(InstanceHandle moduleHandle) const {
-    return moduleFolderOf(platform_.processes().moduleFileName(moduleHandle)) +
+    return std::u16string(folderOf(platform_.processes().moduleFileName(moduleHandle))) +
            std::u16string(paths::iconFolder);
 }
 
@@ -77,7 +71,7 @@ int32_t IconBar::measure(InstanceHandle moduleHandle, int32_t which) {
 
 bool IconBar::lockChosen(InstanceHandle moduleHandle) const {
     ConfigDocument phone(platform_.files());
-    phone.load(moduleFolderOf(platform_.processes().moduleFileName(moduleHandle)) +
+    phone.load(std::u16string(folderOf(platform_.processes().moduleFileName(moduleHandle))) +
                std::u16string(paths::phoneDocument));
     FixedText<260> switchOption;
     phone.getValue(u"SwitchOption", switchOption, 0);

@@ -49,7 +49,4 @@ class IconBar {
     ItemState& state_;
 };
 
-// The folder of a library path without its trailing backslash; empty without a backslash.
-std::u16string moduleFolderOf(std::u16string_view libraryPath);
-
 } // namespace kavri

@@ -33,7 +33,7 @@ int32_t ItemLibrary::dllMain(InstanceHandle instance, uint32_t reason) {
 void ItemLibrary::attach(InstanceHandle instance) {
     state_.moduleHandle = instance;
     const FixedText<260> libraryPath(platform_.processes().moduleFileName(instance));
-    state_.moduleFolder.assign(moduleFolderOf(libraryPath.view()));
+    state_.moduleFolder.assign(folderOf(libraryPath.view()));
 }
 
 void ItemLibrary::detach() {

@@ -2,6 +2,7 @@
 // display tests.
 #pragma once
 
+#include "common/text.h"
 #include "display/icon_bar.h"
 #include "imaging/picture.h"
 #include "sim_phone.h"
@@ -18,7 +19,7 @@ namespace kavri::display_test {
 
 using test::SimSession;
 
-inline const std::u16string moduleFolder = moduleFolderOf(sim::defaultModulePath);
+inline const std::u16string moduleFolder = std::u16string(folderOf(sim::defaultModulePath));
 inline const std::u16string iconFolder = moduleFolder + u"\\KavriIcons";
 
 constexpr sim::ScreenConfig smallScreen{240, 320, 96, 96};
