@@ -330,28 +330,36 @@ bool TodayHost::clickOption(std::u16string_view labelKey) {
     return true;
 }
 
-bool TodayHost::typeOption(std::u16string_view text) {
-    for (const auto child :
-         optionsOpen() ? phone_.windowManager.children(dialog_) : std::vector<WindowHandle>{}) {
-        if (foldCase(phone_.windowManager.find(child)->className) == u"edit") {
-            phone_.windowManager.setWindowText(child, text);
-            phone_.windowManager.runUntilIdle();
-            return true;
+WindowHandle TodayHost::dialogChildOfClass(std::u16string_view className) const {
+    if (!optionsOpen()) {
+        return WindowHandle::None;
+    }
+    for (const auto child : phone_.windowManager.children(dialog_)) {
+        if (foldCase(phone_.windowManager.find(child)->className) == className) {
+            return child;
         }
     }
-    return false;
+    return WindowHandle::None;
+}
+
+bool TodayHost::typeOption(std::u16string_view text) {
+    const WindowHandle edit = dialogChildOfClass(u"edit");
+    if (edit == WindowHandle::None) {
+        return false;
+    }
+    phone_.windowManager.setWindowText(edit, text);
+    phone_.windowManager.runUntilIdle();
+    return true;
 }
 
 bool TodayHost::optionsArrow(bool up) {
-    for (const auto child :
-         optionsOpen() ? phone_.windowManager.children(dialog_) : std::vector<WindowHandle>{}) {
-        if (foldCase(phone_.windowManager.find(child)->className) == u"msctls_updown32") {
-            phone_.dialogControls.arrow(child, up);
-            phone_.windowManager.runUntilIdle();
-            return true;
-        }
+    const WindowHandle upDown = dialogChildOfClass(u"msctls_updown32");
+    if (upDown == WindowHandle::None) {
+        return false;
     }
-    return false;
+    phone_.dialogControls.arrow(upDown, up);
+    phone_.windowManager.runUntilIdle();
+    return true;
 }
 
 void TodayHost::optionsOk() {

@@ -72,6 +72,8 @@ class TodayHost {
     void paintHost(WindowHandle window);
     void finishDialogIfEnded();
     WindowHandle optionControl(std::u16string_view labelKey);
+    // The first control of the open dialog of a class (folded name); None without one.
+    WindowHandle dialogChildOfClass(std::u16string_view className) const;
     Picture crop(const Rect& rect) const;
 
     SimPhone& phone_;
