@@ -23,8 +23,12 @@ int32_t builtInId(int32_t mode, bool checked, bool lock, bool large) {
     if (mode == 0) {
         return (lock ? lockSmall : settingsSmall) + (large ? 1 : 0);
     }
+    // Each set holds modes 1 to 7; a later mode would land on a picture of another set.
+    if (mode < 1 || mode > modesWithPictures) {
+        return none;
+    }
     const int32_t base = checked ? (large ? 137 : 130) : (large ? 123 : 116);
-    return saturate(int64_t{base} + mode);
+    return base + mode;
 }
 
 int32_t scaledSide(int32_t side, int32_t density) {

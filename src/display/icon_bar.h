@@ -17,8 +17,11 @@ constexpr int32_t lastId = 148;
 constexpr int32_t settingsSmall = 145;
 constexpr int32_t lockSmall = 147;
 constexpr int32_t lockSwitchOption = 10;
+constexpr int32_t modesWithPictures = 7;
+constexpr int32_t none = 0;
 
-// The built-in picture of a mode cell (mode from 1) or of the settings column (mode 0).
+// The built-in picture of a mode cell (modes 1 to 7) or of the settings column (mode 0); `none`
+// for any other mode.
 int32_t builtInId(int32_t mode, bool checked, bool lock, bool large);
 // The copy rectangle's side for a picture side v at a density: v x density / 96, rounded.
 int32_t scaledSide(int32_t side, int32_t density);

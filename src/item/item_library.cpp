@@ -117,7 +117,7 @@ WindowHandle ItemLibrary::initializeCustomItem(TodayListItem* item, WindowHandle
     windows.invalidate(state_.itemWindow, nullptr, true);
     if (firstRunSetup(state_.moduleFolder.view(), platform_.files(), platform_.registry()) == 1 &&
         findWindowByTitle(platform_, state_, today::trayTitle) == WindowHandle::None) {
-        launchCompanion(platform_, state_, setModeCommand(state_.currentMode));
+        launchCurrentMode(platform_, state_);
     }
     return state_.itemWindow;
 }

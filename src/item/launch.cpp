@@ -49,4 +49,10 @@ std::u16string setModeCommand(int32_t mode) {
     return u"SetMode " + decimalText(mode);
 }
 
+void launchCurrentMode(Platform& platform, const ItemState& state) {
+    if (state.modeCount >= 1 && state.currentMode >= 1) {
+        launchCompanion(platform, state, setModeCommand(state.currentMode));
+    }
+}
+
 } // namespace kavri
