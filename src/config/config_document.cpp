@@ -63,6 +63,10 @@ int32_t ConfigDocument::load(std::u16string_view path) {
     release();
     cutAtLoad_ = false;
     pathTooLong_ = !path_.assign(path);
+    if (path.empty()) {
+        lastOpen_ = OpenResult::Missing;
+        return 0;
+    }
     if (pathTooLong_) {
         lastOpen_ = OpenResult::Unreadable;
         return 0;

@@ -42,11 +42,11 @@ class IconBar {
     int32_t iconHeight = 32;
 
   private:
-    std::u16string iconFolder(InstanceHandle moduleHandle) const;
-    // The first of the four extensions that loads.
-    ImageHandle loadIconFile(std::u16string_view pathWithoutExtension) const;
+    std::u16string iconFolder() const;
+    // The first of the four extensions of folder\name that loads; none without a folder.
+    ImageHandle loadIconFile(std::u16string_view folder, std::u16string_view name) const;
     ImageHandle choosePicture(InstanceHandle moduleHandle, int32_t mode, int32_t checked) const;
-    bool lockChosen(InstanceHandle moduleHandle) const;
+    bool lockChosen() const;
 
     Platform& platform_;
     ItemState& state_;

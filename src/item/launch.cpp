@@ -34,6 +34,9 @@ WindowHandle findWindowByTitle(Platform& platform, ItemState& state, std::u16str
 }
 
 void launchCompanion(Platform& platform, const ItemState& state, std::u16string_view commandLine) {
+    if (state.libraryPathTooLong == 1) {
+        return; // the companion's folder is unknown
+    }
     // The program path is formatted into a 260-character buffer, so a long folder cuts it.
     FixedText<260> program(state.moduleFolder.view());
     program.append(programs::companion);
