@@ -219,6 +219,40 @@ TEST(Attach, APathWithoutABackslashLeavesAnEmptyFolder) {
     EXPECT_EQ(launches[0]["program"], "\\KavriTools.exe");
 }
 
+// A library path that does not fit its buffer, or that the platform could not give: the folder
+// is unknown, and the item reads and writes nothing rather than use the root.
+TEST(Attach, ALibraryPathTooLongForItsBufferReadsAndWritesNothing) {
+    const std::u16string longPath = u"\\" + std::u16string(250, u'f') + u"\\KavriToday.dll";
+    for (const auto& path : {longPath, std::u16string()}) {
+        SimSession session;
+        session.host().setModulePath(path);
+        session.run(test::writeDocument("KavriModes\\KavriPhone.txt",
+                                        {"DefaultMode : 2", "KavriOneLine : 1"}) +
+                    test::writeDocument("\\KavriModes\\KavriPhone.txt", {"KavriOneLine : 1"}) +
+                    test::writeDocument("\\KavriLang\\KavriLang.txt", {"Mode : Root"}));
+        const size_t mark = session.mark();
+        session.run("start\ntap 60 50\nwait 4000\nselect\nkey right\naction\nwait 4000\n"
+                    "options open\noptions click \"Date\"\noptions ok");
+        EXPECT_EQ(session.state().libraryPathTooLong, 1);
+        EXPECT_TRUE(session.state().moduleFolder.empty());
+        for (const auto& write : session.eventsSince(mark, "file-write")) {
+            // The Today screen's own copy of the library is all that is written.
+            EXPECT_TRUE(write["path"].get<std::string>().ends_with("\\KavriToday.dll"))
+                << write.dump();
+        }
+        EXPECT_TRUE(session.eventsSince(mark, "launch").empty());
+        EXPECT_EQ(session.state().oneLine, 0);
+        EXPECT_EQ(session.state().modeLabel.view(), u"Mode");
+        EXPECT_EQ(session.state().modeCount, 4);
+        for (const auto& paint : session.events("paint")) {
+            for (const auto& op : paint["ops"]) {
+                EXPECT_FALSE(op.contains("source") &&
+                             op["source"].get<std::string>().starts_with("file:"));
+            }
+        }
+    }
+}
+
 TEST(FirstStart, TheCompanionStartsOnceUnlessItsTrayWindowExists) {
     const struct {
         std::string_view window;
