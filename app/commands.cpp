@@ -8,6 +8,7 @@
 #include "support_errors.h"
 #include "text_codec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -159,10 +160,10 @@ int setUp(const SetupRequest& request, const std::string& regText, std::ostream&
     printWrites(phone.trace, output);
     const auto missing = first == 1 ? missingDocument(phone, folder) : std::nullopt;
     if (missing) {
-        const auto hostFolder = request.device / "Program Files" / "Kavri";
+        std::string hostName = sim::toUtf8(*missing).substr(1);
+        std::replace(hostName.begin(), hostName.end(), '\\', '/');
         errors << "cannot write " << sim::toUtf8(*missing) << " in " << request.device.string()
-               << ": " << whyNotWritable(fs::is_directory(hostFolder) ? hostFolder : request.device)
-               << '\n';
+               << ": " << whyNotWritable((request.device / hostName).parent_path()) << '\n';
     }
     if (unsaved) {
         errors << *unsaved << '\n';
