@@ -359,7 +359,7 @@ std::optional<std::string> DeviceFiles::store(std::u16string_view devicePath,
     const int descriptor =
         host_.open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, newFileMode);
     if (descriptor < 0) {
-        return hostText(temporary) + ": " + std::strerror(errno);
+        return hostText(relative) + ": " + std::strerror(errno);
     }
     const bool written = writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
     const int writeError = errno;

@@ -158,7 +158,7 @@ TEST_F(ConfigDocumentTest, ADocumentCutAtLoadIsNeverChangedOrSaved) {
         {"NUL at the end", std::string("<A : 1>\0", 8)},
     };
     for (const auto& c : cases) {
-        writeHostFile(hostDocument(), c.bytes);
+        writeHostDocument(c.bytes);
         ConfigDocument cut(files);
         ASSERT_EQ(cut.load(documentPath), 1) << c.name;
         EXPECT_TRUE(cut.cutAtLoad()) << c.name;
@@ -170,7 +170,7 @@ TEST_F(ConfigDocumentTest, ADocumentCutAtLoadIsNeverChangedOrSaved) {
         EXPECT_EQ(readHostFile(hostDocument()), c.bytes) << c.name;
     }
 
-    writeHostFile(hostDocument(), "<A : 1>" + std::string(5499 - 7, 'a'));
+    writeHostDocument("<A : 1>" + std::string(5499 - 7, 'a'));
     ASSERT_EQ(document.load(documentPath), 1);
     EXPECT_FALSE(document.cutAtLoad());
     document.setValue(u"A", u"2");
