@@ -22,6 +22,9 @@ using ConfigPtr = std::unique_ptr<FcConfig, ConfigDeleter>;
 using FontSetPtr = std::unique_ptr<FcFontSet, FontSetDeleter>;
 using PatternPtr = std::unique_ptr<FcPattern, PatternDeleter>;
 
+// The answers kept; a paint asks for a few characters at most.
+constexpr size_t kMaxAnswers = 4096;
+
 struct Candidate {
     FallbackFont font;
     const FcCharSet* charset; // owned by the sorted set
@@ -109,6 +112,9 @@ std::optional<FallbackFont> FontFallback::find(char32_t codePoint, bool bold) {
     const uint64_t key = (uint64_t{bold} << 32) | codePoint;
     if (const auto found = impl_->answers.find(key); found != impl_->answers.end()) {
         return found->second;
+    }
+    if (impl_->answers.size() >= kMaxAnswers) {
+        impl_->answers.clear();
     }
     return impl_->answers.emplace(key, impl_->search(codePoint, bold)).first->second;
 }

@@ -91,8 +91,9 @@ Style styleOf(int32_t weight) {
     return weight >= kBoldWeight ? Style::Bold : Style::Normal;
 }
 
+// Bits 0-31 the glyph, 32-47 the size, 48 the emboldening, 49 up the face slot.
 uint64_t glyphKey(const GlyphSource& source, int32_t pixelHeight) {
-    return (static_cast<uint64_t>(source.slot) << 41) | (uint64_t{source.embolden} << 40) |
+    return (static_cast<uint64_t>(source.slot) << 49) | (uint64_t{source.embolden} << 48) |
            (static_cast<uint64_t>(pixelHeight) << 32) | source.index;
 }
 
