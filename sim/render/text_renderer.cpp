@@ -284,8 +284,12 @@ struct TextRenderer::Impl {
         return bold->num_fixed_sizes == 0 || hasStrike(bold, pixelHeight);
     }
 
+    // The metrics of the face the weight draws from; characters of other fonts sit on its
+    // baseline.
     VerticalMetrics metrics(const FontSpec& font) {
-        return windowsMetrics(sizedFace(kRegular, clampedHeight(font)));
+        const int32_t pixelHeight = clampedHeight(font);
+        const bool bold = styleOf(font.weight) == Style::Bold && boldFaceDraws(pixelHeight);
+        return windowsMetrics(sizedFace(bold ? kBold : kRegular, pixelHeight));
     }
 
     std::optional<size_t> fallbackSlot(const FallbackFont& font) {
