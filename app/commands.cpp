@@ -63,13 +63,13 @@ void printSummary(const sim::Trace& trace, const ScenarioRunner& runner, std::os
 }
 
 // The registry file the phone keeps in its folder, written after the run.
-std::optional<std::string> saveRegistry(const sim::SimPhone& phone) {
-    errno = 0;
-    if (phone.saveRegistry()) {
+std::optional<std::string> saveRegistry(sim::SimPhone& phone) {
+    try {
+        phone.saveRegistry();
         return std::nullopt;
+    } catch (const sim::DeviceError& error) {
+        return std::string("cannot write ") + error.what();
     }
-    const std::string reason = lastFailure();
-    return "cannot write " + phone.registryFile().string() + ": " + reason;
 }
 
 // Checks every host path of the run before anything runs: 2 and the fault, or 0.
@@ -130,7 +130,7 @@ int runOnDevice(const Scenario& scenario, const fs::path& device, const fs::path
 }
 
 // After a first start every default document must be on the device; the first missing one.
-std::optional<std::u16string> missingDocument(const sim::SimPhone& phone,
+std::optional<std::u16string> missingDocument(sim::SimPhone& phone,
                                               std::u16string_view folder) {
     std::vector<std::u16string> documents = {
         std::u16string(folder) + std::u16string(paths::logDocument),
