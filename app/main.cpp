@@ -1,5 +1,6 @@
 // kavri-sim: the simulated phone's command line.
 #include "commands.h"
+#include "play.h"
 
 #include <CLI/CLI.hpp>
 #include <iostream>
@@ -31,6 +32,19 @@ int main(int argc, char** argv) {
         app.add_subcommand("demo", "A short tour of the item, with screenshots and a trace");
     demoCommand->add_option("--out", demoOut, "The output folder (default: kavri-demo)");
 
+    kavri::app::PlayRequest play;
+    std::string playScenario, playDevice, playRecord, playTrace;
+    auto* playCommand = app.add_subcommand("play", "The phone in a window, to click and type on");
+    playCommand->add_option("scenario", playScenario, "A scenario run first");
+    playCommand->add_option("--device", playDevice,
+                            "The device folder (default: a fresh temporary one)");
+    playCommand->add_option("--zoom", play.zoom, "Pixels per phone pixel (default 2)")
+        ->check(CLI::Range(1, 8));
+    playCommand->add_option("--record", playRecord, "Write the session as a scenario file");
+    playCommand->add_option("--trace", playTrace, "Write the trace of the session");
+    playCommand->add_option("--out", play.out,
+                            "The folder for screenshots (default: the current folder)");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -50,6 +64,16 @@ int main(int argc, char** argv) {
             run.trace = runTrace;
         }
         return kavri::app::runScenario(run, std::cout, std::cerr);
+    }
+    if (*playCommand) {
+        const auto given = [](const std::string& text) {
+            return text.empty() ? std::nullopt : std::optional<std::filesystem::path>(text);
+        };
+        play.scenario = given(playScenario);
+        play.device = given(playDevice);
+        play.record = given(playRecord);
+        play.trace = given(playTrace);
+        return kavri::app::runPlay(play, std::cout, std::cerr);
     }
     return kavri::app::runDemo(demoOut, std::cout, std::cerr);
 }
