@@ -68,7 +68,8 @@ void printSummary(const sim::Trace& trace, const ScenarioRunner& runner, std::os
 }
 
 int runOnDevice(const Scenario& scenario, const fs::path& device, const fs::path& out,
-                const fs::path& tracePath, std::ostream& output, std::ostream& errors) {
+                const fs::path& tracePath, std::ostream& output, std::ostream& errors,
+                bool updateReferences = false) {
     fs::create_directories(out);
     std::ofstream traceFile(tracePath, std::ios::trunc);
     if (!traceFile) {
@@ -78,16 +79,20 @@ int runOnDevice(const Scenario& scenario, const fs::path& device, const fs::path
     sim::SimPhone phone(device);
     phone.trace.setOutput(&traceFile);
     ScenarioRunner runner(phone, out);
+    runner.setUpdateReferences(updateReferences);
     const auto failure = runner.run(scenario);
     runner.host().stop();
     phone.saveRegistry();
     printSummary(phone.trace, runner, output);
     output << "trace written to " << tracePath.string() << '\n';
+    for (const auto& missed : runner.failedExpectations()) {
+        errors << missed << '\n';
+    }
     if (failure) {
         errors << failure->text() << '\n';
         return 3;
     }
-    return 0;
+    return runner.failedExpectations().empty() ? 0 : 4;
 }
 
 } // namespace
@@ -137,10 +142,12 @@ int runScenario(const RunRequest& request, std::ostream& output, std::ostream& e
     const fs::path tracePath = request.trace.value_or(request.out / "trace.jsonl");
     try {
         if (request.device) {
-            return runOnDevice(scenario, *request.device, request.out, tracePath, output, errors);
+            return runOnDevice(scenario, *request.device, request.out, tracePath, output, errors,
+                               request.updateReferences);
         }
         const sim::ScratchFolder scratch("kavri-device-");
-        return runOnDevice(scenario, scratch.path(), request.out, tracePath, output, errors);
+        return runOnDevice(scenario, scratch.path(), request.out, tracePath, output, errors,
+                           request.updateReferences);
     } catch (const sim::DeviceError& error) {
         errors << error.what() << '\n';
         return 2;

@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
     runCommand->add_option("--out", run.out,
                            "The folder for screenshots (default: the current folder)");
     runCommand->add_option("--trace", runTrace, "The trace file (default: OUT/trace.jsonl)");
+    runCommand->add_flag("--update-references", run.updateReferences,
+                         "Write the pictures of expect shot lines as their references");
 
     std::filesystem::path demoOut = "kavri-demo";
     auto* demoCommand =

@@ -1,5 +1,6 @@
 #include "scenario.h"
 
+#include "expect.h"
 #include "locale/locale_formatter.h"
 #include "registry/registry_tree.h"
 
@@ -342,6 +343,12 @@ const std::map<std::string, Check>& checks() {
         {"refresh", [](const ScenarioCommand& c, const std::string&) { return noWords(c); }},
         {"clearcache", [](const ScenarioCommand& c, const std::string&) { return noWords(c); }},
         {"query", [](const ScenarioCommand& c, const std::string&) { return noWords(c); }},
+        {"expect",
+         [](const ScenarioCommand& c, const std::string&) -> std::optional<LineError> {
+             if (auto message = checkExpectation(c))
+                 return LineError{*message};
+             return std::nullopt;
+         }},
         {"options",
          [](const ScenarioCommand& c, const std::string&) -> std::optional<LineError> {
              static const std::map<std::string, size_t> verbs = {

@@ -237,6 +237,8 @@ std::optional<std::string> ScenarioRunner::carryOut(const ScenarioCommand& comma
         return shot(command);
     } else if (name == "options") {
         return options(command);
+    } else if (name == "expect") {
+        expect(command, file);
     } else if (auto missing = needsItem(command)) {
         return missing;
     } else if (name == "tap" || name == "hold") {
