@@ -1,6 +1,7 @@
 // kavri-sim: the simulated phone's command line.
 #include "commands.h"
 #include "play.h"
+#include "report.h"
 
 #include <CLI/CLI.hpp>
 #include <iostream>
@@ -47,6 +48,16 @@ int main(int argc, char** argv) {
     playCommand->add_option("--out", play.out,
                             "The folder for screenshots (default: the current folder)");
 
+    kavri::app::ReportRequest report;
+    std::string reportOut;
+    auto* reportCommand =
+        app.add_subcommand("report", "An HTML page and contact sheets of a run, from its trace");
+    reportCommand->add_option("trace", report.trace, "The trace file")->required();
+    reportCommand->add_option("--out", reportOut,
+                              "The report folder (default: report/ beside the trace)");
+    reportCommand->add_option("--zoom", report.zoom, "Pixels per phone pixel (default 2)")
+        ->check(CLI::Range(1, 8));
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -66,6 +77,12 @@ int main(int argc, char** argv) {
             run.trace = runTrace;
         }
         return kavri::app::runScenario(run, std::cout, std::cerr);
+    }
+    if (*reportCommand) {
+        if (!reportOut.empty()) {
+            report.out = reportOut;
+        }
+        return kavri::app::runReport(report, std::cout, std::cerr);
     }
     if (*playCommand) {
         const auto given = [](const std::string& text) {

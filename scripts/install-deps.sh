@@ -8,7 +8,7 @@ build_packages=(
   libicu-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev libgif-dev
   nlohmann-json3-dev libcli11-dev libsdl2-dev fonts-wine fonts-dejavu-core
 )
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev chromium)
 win32_packages=(g++-mingw-w64-x86-64-win32 wine wine64)
 
 wanted=("${build_packages[@]}")
