@@ -88,6 +88,8 @@ std::optional<ScenarioError> PlaySession::open(const std::string& scenarioText,
         for (auto& command : opening.commands) {
             command.line += offset;
         }
+        // As in the replay, files the lines name are found beside the recording.
+        opening.file = recordName_;
         if (const auto failure = runner_.run(opening)) {
             return ScenarioError{scenarioFile, failure->line - offset, failure->message};
         }

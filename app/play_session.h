@@ -21,7 +21,8 @@ class PlaySession {
     PlaySession(sim::SimPhone& phone, std::filesystem::path outFolder, std::string recordName);
 
     // Fixes the clock for the replay, runs the opening scenario's text (when given) and starts
-    // the item unless the scenario did. The first fault is the result.
+    // the item unless the scenario did. The first fault is the result. Every line runs as a line
+    // of `recordName`, the recording, so files it names are found beside the recording.
     std::optional<ScenarioError> open(const std::string& scenarioText,
                                       const std::string& scenarioFile);
 

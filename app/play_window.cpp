@@ -212,9 +212,9 @@ int playOnDevice(const PlayRequest& request, const fs::path& device, const std::
         phone.trace.setOutput(&traceFile);
     }
     fs::create_directories(request.out);
+    const auto scenarioName = request.scenario ? request.scenario->string() : std::string("play");
     PlaySession session(phone, request.out,
-                        request.record ? request.record->string() : std::string("play"));
-    const auto scenarioName = request.scenario ? request.scenario->string() : std::string();
+                        request.record ? request.record->string() : scenarioName);
     if (const auto failure = session.open(opening, scenarioName)) {
         errors << failure->text() << '\n';
         return 3;
