@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 
 namespace kavri::app {
@@ -32,6 +33,10 @@ struct Step {
 class ScriptedDriver : public PlayDriver {
   public:
     explicit ScriptedDriver(std::vector<Step> steps) : steps_(std::move(steps)) {}
+    // Runs before the events of a step, as a person's edit between two frames.
+    void beforeStep(size_t step, std::function<void()> action) {
+        actions_[step] = std::move(action);
+    }
     int64_t realMicroseconds() override { return now_; }
     void betweenFrames() override {
         if (next_ == steps_.size()) {
@@ -41,6 +46,9 @@ class ScriptedDriver : public PlayDriver {
             return;
         }
         now_ += steps_[next_].milliseconds * 1000;
+        if (const auto action = actions_.find(next_); action != actions_.end()) {
+            action->second();
+        }
         for (auto event : steps_[next_].events) {
             SDL_PushEvent(&event);
         }
@@ -49,6 +57,7 @@ class ScriptedDriver : public PlayDriver {
 
   private:
     std::vector<Step> steps_;
+    std::map<size_t, std::function<void()>> actions_;
     size_t next_ = 0;
     int64_t now_ = 5'000'000;
 };
@@ -97,13 +106,18 @@ class PlayTest : public ::testing::Test {
     void SetUp() override { ::setenv("SDL_VIDEODRIVER", "dummy", 1); }
 
     Played play(const std::string& opening, std::vector<Step> steps) {
+        ScriptedDriver driver(std::move(steps));
+        return play(opening, driver);
+    }
+
+    Played play(const std::string& opening, ScriptedDriver& driver) {
         writeHostFile(folder_.path() / "opening.scn", opening);
         PlayRequest request;
         request.scenario = folder_.path() / "opening.scn";
         request.record = folder_.path() / "session.scn";
         request.trace = folder_.path() / "play.jsonl";
         request.out = folder_.path() / "out";
-        ScriptedDriver driver(std::move(steps));
+        request.device = folder_.path() / "device";
         std::ostringstream output;
         std::ostringstream errors;
         const int code = runPlay(request, output, errors, &driver);
@@ -195,6 +209,31 @@ TEST_F(PlayTest, AKeyOpensTheOptionsDialogWhoseControlsAreClicked) {
         recordsInOrder(played.recording, {"options open", "options click \"Text\"", "options ok"}));
     EXPECT_NE(played.trace.find(R"("ev":"dialog-end")"), std::string::npos);
     EXPECT_EQ(played.trace, replay());
+}
+
+// A hand edit of a mode's name between two frames shows at the next paint: here the one that the
+// tap in the text display asks for, which steps from Normal to Loud.
+TEST_F(PlayTest, AnEditOfADeviceDocumentShowsAtTheNextPaint) {
+    ScriptedDriver driver({{10, {}},
+                           {10, {mouse(SDL_MOUSEBUTTONDOWN, 100, taskBar + 45)}},
+                           {10, {mouse(SDL_MOUSEBUTTONUP, 100, taskBar + 45)}}});
+    driver.beforeStep(1, [this] {
+        const auto mode =
+            folder_.path() / "device" / "Program Files" / "Kavri" / "KavriModes" / "KavriMode4.txt";
+        auto text = readHostFile(mode);
+        const auto name = text.find("<Mode Name : Loud>");
+        ASSERT_NE(name, std::string::npos);
+        writeHostFile(mode, text.replace(name, 18, "<Mode Name : Very Loud>"));
+    });
+    const auto played = play("start\n"
+                             "write \"KavriModes\\\\KavriPhone.txt\" "
+                             "\"<DefaultMode : 3>\\r\\n<KavriTodayIcon : 0>\\r\\n\"\n"
+                             "start\n"
+                             "wait 1000\n",
+                             driver);
+    ASSERT_EQ(played.exitCode, 0) << played.errors;
+    EXPECT_NE(played.trace.find(R"("text":"Mode : Very Loud")"), std::string::npos)
+        << played.recording;
 }
 
 TEST_F(PlayTest, ABadOpeningScenarioIsRefusedWithItsLine) {
