@@ -142,42 +142,40 @@ void PlaySession::jumpToNextDay() {
     command("wait " + std::to_string(24LL * 3600 * 1000 - intoDay));
 }
 
-std::optional<std::string> PlaySession::controlLabelAt(Point point) const {
+void PlaySession::forEachDialogControl(
+    const std::function<void(WindowHandle, const sim::SimWindow&)>& visit) const {
     auto& windows = phone_.windowManager;
-    std::optional<std::string> label;
     windows.enumerateTopLevel([&](WindowHandle top) {
         const auto* dialog = windows.find(top);
         if (dialog == nullptr || !dialog->isDialog) {
             return true;
         }
         for (const auto child : windows.children(top)) {
-            const auto* control = windows.find(child);
-            const Rect rect = windows.screenRectOf(child);
-            const bool inside = point.x >= rect.left && point.x < rect.right &&
-                                point.y >= rect.top && point.y < rect.bottom;
-            if (inside && !control->title.empty() && sim::foldCase(control->className) != u"edit") {
-                label = sim::toUtf8(control->title);
-            }
+            visit(child, *windows.find(child));
         }
         return false;
+    });
+}
+
+std::optional<std::string> PlaySession::controlLabelAt(Point point) const {
+    std::optional<std::string> label;
+    forEachDialogControl([&](WindowHandle child, const sim::SimWindow& control) {
+        const Rect rect = phone_.windowManager.screenRectOf(child);
+        const bool inside = point.x >= rect.left && point.x < rect.right && point.y >= rect.top &&
+                            point.y < rect.bottom;
+        if (inside && !control.title.empty() && sim::foldCase(control.className) != u"edit") {
+            label = sim::toUtf8(control.title);
+        }
     });
     return label;
 }
 
 std::optional<std::string> PlaySession::editText() const {
-    auto& windows = phone_.windowManager;
     std::optional<std::string> text;
-    windows.enumerateTopLevel([&](WindowHandle top) {
-        const auto* dialog = windows.find(top);
-        if (dialog == nullptr || !dialog->isDialog) {
-            return true;
+    forEachDialogControl([&](WindowHandle, const sim::SimWindow& control) {
+        if (sim::foldCase(control.className) == u"edit") {
+            text = sim::toUtf8(control.title);
         }
-        for (const auto child : windows.children(top)) {
-            if (sim::foldCase(windows.find(child)->className) == u"edit") {
-                text = sim::toUtf8(windows.find(child)->title);
-            }
-        }
-        return false;
     });
     return text;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,8 @@ class PlaySession {
     const std::vector<std::string>& failures() const { return failures_; }
 
   private:
+    void forEachDialogControl(
+        const std::function<void(WindowHandle, const sim::SimWindow&)>& visit) const;
     std::optional<std::string> controlLabelAt(Point screenPoint) const;
     std::optional<std::string> editText() const;
     std::optional<std::string> runLines(const std::string& text, const std::string& file);

@@ -1,3 +1,4 @@
+#include "host_files.h"
 #include "play.h"
 #include "play_session.h"
 #include "render/text_renderer.h"
@@ -261,6 +262,20 @@ int runPlay(const PlayRequest& request, std::ostream& output, std::ostream& erro
             errors << error->text() << '\n';
             return 2;
         }
+    }
+    // Every host path is checked before the window opens, so no session is lost at its end.
+    std::optional<std::string> fault = checkFolderArgument(request.out, "--out");
+    for (const auto& [file, option] :
+         {std::pair{request.record, "--record"}, std::pair{request.trace, "--trace"}}) {
+        fault = fault || !file ? fault : checkFileArgument(*file, option);
+    }
+    if (!fault && request.device) {
+        fault = checkFolderArgument(*request.device, "--device");
+        fault = fault ? fault : checkDeviceFolder(*request.device);
+    }
+    if (fault) {
+        errors << *fault << '\n';
+        return 2;
     }
     try {
         if (request.device) {

@@ -16,6 +16,7 @@
 namespace kavri::app {
 namespace {
 
+namespace fs = std::filesystem;
 using test::readHostFile;
 using test::TempFolder;
 using test::writeHostFile;
@@ -234,6 +235,16 @@ TEST_F(PlayTest, AnEditOfADeviceDocumentShowsAtTheNextPaint) {
     ASSERT_EQ(played.exitCode, 0) << played.errors;
     EXPECT_NE(played.trace.find(R"("text":"Mode : Very Loud")"), std::string::npos)
         << played.recording;
+}
+
+TEST_F(PlayTest, ARecordingThatCannotBeWrittenIsRefusedBeforeTheWindowOpens) {
+    fs::create_directories(folder_.path() / "taken");
+    PlayRequest request;
+    request.record = folder_.path() / "taken";
+    std::ostringstream output;
+    std::ostringstream errors;
+    EXPECT_EQ(runPlay(request, output, errors), 2);
+    EXPECT_NE(errors.str().find("--record "), std::string::npos) << errors.str();
 }
 
 TEST_F(PlayTest, ABadOpeningScenarioIsRefusedWithItsLine) {
