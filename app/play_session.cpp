@@ -48,15 +48,14 @@ PlaySession::PlaySession(sim::SimPhone& phone, std::filesystem::path outFolder,
                          std::string recordName)
     : phone_(phone), runner_(phone, std::move(outFolder)), recordName_(std::move(recordName)) {}
 
-std::optional<std::string> PlaySession::runLines(const std::string& text, const std::string& file) {
+std::optional<std::string> PlaySession::runLines(const std::string& text) {
     Scenario scenario;
-    if (const auto error = parseScenario(text, file, scenario)) {
+    if (const auto error = parseScenario(text, recordName_, scenario)) {
         return error->text();
     }
     for (auto& command : scenario.commands) {
         command.line += lines_;
     }
-    scenario.file = recordName_;
     if (const auto failure = runner_.run(scenario)) {
         return failure->text();
     }
@@ -80,7 +79,7 @@ std::optional<ScenarioError> PlaySession::open(const std::string& scenarioText,
         return error;
     }
     if (!setsClock(opening)) {
-        runLines(clockLine(phone_.clock.localTime()), recordName_);
+        runLines(clockLine(phone_.clock.localTime()));
     }
     // Lines keep their numbers in the recording, after the clock line.
     const size_t offset = lines_;
@@ -102,7 +101,7 @@ std::optional<ScenarioError> PlaySession::open(const std::string& scenarioText,
 }
 
 std::optional<std::string> PlaySession::command(const std::string& line) {
-    auto failure = runLines(line, recordName_);
+    auto failure = runLines(line);
     if (failure) {
         failures_.push_back(*failure);
     }

@@ -56,7 +56,7 @@ class PlaySession {
         const std::function<void(WindowHandle, const sim::SimWindow&)>& visit) const;
     std::optional<std::string> controlLabelAt(Point screenPoint) const;
     std::optional<std::string> editText() const;
-    std::optional<std::string> runLines(const std::string& text, const std::string& file);
+    std::optional<std::string> runLines(const std::string& text);
     void record(const std::string& text);
 
     sim::SimPhone& phone_;

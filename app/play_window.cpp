@@ -224,6 +224,15 @@ int playOnDevice(const PlayRequest& request, const fs::path& device, const std::
         errors << "kavri-sim play: cannot open a window: " << SDL_GetError() << '\n';
         return 5;
     }
+    // Without a display SDL falls back to drawing nowhere; only a chosen driver may.
+    const std::string driverName = SDL_GetCurrentVideoDriver();
+    if ((driverName == "offscreen" || driverName == "dummy") &&
+        SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+        SDL_Quit();
+        errors << "kavri-sim play: no display to show the window on (set DISPLAY, or "
+                  "SDL_VIDEODRIVER=dummy to run without one)\n";
+        return 5;
+    }
     const bool shown = loop(session, phone, request.zoom, driver, errors);
     SDL_Quit();
     session.host().stop();

@@ -111,6 +111,10 @@ std::optional<std::string> describe(const json& event) {
     if (ev == "kill-timer") {
         return "timer " + event["id"].dump() + " stopped";
     }
+    if (ev == "paint") {
+        return "clip " + event.value("clip", json::array()).dump() + ", " +
+               std::to_string(event.value("ops", json::array()).size()) + " drawing operations";
+    }
     if (ev == "dialog-open" || ev == "dialog-end" || ev == "companion" || ev == "height" ||
         ev == "entry") {
         json rest = event;

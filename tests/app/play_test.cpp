@@ -247,6 +247,18 @@ TEST_F(PlayTest, ARecordingThatCannotBeWrittenIsRefusedBeforeTheWindowOpens) {
     EXPECT_NE(errors.str().find("--record "), std::string::npos) << errors.str();
 }
 
+TEST_F(PlayTest, WithoutADisplayNoInvisibleWindowIsOpened) {
+    ::unsetenv("SDL_VIDEODRIVER");
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ScriptedDriver closesAtOnce({});
+    std::ostringstream output;
+    std::ostringstream errors;
+    EXPECT_EQ(runPlay(PlayRequest{}, output, errors, &closesAtOnce), 5);
+    EXPECT_NE(errors.str().find("no display to show the window on"), std::string::npos)
+        << errors.str();
+}
+
 TEST_F(PlayTest, ABadOpeningScenarioIsRefusedWithItsLine) {
     const auto played = play("start\nwait soon\n", {});
     EXPECT_EQ(played.exitCode, 2);
