@@ -8,6 +8,7 @@
 #include "support_errors.h"
 #include "text_codec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -62,13 +63,13 @@ void printSummary(const sim::Trace& trace, const ScenarioRunner& runner, std::os
 }
 
 // The registry file the phone keeps in its folder, written after the run.
-std::optional<std::string> saveRegistry(const sim::SimPhone& phone) {
-    errno = 0;
-    if (phone.saveRegistry()) {
+std::optional<std::string> saveRegistry(sim::SimPhone& phone) {
+    try {
+        phone.saveRegistry();
         return std::nullopt;
+    } catch (const sim::DeviceError& error) {
+        return std::string("cannot write ") + error.what();
     }
-    const std::string reason = lastFailure();
-    return "cannot write " + phone.registryFile().string() + ": " + reason;
 }
 
 // Checks every host path of the run before anything runs: 2 and the fault, or 0.
@@ -136,7 +137,7 @@ int runOnDevice(const Scenario& scenario, const fs::path& device, const fs::path
 }
 
 // After a first start every default document must be on the device; the first missing one.
-std::optional<std::u16string> missingDocument(const sim::SimPhone& phone,
+std::optional<std::u16string> missingDocument(sim::SimPhone& phone,
                                               std::u16string_view folder) {
     std::vector<std::u16string> documents = {
         std::u16string(folder) + std::u16string(paths::logDocument),
@@ -167,10 +168,10 @@ int setUp(const SetupRequest& request, const std::string& regText, std::ostream&
     printWrites(phone.trace, output);
     const auto missing = first == 1 ? missingDocument(phone, folder) : std::nullopt;
     if (missing) {
-        const auto hostFolder = request.device / "Program Files" / "Kavri";
+        std::string hostName = sim::toUtf8(*missing).substr(1);
+        std::replace(hostName.begin(), hostName.end(), '\\', '/');
         errors << "cannot write " << sim::toUtf8(*missing) << " in " << request.device.string()
-               << ": " << whyNotWritable(fs::is_directory(hostFolder) ? hostFolder : request.device)
-               << '\n';
+               << ": " << whyNotWritable((request.device / hostName).parent_path()) << '\n';
     }
     if (unsaved) {
         errors << *unsaved << '\n';

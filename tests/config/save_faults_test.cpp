@@ -71,6 +71,7 @@ TEST(SaveFaults, AFailedStepLeavesTheOldFileAndNoTemporaryFile) {
         FailingFiles files(folder.path(), trace, c.step);
         const auto host = folder.path() / "KavriModes" / "KavriMode1.txt";
         writeHostFile(host, old);
+        files.noticeHostChanges();
 
         ConfigDocument document(files);
         ASSERT_EQ(document.load(u"\\KavriModes\\KavriMode1.txt"), 1);
