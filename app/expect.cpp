@@ -3,7 +3,6 @@
 #include "scenario_runner.h"
 #include "text_codec.h"
 
-#include <charconv>
 #include <cstdio>
 
 namespace kavri::app {
@@ -42,13 +41,6 @@ std::string shown(std::string text) {
     return out + "\"";
 }
 
-std::optional<int> wholeNumber(const std::string& word) {
-    int value = 0;
-    const auto* end = word.data() + word.size();
-    const auto result = std::from_chars(word.data(), end, value);
-    return result.ec == std::errc() && result.ptr == end ? std::optional(value) : std::nullopt;
-}
-
 // The value of a state field; "clock.hour" names a part of a record.
 std::optional<nlohmann::json> stateField(const nlohmann::json& state, const std::string& name) {
     const nlohmann::json* value = &state;
@@ -73,10 +65,7 @@ std::optional<std::string> shot(const ScenarioCommand& command, sim::TodayHost& 
                                 const ExpectPlaces& places) {
     const bool item = command.words[1] == "item";
     const auto& name = command.words[item ? 2 : 1];
-    const size_t toleranceAt = item ? 3 : 2;
-    const int tolerance = command.words.size() > toleranceAt
-                              ? *wholeNumber(command.words[toleranceAt])
-                              : defaultShotTolerance;
+    const int tolerance = shotTolerance(command);
     if (item && host.itemWindow() == WindowHandle::None) {
         return std::string("expected a shot of the item, got no started, enabled item");
     }
@@ -194,42 +183,6 @@ std::optional<PictureDifference> comparePictures(const sim::Picture& actual,
                                  "): " + hexColour(actual.pixels[*first]) + ", reference " +
                                  hexColour(reference.pixels[*first]),
                              std::move(diff)};
-}
-
-std::optional<std::string> checkExpectation(const ScenarioCommand& command) {
-    const auto& words = command.words;
-    const std::string what = words.empty() ? std::string() : words[0];
-    if (what == "shot") {
-        const bool item = words.size() >= 2 && words[1] == "item";
-        const size_t named = item ? 3 : 2;
-        if (words.size() < named || words.size() > named + 1 || words[named - 1].empty()) {
-            return std::string("expect shot takes: [item] \"REF.png\" [TOLERANCE]");
-        }
-        if (words.size() == named + 1) {
-            const auto tolerance = wholeNumber(words[named]);
-            if (!tolerance || *tolerance < 0 || *tolerance > 255) {
-                return "TOLERANCE must be a whole number from 0 to 255, not '" + words[named] + "'";
-            }
-        }
-        return std::nullopt;
-    }
-    static const struct {
-        std::string_view name;
-        size_t words;
-        std::string_view usage;
-    } shapes[] = {{"launch", 2, "\"CMDLINE\""},
-                  {"file", 3, "\"PATH\" \"TEXT\""},
-                  {"state", 3, "FIELD VALUE"},
-                  {"text", 2, "\"TEXT\""}};
-    for (const auto& shape : shapes) {
-        if (what == shape.name) {
-            if (words.size() != shape.words) {
-                return "expect " + what + " takes: " + std::string(shape.usage);
-            }
-            return std::nullopt;
-        }
-    }
-    return std::string("expect takes: shot, launch, file, state or text");
 }
 
 std::optional<std::string> Expectations::launch(const std::string& cmdline,

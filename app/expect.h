@@ -3,6 +3,7 @@
 // failed one is said as "expected ..., got ..." and the run goes on.
 #pragma once
 
+#include "expect_lines.h"
 #include "imaging/picture.h"
 #include "scenario.h"
 #include "today_host.h"
@@ -13,11 +14,6 @@
 #include <string>
 
 namespace kavri::app {
-
-constexpr int defaultShotTolerance = 8;
-
-// What is wrong with the words of an expect line; nullopt when they are right.
-std::optional<std::string> checkExpectation(const ScenarioCommand& command);
 
 // Where the first pixel differs by more than the tolerance in a channel, with a picture of every
 // differing pixel; nullopt when the pictures agree.

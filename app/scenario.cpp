@@ -1,6 +1,6 @@
 #include "scenario.h"
 
-#include "expect.h"
+#include "expect_lines.h"
 #include "locale/locale_formatter.h"
 #include "registry/registry_tree.h"
 #include "registry/windows_1252.h"
