@@ -33,6 +33,13 @@ bool writeAll(int descriptor, std::span<const uint8_t> bytes) {
     return true;
 }
 
+// Only documents are kept in memory; a longer file is read afresh when it is asked for.
+FileBytes kept(std::vector<uint8_t> bytes) {
+    return bytes.size() <= maxMappedBytes
+               ? std::make_shared<const std::vector<uint8_t>>(std::move(bytes))
+               : nullptr;
+}
+
 std::string watchBaseOf(const fs::path& root) {
     std::error_code error;
     const auto canonical = fs::canonical(root, error);
@@ -127,7 +134,7 @@ FileBytes DeviceFiles::readHost(const Node& file, uintmax_t limit) const {
     return bytes;
 }
 
-// Only documents are kept: a longer file is read afresh up to what a mapping shows of it.
+// A longer file than a document is read afresh up to what a mapping shows of it.
 FileBytes DeviceFiles::load(Node& file) {
     if (!file.bytes) {
         auto bytes = readHost(file, maxMappedBytes);
@@ -222,8 +229,7 @@ bool DeviceFiles::close(FileHandle file) {
     if (Node* node = find(found->second.path); node != nullptr && !node->folder) {
         node->size = found->second.written.size();
         node->version = nextVersion_++;
-        node->bytes =
-            std::make_shared<const std::vector<uint8_t>>(std::move(found->second.written));
+        node->bytes = kept(std::move(found->second.written));
     }
     open_.erase(found);
     return closed;
@@ -378,7 +384,7 @@ std::optional<std::string> DeviceFiles::store(std::u16string_view devicePath,
     entry->name = target != nullptr ? target->name : std::u16string(name);
     entry->size = bytes.size();
     entry->version = nextVersion_++;
-    entry->bytes = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
+    entry->bytes = kept(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     if (target != nullptr) {
         drop(*target);
     }
