@@ -349,7 +349,9 @@ std::optional<fs::path> DeviceFiles::hostPath(std::u16string_view devicePath) {
 }
 
 std::optional<std::string> DeviceFiles::store(std::u16string_view devicePath,
-                                              std::span<const uint8_t> bytes) {
+                                              std::span<const uint8_t> bytes,
+                                              Durability durability) {
+    const bool durable = durability == Durability::HostDisk;
     catchUpIfSignalled();
     std::u16string_view name;
     Node* folder = parentOf(devicePath, name, true);
@@ -367,9 +369,9 @@ std::optional<std::string> DeviceFiles::store(std::u16string_view devicePath,
     const int descriptor =
         host_.open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, newFileMode);
     if (descriptor < 0) {
-        return hostText(temporary) + ": " + std::strerror(errno);
+        return hostText(relative) + ": " + std::strerror(errno);
     }
-    const bool written = writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
+    const bool written = writeAll(descriptor, bytes) && (!durable || ::fsync(descriptor) == 0);
     const int writeError = errno;
     const bool closed = ::close(descriptor) == 0;
     if (!written || !closed || !host_.rename(temporary, relative)) {
@@ -377,7 +379,9 @@ std::optional<std::string> DeviceFiles::store(std::u16string_view devicePath,
         host_.unlink(temporary, false);
         return hostText(relative) + ": " + std::strerror(error);
     }
-    host_.sync(folder->relative);
+    if (durable) {
+        host_.sync(folder->relative);
+    }
     expect(*folder, relative);
     auto entry = std::make_unique<Node>();
     entry->relative = relative;

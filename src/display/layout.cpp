@@ -35,9 +35,10 @@ std::optional<int32_t> fallbackUiMetric(Platform& platform, int32_t metric) {
 
 int32_t countModeDocuments(Platform& platform, const ItemState& state) {
     int32_t count = 0;
-    platform.files().findFiles(std::u16string(state.moduleFolder.view()) +
-                                   std::u16string(paths::modeDocumentWildcard),
-                               [&count](std::u16string_view) { ++count; });
+    const std::u16string wildcard = dataPath(state, paths::modeDocumentWildcard);
+    if (!wildcard.empty()) {
+        platform.files().findFiles(wildcard, [&count](std::u16string_view) { ++count; });
+    }
     return count;
 }
 
@@ -96,8 +97,7 @@ int32_t refreshLayout(Platform& platform, ItemState& state) {
     FixedText<260> defaultMode;
     {
         ConfigDocument phone(platform.files());
-        phone.load(std::u16string(state.moduleFolder.view()) +
-                   std::u16string(paths::phoneDocument));
+        phone.load(dataPath(state, paths::phoneDocument));
         phone.getValue(u"DefaultMode", defaultMode, 0);
     }
     state.modeCount = 0;
@@ -138,6 +138,16 @@ int32_t modeTextTop(const ItemState& state) {
 int32_t rightAlignedLeft(int32_t screenWidth, int64_t characters, int32_t rightMargin,
                          int32_t scale) {
     return saturate(int64_t{screenWidth} - (6 * characters + rightMargin) * scale);
+}
+
+OneLineLefts oneLineLefts(const ItemState& state, int32_t screenWidth, int64_t timeCharacters,
+                          int64_t dateCharacters) {
+    const int32_t s = state.scale;
+    const int64_t both = timeCharacters + dateCharacters;
+    return OneLineLefts{
+        screenWidth / 2 - 30 * s,
+        saturate(int64_t{screenWidth} - (6 * both + int64_t{state.rightMargin} + 5) * s),
+        rightAlignedLeft(screenWidth, timeCharacters, state.rightMargin, s)};
 }
 
 std::optional<CellGeometry> cellGeometry(int32_t screenWidth, int32_t cellsLeft,
