@@ -145,8 +145,11 @@ std::optional<std::string> ScenarioRunner::shot(const ScenarioCommand& command) 
         return "cannot write the screenshot " + path.string() + ": " +
                (folderError ? folderError.message() : lastFailure());
     }
-    phone_.trace.record("shot",
-                        {{"file", path.string()}, {"w", picture.width}, {"h", picture.height}});
+    nlohmann::json fields = {{"file", path.string()}, {"w", picture.width}, {"h", picture.height}};
+    if (host_.itemWindow() != WindowHandle::None) {
+        fields["item"] = sim::rectJson(host_.itemScreenRect());
+    }
+    phone_.trace.record("shot", std::move(fields));
     shots_.push_back(path);
     return std::nullopt;
 }
@@ -243,6 +246,8 @@ std::optional<std::string> ScenarioRunner::carryOut(const ScenarioCommand& comma
         return shot(command);
     } else if (name == "options") {
         return options(command);
+    } else if (name == "expect") {
+        expect(command, file);
     } else if (auto missing = needsItem(command)) {
         return missing;
     } else if (name == "tap" || name == "hold") {
@@ -268,6 +273,15 @@ std::optional<std::string> ScenarioRunner::carryOut(const ScenarioCommand& comma
 
 std::optional<ScenarioError> ScenarioRunner::run(const Scenario& scenario) {
     for (const auto& command : scenario.commands) {
+        // Raw bytes of \xHH escapes are no UTF-8: the trace shows them as replacement characters.
+        nlohmann::json words = nlohmann::json::array();
+        for (const auto& word : command.words) {
+            words.push_back(sim::toUtf8(sim::fromUtf8(word)));
+        }
+        phone_.trace.record("command", {{"file", scenario.file},
+                                        {"line", command.line},
+                                        {"name", command.name},
+                                        {"words", std::move(words)}});
         if (const auto failure = carryOut(command, scenario.file)) {
             return ScenarioError{scenario.file, command.line, *failure};
         }

@@ -107,7 +107,7 @@ const std::string kLongName(300, 'l');
 TEST_F(CommandLine, EveryBadCallExitsTwoWithAMessage) {
     const BadCall calls[] = {
         {{}, "A subcommand is required"},
-        {{"fly"}, "unknown command 'fly'; the commands are setup, run and demo"},
+        {{"fly"}, "unknown command 'fly'; the commands are setup, run, demo, play and report"},
         {{kHuge}, "unknown command"},
         {{"--bogus"}, "unknown command '--bogus'"},
         {{"setup"}, "--device is required"},
