@@ -76,6 +76,7 @@ std::optional<std::string> saveRegistry(sim::SimPhone& phone) {
 int checkRun(const Scenario& scenario, const fs::path& device, const fs::path& out,
              const fs::path& tracePath, std::ostream& errors) {
     std::optional<std::string> fault = checkFolderArgument(out, "--out");
+    fault = fault ? fault : checkWritableFolder(out, "--out");
     fault = fault ? fault : checkFileArgument(tracePath, "--trace");
     fault = fault ? fault : checkFolderArgument(device, "--device");
     fault = fault ? fault : checkDeviceFolder(device);

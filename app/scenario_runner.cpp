@@ -2,8 +2,10 @@
 
 #include "common/text.h"
 #include "display/icon_bar.h"
+#include "host_files.h"
 #include "text_codec.h"
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 
@@ -135,10 +137,13 @@ std::optional<std::string> ScenarioRunner::shot(const ScenarioCommand& command) 
         return std::string("shot item needs a started, enabled item");
     }
     const auto path = outFolder_ / command.words.back();
-    std::filesystem::create_directories(path.parent_path());
+    std::error_code folderError;
+    std::filesystem::create_directories(path.parent_path(), folderError);
     const auto picture = item && !host_.optionsOpen() ? host_.itemScreenshot() : host_.screenshot();
-    if (!sim::writePngFile(path, picture)) {
-        return "cannot write the screenshot " + path.string();
+    errno = 0;
+    if (folderError || !sim::writePngFile(path, picture)) {
+        return "cannot write the screenshot " + path.string() + ": " +
+               (folderError ? folderError.message() : lastFailure());
     }
     nlohmann::json fields = {{"file", path.string()}, {"w", picture.width}, {"h", picture.height}};
     if (host_.itemWindow() != WindowHandle::None) {
@@ -203,8 +208,9 @@ std::optional<std::string> ScenarioRunner::carryOut(const ScenarioCommand& comma
         }
     } else if (name == "write") {
         const std::span bytes(reinterpret_cast<const uint8_t*>(words[1].data()), words[1].size());
+        errno = 0;
         if (!phone_.deviceFiles.writeFile(devicePath(words[0]), bytes)) {
-            return "cannot write the device file " + words[0];
+            return "cannot write the device file " + words[0] + ": " + lastFailure();
         }
     } else if (name == "delete") {
         phone_.deviceFiles.remove(devicePath(words[0]));
