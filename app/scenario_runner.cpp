@@ -2,8 +2,10 @@
 
 #include "common/text.h"
 #include "display/icon_bar.h"
+#include "host_files.h"
 #include "text_codec.h"
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 
@@ -135,13 +137,19 @@ std::optional<std::string> ScenarioRunner::shot(const ScenarioCommand& command) 
         return std::string("shot item needs a started, enabled item");
     }
     const auto path = outFolder_ / command.words.back();
-    std::filesystem::create_directories(path.parent_path());
+    std::error_code folderError;
+    std::filesystem::create_directories(path.parent_path(), folderError);
     const auto picture = item && !host_.optionsOpen() ? host_.itemScreenshot() : host_.screenshot();
-    if (!sim::writePngFile(path, picture)) {
-        return "cannot write the screenshot " + path.string();
+    errno = 0;
+    if (folderError || !sim::writePngFile(path, picture)) {
+        return "cannot write the screenshot " + path.string() + ": " +
+               (folderError ? folderError.message() : lastFailure());
     }
-    phone_.trace.record("shot",
-                        {{"file", path.string()}, {"w", picture.width}, {"h", picture.height}});
+    nlohmann::json fields = {{"file", path.string()}, {"w", picture.width}, {"h", picture.height}};
+    if (host_.itemWindow() != WindowHandle::None) {
+        fields["item"] = sim::rectJson(host_.itemScreenRect());
+    }
+    phone_.trace.record("shot", std::move(fields));
     shots_.push_back(path);
     return std::nullopt;
 }
@@ -200,8 +208,9 @@ std::optional<std::string> ScenarioRunner::carryOut(const ScenarioCommand& comma
         }
     } else if (name == "write") {
         const std::span bytes(reinterpret_cast<const uint8_t*>(words[1].data()), words[1].size());
+        errno = 0;
         if (!phone_.deviceFiles.writeFile(devicePath(words[0]), bytes)) {
-            return "cannot write the device file " + words[0];
+            return "cannot write the device file " + words[0] + ": " + lastFailure();
         }
     } else if (name == "delete") {
         phone_.deviceFiles.remove(devicePath(words[0]));
@@ -237,6 +246,8 @@ std::optional<std::string> ScenarioRunner::carryOut(const ScenarioCommand& comma
         return shot(command);
     } else if (name == "options") {
         return options(command);
+    } else if (name == "expect") {
+        expect(command, file);
     } else if (auto missing = needsItem(command)) {
         return missing;
     } else if (name == "tap" || name == "hold") {
@@ -262,6 +273,15 @@ std::optional<std::string> ScenarioRunner::carryOut(const ScenarioCommand& comma
 
 std::optional<ScenarioError> ScenarioRunner::run(const Scenario& scenario) {
     for (const auto& command : scenario.commands) {
+        // Raw bytes of \xHH escapes are no UTF-8: the trace shows them as replacement characters.
+        nlohmann::json words = nlohmann::json::array();
+        for (const auto& word : command.words) {
+            words.push_back(sim::toUtf8(sim::fromUtf8(word)));
+        }
+        phone_.trace.record("command", {{"file", scenario.file},
+                                        {"line", command.line},
+                                        {"name", command.name},
+                                        {"words", std::move(words)}});
         if (const auto failure = carryOut(command, scenario.file)) {
             return ScenarioError{scenario.file, command.line, *failure};
         }

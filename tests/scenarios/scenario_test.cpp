@@ -68,6 +68,9 @@ class ScenarioFile {
         } else if (const auto failure = runner_.run(scenario)) {
             ADD_FAILURE() << failure->text();
         }
+        for (const auto& missed : runner_.failedExpectations()) {
+            ADD_FAILURE() << missed;
+        }
     }
 
     const std::vector<json>& trace() const { return phone_.trace.events(); }
@@ -107,11 +110,6 @@ class ScenarioFile {
         return launches;
     }
 
-    std::string phoneDocument() const {
-        return test::readHostFile(folder_.path() / "device" / "Program Files" / "Kavri" /
-                                  "KavriModes" / "KavriPhone.txt");
-    }
-
   private:
     TempFolder folder_;
     std::string path_;
@@ -138,7 +136,6 @@ TEST(Scenario, ATapInTheIconRowIsSentStoredAndShown) {
         R"("y":36,"w":32,"h":32},{"op":"image","source":"res:119","x":108,"y":36}]})",
     }));
     EXPECT_EQ(run.launchesAfterEntry(), Lines{"SetMode 4 at 1000"});
-    EXPECT_NE(run.phoneDocument().find("<DefaultMode : 4>"), std::string::npos);
 }
 
 // The text display repaints the mode line at once on each tap; Normal steps on to Loud, Soft and
@@ -160,7 +157,6 @@ TEST(Scenario, ThreeTapsInTheTextDisplaySendOneModeAfterTheLast) {
         R"({"ev":"companion","cmdline":"SetMode 1","t":6000})",
     }));
     EXPECT_EQ(run.launchesAfterEntry(), Lines{"SetMode 1 at 6000"});
-    EXPECT_NE(run.phoneDocument().find("<DefaultMode : 1>"), std::string::npos);
 }
 
 TEST(Scenario, ANavigationStepWithoutTheActionKeyReturnsToTheStoredMode) {
@@ -178,7 +174,6 @@ TEST(Scenario, ANavigationStepWithoutTheActionKeyReturnsToTheStoredMode) {
         R"({"ev":"paint","t":4000,"ops":[{"op":"image","source":"res:133","x":108}]})",
     }));
     EXPECT_TRUE(run.launchesAfterEntry().empty());
-    EXPECT_NE(run.phoneDocument().find("<DefaultMode : 3>"), std::string::npos);
 }
 
 TEST(Scenario, ANavigationStepConfirmedByTheActionKeyIsSentAtTheCommit) {
