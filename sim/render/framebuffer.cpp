@@ -1,7 +1,6 @@
 #include "render/framebuffer.h"
 
 #include <algorithm>
-#include <array>
 #include <stdexcept>
 #include <string>
 
@@ -161,54 +160,6 @@ void Framebuffer::fillMask(int32_t x, int32_t y, std::span<const uint8_t> mask, 
               [mask, rgb](uint32_t& destination, size_t index) {
                   if (mask[index] != 0) {
                       destination = rgb & kRgbMask;
-                  }
-              });
-}
-
-namespace {
-
-// The lightness that each level of text coverage leaves, from none to full.
-constexpr std::array<uint32_t, 17> kCoverageRamp = {0,    0x4d, 0x68, 0x7c, 0x8c, 0x9a,
-                                                    0xa7, 0xb2, 0xbd, 0xc7, 0xd0, 0xd9,
-                                                    0xe1, 0xe9, 0xf0, 0xf8, 0xff};
-
-// One channel of the destination moved toward the text's channel, by the coverage's range.
-uint32_t coveredChannel(uint32_t destination, uint32_t text, uint8_t level) {
-    const uint32_t least = kCoverageRamp[level] * text / 0xff;
-    const uint32_t most =
-        kCoverageRamp[16 - level] + (0xff - kCoverageRamp[16 - level]) * text / 0xff;
-    if (destination > text) {
-        return text + (destination - text) * (most - text) / (0xff - text);
-    }
-    if (destination < text) {
-        return text - (text - destination) * (text - least) / text;
-    }
-    return destination;
-}
-
-uint32_t coveredPixel(uint32_t destination, uint32_t text, uint8_t level) {
-    uint32_t mixed = 0;
-    for (const int shift : {16, 8, 0}) {
-        mixed |= coveredChannel((destination >> shift) & 0xff, (text >> shift) & 0xff, level)
-                 << shift;
-    }
-    return mixed;
-}
-
-} // namespace
-
-void Framebuffer::blendCoverage(int32_t x, int32_t y, std::span<const uint8_t> coverage,
-                                int32_t maskWidth, int32_t maskHeight, uint32_t rgb,
-                                const Rect& clip) {
-    if (!holdsPicture(coverage, maskWidth, maskHeight)) {
-        return;
-    }
-    const Area area = visiblePart(sized(x, y, maskWidth, maskHeight), clip, width_, height_);
-    paintArea(pixels_, width_, area, {x, y, maskWidth},
-              [coverage, rgb](uint32_t& destination, size_t index) {
-                  const uint8_t level = std::min(coverage[index], kFullCoverage);
-                  if (level > 1) { // the faintest level leaves the pixel, as the platform's does
-                      destination = coveredPixel(destination & kRgbMask, rgb & kRgbMask, level);
                   }
               });
 }

@@ -47,14 +47,6 @@ class Framebuffer {
     void fillMask(int32_t x, int32_t y, std::span<const uint8_t> mask, int32_t maskWidth,
                   int32_t maskHeight, uint32_t rgb, const Rect& clip);
 
-    // Draws anti-aliased text ink: a coverage of 0 to kFullCoverage per pixel of a
-    // maskWidth x maskHeight mask mixes rgb into each pixel as the platform's DIB engine mixes
-    // its 17 levels of grey text (kFullCoverage sets the pixel to rgb, 0 and 1 leave it). A mask
-    // span smaller than its size draws nothing.
-    static constexpr uint8_t kFullCoverage = 16;
-    void blendCoverage(int32_t x, int32_t y, std::span<const uint8_t> coverage, int32_t maskWidth,
-                       int32_t maskHeight, uint32_t rgb, const Rect& clip);
-
   private:
     bool contains(int32_t x, int32_t y) const;
     size_t indexOf(int32_t x, int32_t y) const;

@@ -53,8 +53,7 @@ struct Glyph {
     int32_t top = 0;  // ink's top edge above the baseline
     int32_t width = 0;
     int32_t rows = 0;
-    std::vector<uint8_t> ink; // width x rows: 1 where the glyph sets a pixel, or its coverage
-    bool coverage = false;    // ink holds coverage levels up to Framebuffer::kFullCoverage
+    std::vector<uint8_t> ink; // width x rows, 1 where the glyph sets a pixel
 };
 
 struct Face {
@@ -119,35 +118,6 @@ bool hasStrike(FT_Face face, int32_t pixelHeight) {
     return false;
 }
 
-// The sizes at which the font asks to be drawn in grey: its 'gasp' table's ranges, each the
-// largest size it covers and whether it asks for grey; a font without the table is grey at
-// every size.
-struct GreyRange {
-    int32_t upToSize;
-    bool grey;
-};
-
-std::vector<GreyRange> greyRanges(FT_Face face) {
-    constexpr FT_ULong gaspTag = FT_MAKE_TAG('g', 'a', 's', 'p');
-    constexpr uint16_t doGrey = 0x2;
-    FT_ULong length = 0;
-    if (FT_Load_Sfnt_Table(face, gaspTag, 0, nullptr, &length) != 0 || length < 4) {
-        return {{std::numeric_limits<int32_t>::max(), true}};
-    }
-    std::vector<uint8_t> table(length);
-    if (FT_Load_Sfnt_Table(face, gaspTag, 0, table.data(), &length) != 0) {
-        return {{std::numeric_limits<int32_t>::max(), true}};
-    }
-    const auto word = [&table](size_t at) {
-        return static_cast<uint16_t>((table[at] << 8) | table[at + 1]);
-    };
-    std::vector<GreyRange> ranges;
-    for (size_t at = 4; at + 4 <= table.size() && ranges.size() < word(2); at += 4) {
-        ranges.push_back({word(at), (word(at + 2) & doGrey) != 0});
-    }
-    return ranges;
-}
-
 // The ascent and descent Windows gives the font: the OS/2 table's Windows values, else the
 // horizontal header's, scaled to the size and rounded.
 VerticalMetrics windowsMetrics(FT_Face face) {
@@ -169,27 +139,17 @@ const uint8_t* bitmapRow(const FT_Bitmap& bitmap, unsigned row) {
     return bitmap.buffer + topRow + pitch * static_cast<ptrdiff_t>(row);
 }
 
-// A grey value 0..255 as one of the platform's 17 levels of glyph coverage: 15 values a level.
-uint8_t coverageLevel(unsigned value) {
-    return static_cast<uint8_t>(value == 0 ? 0 : (value - 1) / 15);
-}
-
-// Sets the glyph's ink from a bitmap of any depth: for 1-bit text a pixel is ink from half
-// intensity up; anti-aliased text keeps 17 levels of coverage, as the platform's grey glyphs do.
+// Sets the glyph's ink from a bitmap of any depth: a pixel is ink from half intensity up.
 void takeInk(FT_Library library, const FT_Bitmap& bitmap, Glyph& glyph) {
     FT_Bitmap grey;
     FT_Bitmap_Init(&grey);
     if (FT_Bitmap_Convert(library, &bitmap, &grey, 1) == 0) {
-        const unsigned levels = std::max<unsigned>(grey.num_grays, 2) - 1;
         const unsigned threshold = std::max(grey.num_grays / 2, 1);
         glyph.ink.reserve(static_cast<size_t>(grey.width) * grey.rows);
         for (unsigned row = 0; row < grey.rows; ++row) {
             const uint8_t* values = bitmapRow(grey, row);
             for (unsigned column = 0; column < grey.width; ++column) {
-                const unsigned value = values[column];
-                glyph.ink.push_back(static_cast<uint8_t>(glyph.coverage
-                                                             ? coverageLevel(value * 255 / levels)
-                                                             : (value >= threshold ? 1 : 0)));
+                glyph.ink.push_back(values[column] >= threshold ? 1 : 0);
             }
         }
         glyph.width = static_cast<int32_t>(grey.width);
@@ -214,25 +174,20 @@ bool embolden(FT_Library library, FT_GlyphSlot slot, int32_t pixelHeight) {
 }
 
 // Loads a glyph as the phone drew it: the embedded 1-bit bitmap of the size where the font has
-// one, else the hinted outline rendered without anti-aliasing; or, at the sizes where the
-// font asks for grey, the outline anti-aliased. A glyph that fails to load or render stays
-// empty.
-Glyph renderGlyph(FT_Library library, FT_Face face, const GlyphSource& source, int32_t pixelHeight,
-                  bool grey) {
+// one, else the hinted outline rendered without anti-aliasing. A glyph that fails to load or
+// render stays empty.
+Glyph renderGlyph(FT_Library library, FT_Face face, const GlyphSource& source,
+                  int32_t pixelHeight) {
     Glyph glyph;
-    glyph.coverage = grey;
     FT_GlyphSlot slot = face->glyph;
-    const FT_Int32 flags =
-        grey ? FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP : FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO;
-    if (FT_Load_Glyph(face, source.index, flags) != 0) {
+    if (FT_Load_Glyph(face, source.index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) != 0) {
         return glyph;
     }
     if (source.embolden && !embolden(library, slot, pixelHeight)) {
         return glyph;
     }
     glyph.advance = roundedPixels(slot->advance.x);
-    if (slot->format != FT_GLYPH_FORMAT_BITMAP &&
-        FT_Render_Glyph(slot, grey ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) {
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) {
         return glyph;
     }
     if (slot->bitmap.width > kMaxGlyphSide || slot->bitmap.rows > kMaxGlyphSide) {
@@ -293,13 +248,8 @@ void drawGlyph(Framebuffer& target, const Glyph& glyph, const Pen& pen, uint32_t
         y + glyph.rows <= visible.top) {
         return;
     }
-    if (glyph.coverage) {
-        target.blendCoverage(static_cast<int32_t>(x), static_cast<int32_t>(y), glyph.ink,
-                             glyph.width, glyph.rows, rgb, visible);
-    } else {
-        target.fillMask(static_cast<int32_t>(x), static_cast<int32_t>(y), glyph.ink, glyph.width,
-                        glyph.rows, rgb, visible);
-    }
+    target.fillMask(static_cast<int32_t>(x), static_cast<int32_t>(y), glyph.ink, glyph.width,
+                    glyph.rows, rgb, visible);
 }
 
 } // namespace
@@ -312,7 +262,6 @@ struct TextRenderer::Impl {
     std::vector<Face> faces; // regular, bold, then the fallback fonts in the order first needed
     std::map<std::pair<fs::path, int32_t>, size_t> fallbackSlots;
     std::unique_ptr<FontFallback> fallback;
-    std::vector<GreyRange> greyRanges; // the system font's
     std::unordered_map<uint64_t, Glyph> glyphs;
     size_t cachedInk = 0;
 
@@ -333,16 +282,6 @@ struct TextRenderer::Impl {
         }
         const FT_Face bold = faces[kBold].face.get();
         return bold->num_fixed_sizes == 0 || hasStrike(bold, pixelHeight);
-    }
-
-    // The platform draws a size in grey where the system font's table asks for it.
-    bool grey(int32_t pixelHeight) const {
-        for (const GreyRange& range : greyRanges) {
-            if (pixelHeight <= range.upToSize) {
-                return range.grey;
-            }
-        }
-        return false;
     }
 
     // The metrics of the face the weight draws from; characters of other fonts sit on its
@@ -399,8 +338,8 @@ struct TextRenderer::Impl {
         if (const auto found = glyphs.find(key); found != glyphs.end()) {
             return found->second;
         }
-        Glyph loaded = renderGlyph(library.get(), sizedFace(from.slot, pixelHeight), from,
-                                   pixelHeight, grey(pixelHeight));
+        Glyph loaded =
+            renderGlyph(library.get(), sizedFace(from.slot, pixelHeight), from, pixelHeight);
         if (glyphs.size() >= kMaxCachedGlyphs || cachedInk + loaded.ink.size() > kMaxCachedInk) {
             glyphs.clear();
             cachedInk = 0;
@@ -447,7 +386,6 @@ std::unique_ptr<TextRenderer> TextRenderer::create(std::span<const fs::path> fon
         const std::string family = regular->family_name != nullptr ? regular->family_name : "";
         FacePtr bold = files.bold.empty() ? nullptr : openFace(library, files.bold);
         const fs::path boldPath = bold != nullptr ? files.bold : fs::path();
-        impl->greyRanges = greyRanges(regular.get());
         impl->faces.push_back(Face{std::move(regular), files.regular});
         impl->faces.push_back(Face{std::move(bold), boldPath});
         impl->fallback = std::make_unique<FontFallback>(family);

@@ -192,48 +192,6 @@ TEST(Framebuffer, FillsWhereTheMaskIsSet) {
     expectOnly(fb, {{0, 2, 0xABCDEF}, {1, 0, 0x123456}});
 }
 
-// Black text's coverage levels on white as Wine's DIB engine leaves them (measured there).
-TEST(Framebuffer, BlendsTextCoverageAsThePlatformsGreyLevels) {
-    struct Case {
-        uint8_t level;
-        uint32_t destination;
-        uint32_t text;
-        uint32_t expected;
-    };
-    const Case cases[] = {
-        {0, 0xFFFFFF, 0x000000, 0xFFFFFF},  {1, 0xFFFFFF, 0x000000, 0xFFFFFF},
-        {2, 0xFFFFFF, 0x000000, 0xF0F0F0},  {4, 0xFFFFFF, 0x000000, 0xE1E1E1},
-        {5, 0xFFFFFF, 0x000000, 0xD9D9D9},  {8, 0xFFFFFF, 0x000000, 0xBDBDBD},
-        {12, 0xFFFFFF, 0x000000, 0x8C8C8C}, {15, 0xFFFFFF, 0x000000, 0x4D4D4D},
-        {16, 0xFFFFFF, 0x000000, 0x000000}, {16, 0x316AC5, 0xFFFFFF, 0xFFFFFF},
-        {8, 0x123456, 0x123456, 0x123456},  {40, 0xFFFFFF, 0x102030, 0x102030},
-    };
-    for (const Case& c : cases) {
-        Framebuffer fb(1, 1, c.destination);
-        const std::vector<uint8_t> coverage{c.level};
-        fb.blendCoverage(0, 0, coverage, 1, 1, c.text, kEverywhere);
-        EXPECT_EQ(fb.pixel(0, 0), c.expected) << "level " << int{c.level};
-    }
-    // White text on the highlight moves each channel toward white, and more with more coverage.
-    Framebuffer light(1, 1, 0x316AC5);
-    Framebuffer lighter(1, 1, 0x316AC5);
-    light.blendCoverage(0, 0, std::vector<uint8_t>{6}, 1, 1, 0xFFFFFF, kEverywhere);
-    lighter.blendCoverage(0, 0, std::vector<uint8_t>{10}, 1, 1, 0xFFFFFF, kEverywhere);
-    for (const int shift : {16, 8, 0}) {
-        EXPECT_GT((light.pixel(0, 0) >> shift) & 0xFF, (0x316AC5u >> shift) & 0xFF);
-        EXPECT_GT((lighter.pixel(0, 0) >> shift) & 0xFF, (light.pixel(0, 0) >> shift) & 0xFF);
-    }
-}
-
-TEST(Framebuffer, BlendsCoverageOnlyInsideTheClipAndForAWholeMask) {
-    Framebuffer fb(3, 3, kBackground);
-    const std::vector<uint8_t> coverage{16, 0, 16, 16};
-    fb.blendCoverage(-1, 1, coverage, 2, 2, 0xABCDEF, kEverywhere);
-    fb.blendCoverage(1, 0, coverage, 2, 2, 0x123456, {0, 0, 3, 1});
-    fb.blendCoverage(0, 0, coverage, 2, 3, 0xFFFFFF, kEverywhere); // mask too small: refused
-    expectOnly(fb, {{0, 2, 0xABCDEF}, {1, 0, 0x123456}});
-}
-
 TEST(Framebuffer, IntersectsRectangles) {
     EXPECT_EQ(intersection({0, 0, 10, 10}, {5, -5, 20, 5}), (Rect{5, 0, 10, 5}));
     const Rect apart = intersection({0, 0, 2, 2}, {5, 5, 9, 9});

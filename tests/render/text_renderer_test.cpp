@@ -401,23 +401,6 @@ TEST(TextRendererFonts, KeepsAccentsOnTahomasCapitalsInsideTheLine) {
     }
 }
 
-// Tahoma asks for grey from 17 pixels on (its 'gasp' table), as Windows then draws it; below,
-// 1-bit.
-TEST(TextRendererFonts, DrawsTahomaInGreyFromSeventeenPixels) {
-    const auto renderer = winesTahoma();
-    if (renderer == nullptr) {
-        GTEST_SKIP() << "fonts-wine not installed";
-    }
-    for (const int32_t size : {12, 16, 17, 24}) {
-        Framebuffer fb(200, 60, kBackground);
-        renderer->drawText(fb, u"Kavri Today", {0, 0, 200, 60}, TextLeft, {size, 700}, kInk,
-                           kEverywhere);
-        const auto greys = std::ranges::count_if(
-            fb.pixels(), [](uint32_t pixel) { return pixel != kBackground && pixel != kInk; });
-        EXPECT_EQ(greys > 0, size > 16) << size;
-    }
-}
-
 // Tahoma Bold's own bitmaps where it has the size (12); elsewhere (24) the regular outline grown
 // as the platform's synthetic bold does: a 24th of the size wider, one pixel more advance.
 TEST(TextRendererFonts, DrawsTahomaBoldFromItsBitmapsOrEmboldened) {
