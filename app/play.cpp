@@ -1,5 +1,6 @@
-#include "host_files.h"
 #include "play.h"
+
+#include "host_files.h"
 #include "play_session.h"
 #include "render/text_renderer.h"
 #include "scratch_folder.h"
