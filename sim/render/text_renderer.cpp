@@ -425,8 +425,13 @@ int32_t TextRenderer::drawText(Framebuffer& target, std::u16string_view text, co
     const int64_t height = metrics.ascender + metrics.descender;
     const int64_t top = textTop(rect, format, height);
     const int64_t baseline = top + metrics.ascender;
-    const Rect visible = intersection((format & TextNoClip) != 0 ? clip : intersection(rect, clip),
-                                      {0, 0, target.width(), target.height()});
+    // As on the platform, no glyph reaches below the line: a descender that goes deeper than
+    // the font's Windows descent is cut at the line's bottom.
+    const int64_t lineBottom = top + height;
+    const Rect screen{0, 0, target.width(),
+                      static_cast<int32_t>(std::clamp<int64_t>(lineBottom, 0, target.height()))};
+    const Rect visible =
+        intersection((format & TextNoClip) != 0 ? clip : intersection(rect, clip), screen);
     int64_t pen = textLeft(rect, format, impl_->width(text, font));
     forEachCodePoint(text, [&](FT_ULong codePoint) {
         const Glyph& glyph = impl_->glyph(style, pixelHeight, codePoint);

@@ -401,6 +401,31 @@ TEST(TextRendererFonts, KeepsAccentsOnTahomasCapitalsInsideTheLine) {
     }
 }
 
+// Windows cuts a descender that goes below the font's Windows descent at the line's bottom
+// (Tahoma's 12-pixel bitmaps reach one row deeper than its descent of 2).
+TEST(TextRendererFonts, CutsDescendersAtTheLinesBottom) {
+    const auto renderer = winesTahoma();
+    if (renderer == nullptr) {
+        GTEST_SKIP() << "fonts-wine not installed";
+    }
+    for (int32_t size = 8; size <= 24; ++size) {
+        for (const int32_t weight : {400, 700}) {
+            const FontSpec font{size, weight};
+            const Rect rect{4, 10, 200, 100};
+            const test::Ink ink = inkOf(
+                [&] {
+                    Framebuffer fb(200, 100, kBackground);
+                    renderer->drawText(fb, u"Hgjy, Friday", rect, TextLeft | TextNoClip, font, kInk,
+                                       kEverywhere);
+                    return fb;
+                }(),
+                kBackground);
+            EXPECT_LE(ink.bounds.bottom, rect.top + renderer->lineHeight(font)) << size;
+            EXPECT_GE(ink.bounds.bottom, rect.top + renderer->lineHeight(font) - 2) << size;
+        }
+    }
+}
+
 // Tahoma Bold's own bitmaps where it has the size (12); elsewhere (24) the regular outline grown
 // as the platform's synthetic bold does: a 24th of the size wider, one pixel more advance.
 TEST(TextRendererFonts, DrawsTahomaBoldFromItsBitmapsOrEmboldened) {
