@@ -11,7 +11,7 @@ namespace {
 
 // Files in memory, so the fuzzer measures the document and not the disk.
 class MemoryFiles : public kavri::FileService {
-public:
+  public:
     std::map<std::u16string, std::vector<uint8_t>> files;
 
     kavri::OpenResult openMapped(std::u16string_view path, kavri::MappedFile& file) override {
@@ -58,7 +58,7 @@ public:
         return bytes;
     }
 
-private:
+  private:
     std::u16string pending;
 };
 
