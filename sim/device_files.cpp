@@ -289,20 +289,8 @@ bool DeviceFiles::createFolder(std::u16string_view path) {
     catchUpIfSignalled();
     std::u16string_view name;
     Node* folder = parentOf(path, name, false);
-    if (folder == nullptr || child(*folder, name) != nullptr) {
-        return false;
-    }
-    const std::string relative = joinRelative(folder->relative, toUtf8(name));
-    if (!host_.makeFolder(relative)) {
-        return false;
-    }
-    expect(*folder, relative);
-    auto entry = std::make_unique<Node>();
-    entry->relative = relative;
-    entry->name = name;
-    entry->folder = true;
-    scanFolder(adopt(*folder, std::move(entry)));
-    return true;
+    return folder != nullptr && child(*folder, name) == nullptr &&
+           addFolder(*folder, name) != nullptr;
 }
 
 void DeviceFiles::findFiles(std::u16string_view wildcard,

@@ -82,6 +82,8 @@ class DeviceFiles : public FileService {
     Node* parentOf(std::u16string_view devicePath, std::u16string_view& name, bool create);
     Node* child(Node& folder, std::u16string_view name);
     Node& adopt(Node& folder, std::unique_ptr<Node> entry);
+    // A new folder on the host and in the tree; null when the host refuses it.
+    Node* addFolder(Node& parent, std::u16string_view name);
     void scanFolder(Node& folder);
     void refreshEntry(Node& folder, const std::string& hostName);
     void forget(Node& node);
