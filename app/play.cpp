@@ -150,13 +150,15 @@ struct Stylus {
 };
 
 // Runs the window until it is closed.
-bool loop(PlaySession& session, const sim::SimPhone& phone, int zoom, PlayDriver& driver,
+bool loop(PlaySession& session, sim::SimPhone& phone, int zoom, PlayDriver& driver,
           std::ostream& errors) {
     const auto text = sim::TextRenderer::create();
     SdlWindow sdl;
     Stylus stylus;
     int64_t last = driver.realMicroseconds();
     for (;;) {
+        // Hand edits of the device's documents are taken in before anything of this frame.
+        phone.deviceFiles.noticeHostChanges();
         // Time passes before the input of this frame, so a recorded wait comes before it.
         const int64_t now = driver.realMicroseconds();
         session.elapse(now - last);

@@ -15,6 +15,8 @@ using nlohmann::json;
 namespace {
 
 constexpr size_t shotsPerSheet = 9;
+// The Today screen's Start bar above the item, unscaled: the item's top in a shot of the screen.
+constexpr int32_t startBarHeight = 26;
 constexpr int sheetColumns = 3;
 
 struct Shot {
@@ -115,8 +117,7 @@ std::optional<std::string> describe(const json& event) {
         return "clip " + event.value("clip", json::array()).dump() + ", " +
                std::to_string(event.value("ops", json::array()).size()) + " drawing operations";
     }
-    if (ev == "dialog-open" || ev == "dialog-end" || ev == "companion" || ev == "height" ||
-        ev == "entry") {
+    if (ev == "dialog-open" || ev == "dialog-end" || ev == "companion" || ev == "entry") {
         json rest = event;
         rest.erase("t");
         rest.erase("ev");
@@ -129,6 +130,8 @@ Run readRun(const std::vector<json>& events, const fs::path& traceFolder) {
     Run run;
     size_t line = 0;
     ShotMarks marks;
+    int32_t scale = 1;      // from the last screen command's density
+    int32_t itemHeight = 0; // from the last height the item reported
     for (const auto& event : events) {
         const auto ev = event["ev"].get<std::string>();
         const int64_t t = event.value("t", int64_t{0});
@@ -139,6 +142,13 @@ Run readRun(const std::vector<json>& events, const fs::path& traceFolder) {
             if (const auto point = pointOf(event)) {
                 marks.taps.push_back(*point);
             }
+            const auto words = event.value("words", json::array());
+            if (event.value("name", "") == "screen" && words.size() >= 3) {
+                scale = std::stoi(words[2].get<std::string>()) >= 192 ? 2 : 1;
+            }
+        } else if (ev == "height") {
+            itemHeight = event.value("value", 0);
+            run.rows.push_back({t, ev, std::to_string(itemHeight) + " pixels", line, {}});
         } else if (ev == "invalidate" && event.contains("rect")) {
             marks.invalidated.push_back(rectOf(event["rect"]));
         } else if (ev == "expect") {
@@ -149,12 +159,8 @@ Run readRun(const std::vector<json>& events, const fs::path& traceFolder) {
             shot.file = findShot(event.value("file", ""), traceFolder);
             shot.found = fs::exists(shot.file);
             shot.t = t;
-            if (event.contains("item")) {
-                const Rect item = rectOf(event["item"]);
-                const bool wholeScreen = event.value("w", 0) != item.right - item.left ||
-                                         event.value("h", 0) != item.bottom - item.top;
-                shot.itemOrigin = wholeScreen ? Point{item.left, item.top} : Point{};
-            }
+            const bool wholeScreen = event.value("h", 0) != itemHeight;
+            shot.itemOrigin = wholeScreen ? Point{0, startBarHeight * scale} : Point{};
             shot.marks = std::move(marks);
             marks = {};
             const auto number = std::to_string(run.shots.size() + 1);
