@@ -19,5 +19,5 @@ CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Releas
 cmake --build build-asan
 ctest --test-dir build-asan --output-on-failure
 echo "== the real library under Wine"
-# The differential stage takes kavri-sim and kavri-diff from the sanitized build.
+# The differential stage runs the kavri-sim and kavri-diff just built, not a build of their own.
 KAVRI_NATIVE_BUILD=$PWD/build-asan scripts/run-wine-tests.sh

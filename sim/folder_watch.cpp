@@ -1,11 +1,12 @@
 #include "folder_watch.h"
 
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
-#include <poll.h>
+#include <fcntl.h>
 #include <stdexcept>
-#include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -17,46 +18,43 @@ constexpr uint32_t watchedChanges = IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_
                                     IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
                                     IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
 
+// Every watch of the process shares the count; a signal makes each look at its own queue.
+std::atomic<uint64_t> signalsSeen{0};
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "the signal handler may only count");
+
+void countSignal(int) {
+    signalsSeen.fetch_add(1, std::memory_order_release);
+}
+
 } // namespace
 
-FolderWatch::FolderWatch()
-    : notify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), stop_(::eventfd(0, EFD_CLOEXEC)) {
-    if (notify_ < 0 || stop_ < 0) {
+FolderWatch::FolderWatch() : notify_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    static const bool handled = [] {
+        struct sigaction action {};
+        action.sa_handler = countSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        return ::sigaction(SIGIO, &action, nullptr) == 0;
+    }();
+    const f_owner_ex owner{F_OWNER_TID, ::gettid()};
+    if (notify_ < 0 || !handled || ::fcntl(notify_, F_SETOWN_EX, &owner) != 0 ||
+        ::fcntl(notify_, F_SETFL, ::fcntl(notify_, F_GETFL) | O_ASYNC) != 0) {
+        const int error = errno;
+        if (notify_ >= 0) {
+            ::close(notify_);
+        }
         throw std::runtime_error(std::string("cannot watch the device folder: ") +
-                                 std::strerror(errno));
+                                 std::strerror(error));
     }
-    waiter_ = std::thread([this] { waitForEvents(); });
+    seen_ = signalsSeen.load();
 }
 
 FolderWatch::~FolderWatch() {
-    const uint64_t one = 1;
-    [[maybe_unused]] const auto written = ::write(stop_, &one, sizeof one);
-    stopping_.store(true);
-    pending_.store(false);
-    pending_.notify_all();
-    waiter_.join();
-    ::close(stop_);
     ::close(notify_);
 }
 
-void FolderWatch::waitForEvents() {
-    std::array<pollfd, 2> waits{pollfd{notify_, POLLIN, 0}, pollfd{stop_, POLLIN, 0}};
-    for (;;) {
-        if (::poll(waits.data(), waits.size(), -1) < 0 && errno != EINTR) {
-            return;
-        }
-        if ((waits[1].revents & POLLIN) != 0) {
-            return;
-        }
-        if ((waits[0].revents & POLLIN) != 0) {
-            pending_.store(true);
-            if (stopping_.load()) {
-                return;
-            }
-            // Until the owner has read the queue; it stays readable until then.
-            pending_.wait(true);
-        }
-    }
+bool FolderWatch::signalled() const {
+    return signalsSeen.load(std::memory_order_acquire) != seen_;
 }
 
 int FolderWatch::add(const std::string& hostFolder) {
@@ -68,6 +66,8 @@ void FolderWatch::remove(int watch) {
 }
 
 std::vector<FolderEvent> FolderWatch::take() {
+    // Taken before the reads, so that an event queued meanwhile signals again.
+    seen_ = signalsSeen.load(std::memory_order_acquire);
     std::vector<FolderEvent> events;
     alignas(inotify_event) std::array<char, 16384> buffer;
     for (;;) {
@@ -84,8 +84,6 @@ std::vector<FolderEvent> FolderWatch::take() {
             at += static_cast<ssize_t>(sizeof header + header.len);
         }
     }
-    pending_.store(false, std::memory_order_release);
-    pending_.notify_all();
     return events;
 }
 

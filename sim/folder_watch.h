@@ -1,12 +1,11 @@
-// The kernel's change notification for a set of host folders. A helper thread only waits for the
-// first event and raises a flag; the owner reads the events on its own thread when it sees the
-// flag, so a lookup costs no system call while nothing has changed.
+// The kernel's change notification for a set of host folders. The kernel signals the thread that
+// made the watch (SIGIO) as it queues each event, before the call that caused it returns, so a
+// change made by this process is seen at once and one made by another as soon as it happens;
+// the events are read only then, and a lookup costs no system call while nothing has changed.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace kavri::sim {
@@ -27,19 +26,14 @@ class FolderWatch {
     // The watch of one folder, never through a symbolic link; -1 when it cannot be watched.
     int add(const std::string& hostFolder);
     void remove(int watch);
-    // True once an event waits to be taken.
-    bool signalled() const { return pending_.load(std::memory_order_acquire); }
+    // True once an event may wait to be taken.
+    bool signalled() const;
     // Every event queued so far, whether signalled yet or not.
     std::vector<FolderEvent> take();
 
   private:
-    void waitForEvents();
-
     int notify_ = -1;
-    int stop_ = -1;
-    std::atomic<bool> pending_{false};
-    std::atomic<bool> stopping_{false};
-    std::thread waiter_;
+    uint64_t seen_ = 0;
 };
 
 } // namespace kavri::sim

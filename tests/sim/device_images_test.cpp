@@ -3,9 +3,7 @@
 #include "imaging/picture.h"
 #include "support/temp_folder.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace kavri::sim {
 namespace {
@@ -76,15 +74,10 @@ TEST_F(DevicePictures, AHandEditIsSeenThroughTheChangeNotification) {
     writeHostFile(folder.path() / "KavriIcons" / "1.png",
                   std::string_view(reinterpret_cast<const char*>(pngOf(7, 7, 0xFF0000FF).data()),
                                    pngOf(7, 7, 0xFF0000FF).size()));
-    // The kernel reports the edit to the device's watcher; no lookup asks the host meanwhile.
-    int32_t width = 0;
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (width != 7 && std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        const ImageHandle image = images.loadFile(iconPath);
-        width = images.size(image).width;
-        images.release(image);
-    }
+    // The kernel signals the edit before the write returns: the next lookup sees it.
+    const ImageHandle image = images.loadFile(iconPath);
+    const int32_t width = images.size(image).width;
+    images.release(image);
     EXPECT_EQ(width, 7);
 }
 
