@@ -145,8 +145,11 @@ std::optional<std::string> ScenarioRunner::shot(const ScenarioCommand& command) 
         return "cannot write the screenshot " + path.string() + ": " +
                (folderError ? folderError.message() : lastFailure());
     }
-    phone_.trace.record("shot",
-                        {{"file", path.string()}, {"w", picture.width}, {"h", picture.height}});
+    nlohmann::json fields = {{"file", path.string()}, {"w", picture.width}, {"h", picture.height}};
+    if (host_.itemWindow() != WindowHandle::None) {
+        fields["item"] = sim::rectJson(host_.itemScreenRect());
+    }
+    phone_.trace.record("shot", std::move(fields));
     shots_.push_back(path);
     return std::nullopt;
 }
