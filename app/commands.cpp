@@ -4,8 +4,10 @@
 #include "config/default_documents.h"
 #include "scenario_runner.h"
 #include "scratch_folder.h"
+#include "sim_engine.h"
 #include "support_errors.h"
 #include "text_codec.h"
+#include "trace_summary.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -27,46 +29,6 @@ std::optional<std::string> readText(const fs::path& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// One line per file written, in the order of first writing, with how often it was written.
-void printWrites(const sim::Trace& trace, std::ostream& output) {
-    std::vector<std::string> order;
-    std::map<std::string, int> times;
-    for (const auto& line : trace.eventsNamed("file-write")) {
-        const auto path = line["path"].get<std::string>();
-        if (times[path]++ == 0) {
-            order.push_back(path);
-        }
-    }
-    for (const auto& path : order) {
-        output << "wrote " << path;
-        if (times[path] > 1) {
-            output << " (" << times[path] << " times)";
-        }
-        output << '\n';
-    }
-}
-
-void printSummary(const sim::Trace& trace, const ScenarioRunner& runner, std::ostream& output) {
-    printWrites(trace, output);
-    for (const auto& line : trace.eventsNamed("launch")) {
-        output << "launched " << line["program"].get<std::string>() << " \""
-               << line["cmdline"].get<std::string>() << "\""
-               << (line["started"].get<bool>() ? "" : " (could not start)") << '\n';
-    }
-    for (const auto& shot : runner.shots()) {
-        output << "screenshot " << shot.string() << '\n';
-    }
-    std::map<std::string, int> counts;
-    for (const auto& line : trace.events()) {
-        ++counts[line["ev"].get<std::string>()];
-    }
-    output << "trace: " << trace.events().size() << " events";
-    for (const auto& [event, count] : counts) {
-        output << ", " << count << " " << event;
-    }
-    output << '\n';
-}
-
 int runOnDevice(const Scenario& scenario, const fs::path& device, const fs::path& out,
                 const fs::path& tracePath, std::ostream& output, std::ostream& errors) {
     fs::create_directories(out);
@@ -75,13 +37,22 @@ int runOnDevice(const Scenario& scenario, const fs::path& device, const fs::path
         errors << tracePath.string() << ": cannot write the trace\n";
         return 2;
     }
+    // The trace streams to its file as the run goes; only the summary's few lines are kept.
+    trace::StreamSink file(traceFile);
+    TraceSummary summary;
+    trace::TeeSink sink(file, summary);
     sim::SimPhone phone(device);
-    phone.trace.setOutput(&traceFile);
-    ScenarioRunner runner(phone, out);
+    phone.trace.setSink(&sink);
+    SimEngine engine(phone);
+    ScenarioRunner runner(engine, phone.trace, out);
     const auto failure = runner.run(scenario);
-    runner.host().stop();
+    engine.stop();
     phone.saveRegistry();
-    printSummary(phone.trace, runner, output);
+    summary.print(output);
+    if (!traceFile.flush()) {
+        errors << tracePath.string() << ": cannot write the trace\n";
+        return 3;
+    }
     output << "trace written to " << tracePath.string() << '\n';
     if (failure) {
         errors << failure->text() << '\n';
@@ -114,9 +85,10 @@ int runSetup(const SetupRequest& request, std::ostream& output, std::ostream& er
         }
         const auto folder = std::u16string(folderOf(sim::defaultModulePath));
         phone.installLibrary(sim::defaultModulePath);
-        phone.trace.clear();
-        const int32_t first = firstRunSetup(folder, phone.deviceFiles, phone.deviceRegistry);
-        printWrites(phone.trace, output);
+        TraceSummary summary;
+        phone.trace.setSink(&summary);
+        const int32_t first = firstRunSetup(folder, phone.files(), phone.registry());
+        summary.printWrites(output);
         output << (first == 1 ? "first start: default documents written"
                               : "not a first start: settings kept")
                << " in " << (request.device / "Program Files" / "Kavri").string() << '\n';

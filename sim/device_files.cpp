@@ -98,7 +98,7 @@ bool wildcardMatches(std::u16string_view pattern, std::u16string_view name) {
     return pi == p.size();
 }
 
-DeviceFiles::DeviceFiles(fs::path root, Trace& trace) : root_(std::move(root)), trace_(trace) {
+DeviceFiles::DeviceFiles(fs::path root) : root_(std::move(root)) {
     fs::create_directories(root_);
 }
 
@@ -216,11 +216,7 @@ bool DeviceFiles::replace(std::u16string_view from, std::u16string_view to) {
     }
     std::error_code error;
     fs::rename(*source, *target, error);
-    if (error) {
-        return false;
-    }
-    trace_.record("file-write", {{"path", toUtf8(to)}});
-    return true;
+    return !error;
 }
 
 bool DeviceFiles::flushFolder(std::u16string_view folder) {
@@ -280,11 +276,7 @@ bool DeviceFiles::writeFile(std::u16string_view devicePath, std::span<const uint
     std::ofstream out(*host, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        return false;
-    }
-    trace_.record("file-write", {{"path", toUtf8(devicePath)}});
-    return true;
+    return static_cast<bool>(out);
 }
 
 std::optional<std::vector<uint8_t>> DeviceFiles::readFile(std::u16string_view devicePath) const {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "platform/file_service.h"
-#include "trace.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -17,7 +16,7 @@ namespace kavri::sim {
 
 class DeviceFiles : public FileService {
   public:
-    DeviceFiles(std::filesystem::path root, Trace& trace);
+    explicit DeviceFiles(std::filesystem::path root);
 
     OpenResult openMapped(std::u16string_view path, MappedFile& file) override;
     void closeMapped(MappedFile& file) override;
@@ -49,7 +48,6 @@ class DeviceFiles : public FileService {
     bool isLocked(std::u16string_view devicePath) const;
 
     std::filesystem::path root_;
-    Trace& trace_;
     std::set<std::u16string> locked_;
     std::map<uintptr_t, std::vector<uint8_t>> mapped_;
     struct OpenFile {

@@ -17,8 +17,8 @@ enum class Step { CreateNew, Write, Flush, Close, Replace, FlushFolder };
 // The simulated phone's files, failing at one chosen step of a save.
 class FailingFiles : public sim::DeviceFiles {
   public:
-    FailingFiles(const std::filesystem::path& root, sim::Trace& trace, Step failing)
-        : DeviceFiles(root, trace), failing_(failing) {}
+    FailingFiles(const std::filesystem::path& root, Step failing)
+        : DeviceFiles(root), failing_(failing) {}
 
     FileHandle createNew(std::u16string_view path) override {
         return failing_ == Step::CreateNew ? FileHandle::None : DeviceFiles::createNew(path);
@@ -67,8 +67,7 @@ TEST(SaveFaults, AFailedStepLeavesTheOldFileAndNoTemporaryFile) {
     const std::string old = "<Mode>\r\n\t<Mode Name : Mute>\r\n<\\Mode>";
     for (const auto& c : cases) {
         TempFolder folder;
-        sim::Trace trace;
-        FailingFiles files(folder.path(), trace, c.step);
+        FailingFiles files(folder.path(), c.step);
         const auto host = folder.path() / "KavriModes" / "KavriMode1.txt";
         writeHostFile(host, old);
 

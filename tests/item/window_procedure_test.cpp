@@ -152,7 +152,7 @@ TEST(Taps, WithoutModeDocumentsATapInTheModeAreaDoesNothing) {
         session.run(device(0, 2, {layout}) + "start");
         ASSERT_EQ(session.state().modeCount, 0);
         const size_t mark = session.mark();
-        session.run("tap 100 50\ntap 30 60\nwait 4000");
+        session.run("tap 100 50\ntap 30 45\nwait 4000");
         EXPECT_TRUE(session.launchesSince(mark).empty()) << layout;
         EXPECT_TRUE(session.eventsSince(mark, "set-timer").empty()) << layout;
         EXPECT_TRUE(session.eventsSince(mark, "kill-timer").empty()) << layout;
