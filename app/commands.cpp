@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "config/default_documents.h"
+#include "host_files.h"
 #include "scenario_runner.h"
 #include "scratch_folder.h"
 #include "sim_engine.h"
@@ -9,6 +10,7 @@
 #include "text_codec.h"
 #include "trace_summary.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -21,21 +23,47 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+// The registry file the phone keeps in its folder, written after the run.
+std::optional<std::string> saveRegistry(const sim::SimPhone& phone) {
+    errno = 0;
+    if (phone.saveRegistry()) {
         return std::nullopt;
     }
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string reason = lastFailure();
+    return "cannot write " + phone.registryFile().string() + ": " + reason;
+}
+
+// Checks every host path of the run before anything runs: 2 and the fault, or 0.
+int checkRun(const Scenario& scenario, const fs::path& device, const fs::path& out,
+             const fs::path& tracePath, std::ostream& errors) {
+    std::optional<std::string> fault = checkFolderArgument(out, "--out");
+    fault = fault ? fault : checkFileArgument(tracePath, "--trace");
+    fault = fault ? fault : checkFolderArgument(device, "--device");
+    fault = fault ? fault : checkDeviceFolder(device);
+    if (fault) {
+        errors << *fault << '\n';
+        return 2;
+    }
+    if (const auto shot = checkShotPaths(scenario, out)) {
+        errors << shot->text() << '\n';
+        return 2;
+    }
+    return 0;
 }
 
 int runOnDevice(const Scenario& scenario, const fs::path& device, const fs::path& out,
                 const fs::path& tracePath, std::ostream& output, std::ostream& errors) {
-    fs::create_directories(out);
+    std::error_code made;
+    fs::create_directories(out, made);
+    if (made) {
+        errors << out.string() << ": cannot make the output folder: " << made.message() << '\n';
+        return 3;
+    }
+    errno = 0;
     std::ofstream traceFile(tracePath, std::ios::trunc);
     if (!traceFile) {
-        errors << tracePath.string() << ": cannot write the trace\n";
-        return 2;
+        errors << tracePath.string() << ": cannot write the trace: " << lastFailure() << '\n';
+        return 3;
     }
     // The trace streams to its file as the run goes; only the summary's few lines are kept.
     trace::StreamSink file(traceFile);
@@ -47,57 +75,107 @@ int runOnDevice(const Scenario& scenario, const fs::path& device, const fs::path
     ScenarioRunner runner(engine, phone.trace, out);
     const auto failure = runner.run(scenario);
     engine.stop();
-    phone.saveRegistry();
+    const auto unsaved = saveRegistry(phone);
+    traceFile.flush();
+    const auto traceFault =
+        traceFile
+            ? std::nullopt
+            : std::optional(tracePath.string() + ": cannot write the trace: " + lastFailure());
     summary.print(output);
-    if (!traceFile.flush()) {
-        errors << tracePath.string() << ": cannot write the trace\n";
+    if (!traceFault) {
+        output << "trace written to " << tracePath.string() << '\n';
+    }
+    for (const auto& fault :
+         {failure ? std::optional(failure->text()) : std::nullopt, unsaved, traceFault}) {
+        if (fault) {
+            errors << *fault << '\n';
+        }
+    }
+    return failure || unsaved || traceFault ? 3 : 0;
+}
+
+// After a first start every default document must be on the device; the first missing one.
+std::optional<std::u16string> missingDocument(const sim::SimPhone& phone,
+                                              std::u16string_view folder) {
+    std::vector<std::u16string> documents = {
+        std::u16string(folder) + std::u16string(paths::logDocument),
+        std::u16string(folder) + std::u16string(paths::phoneDocument)};
+    for (int32_t mode = 1; mode <= 5; ++mode) {
+        documents.push_back(modeDocumentPath(folder, mode));
+    }
+    for (const auto& document : documents) {
+        if (!phone.deviceFiles.readFile(document)) {
+            return document;
+        }
+    }
+    return std::nullopt;
+}
+
+// The item's first-start setup on the device, with every write checked.
+int setUp(const SetupRequest& request, const std::string& regText, std::ostream& output,
+          std::ostream& errors) {
+    sim::SimPhone phone(request.device);
+    if (request.registry) {
+        sim::importRegText(phone.registryTree, regText);
+    }
+    const auto folder = std::u16string(folderOf(sim::defaultModulePath));
+    phone.installLibrary(sim::defaultModulePath);
+    TraceSummary summary;
+    phone.trace.setSink(&summary);
+    const int32_t first = firstRunSetup(folder, phone.files(), phone.registry());
+    const auto unsaved = saveRegistry(phone);
+    summary.printWrites(output);
+    const auto missing = first == 1 ? missingDocument(phone, folder) : std::nullopt;
+    if (missing) {
+        const auto hostFolder = request.device / "Program Files" / "Kavri";
+        errors << "cannot write " << sim::toUtf8(*missing) << " in " << request.device.string()
+               << ": " << whyNotWritable(fs::is_directory(hostFolder) ? hostFolder : request.device)
+               << '\n';
+    }
+    if (unsaved) {
+        errors << *unsaved << '\n';
+    }
+    if (missing || unsaved) {
         return 3;
     }
-    output << "trace written to " << tracePath.string() << '\n';
-    if (failure) {
-        errors << failure->text() << '\n';
-        return 3;
-    }
+    output << (first == 1 ? "first start: default documents written"
+                          : "not a first start: settings kept")
+           << " in " << (request.device / "Program Files" / "Kavri").string() << '\n';
     return 0;
 }
 
 } // namespace
 
 int runSetup(const SetupRequest& request, std::ostream& output, std::ostream& errors) {
-    std::optional<std::string> regText;
+    std::string regText;
+    if (request.registry && request.registry->empty()) {
+        errors << "--registry needs a .reg file name\n";
+        return 2;
+    }
     if (request.registry) {
-        regText = readText(*request.registry);
-        if (!regText) {
-            errors << request.registry->string() << ":0: cannot read the registry file\n";
+        if (const auto reason = readWholeFile(*request.registry, regText)) {
+            errors << request.registry->string() << ": " << *reason << '\n';
             return 2;
         }
         sim::RegistryTree scratch;
-        if (const auto bad = sim::importRegText(scratch, *regText)) {
+        if (const auto bad = sim::importRegText(scratch, regText)) {
             errors << request.registry->string() << ":" << bad->line << ": " << bad->message
                    << '\n';
             return 2;
         }
     }
+    std::optional<std::string> fault = checkFolderArgument(request.device, "--device");
+    fault = fault ? fault : checkDeviceFolder(request.device);
+    if (fault) {
+        errors << *fault << '\n';
+        return 2;
+    }
     try {
-        sim::SimPhone phone(request.device);
-        if (regText) {
-            sim::importRegText(phone.registryTree, *regText);
-        }
-        const auto folder = std::u16string(folderOf(sim::defaultModulePath));
-        phone.installLibrary(sim::defaultModulePath);
-        TraceSummary summary;
-        phone.trace.setSink(&summary);
-        const int32_t first = firstRunSetup(folder, phone.files(), phone.registry());
-        summary.printWrites(output);
-        output << (first == 1 ? "first start: default documents written"
-                              : "not a first start: settings kept")
-               << " in " << (request.device / "Program Files" / "Kavri").string() << '\n';
-        phone.saveRegistry();
+        return setUp(request, regText, output, errors);
     } catch (const sim::DeviceError& error) {
         errors << error.what() << '\n';
         return 2;
     }
-    return 0;
 }
 
 int runScenario(const RunRequest& request, std::ostream& output, std::ostream& errors) {
@@ -109,9 +187,16 @@ int runScenario(const RunRequest& request, std::ostream& output, std::ostream& e
     const fs::path tracePath = request.trace.value_or(request.out / "trace.jsonl");
     try {
         if (request.device) {
+            if (const int bad =
+                    checkRun(scenario, *request.device, request.out, tracePath, errors)) {
+                return bad;
+            }
             return runOnDevice(scenario, *request.device, request.out, tracePath, output, errors);
         }
         const sim::ScratchFolder scratch("kavri-device-");
+        if (const int bad = checkRun(scenario, scratch.path(), request.out, tracePath, errors)) {
+            return bad;
+        }
         return runOnDevice(scenario, scratch.path(), request.out, tracePath, output, errors);
     } catch (const sim::DeviceError& error) {
         errors << error.what() << '\n';
@@ -121,15 +206,35 @@ int runScenario(const RunRequest& request, std::ostream& output, std::ostream& e
 
 int runDemo(const fs::path& out, std::ostream& output, std::ostream& errors) {
     const fs::path device = out / "device";
-    std::error_code ignored;
-    fs::remove_all(device, ignored);
     Scenario scenario;
     if (const auto error = parseScenario(demoScenario(), "demo", scenario)) {
         errors << error->text() << '\n';
         return 2;
     }
+    if (const int bad = checkRun(scenario, device, out, out / "trace.jsonl", errors)) {
+        return bad;
+    }
+    // Only an earlier demo's phone is replaced, never a folder of something else.
+    std::error_code error;
+    if (fs::exists(device, error) && !fs::is_empty(device, error) &&
+        !fs::exists(device / "registry.reg", error)) {
+        errors << device.string() << ": is not a simulated phone's folder; the demo needs it "
+               << "for a fresh phone\n";
+        return 2;
+    }
+    fs::remove_all(device, error);
+    if (error) {
+        errors << device.string() << ": cannot remove the last demo's phone: " << error.message()
+               << '\n';
+        return 3;
+    }
     output << "KavriToday demo: a fresh phone in " << device.string() << '\n';
-    return runOnDevice(scenario, device, out, out / "trace.jsonl", output, errors);
+    try {
+        return runOnDevice(scenario, device, out, out / "trace.jsonl", output, errors);
+    } catch (const sim::DeviceError& failure) {
+        errors << failure.what() << '\n';
+        return 2;
+    }
 }
 
 } // namespace kavri::app

@@ -2,9 +2,26 @@
 #include "commands.h"
 
 #include <CLI/CLI.hpp>
+#include <exception>
 #include <iostream>
+#include <string_view>
 
-int main(int argc, char** argv) {
+namespace {
+
+// CLI11 takes an unknown first word for a missing subcommand; say which word it was.
+bool namesUnknownCommand(int argc, char** argv) {
+    if (argc < 2 || argv[1][0] == '-') {
+        return false;
+    }
+    const std::string_view word = argv[1];
+    if (word == "setup" || word == "run" || word == "demo") {
+        return false;
+    }
+    std::cerr << "unknown command '" << word << "'; the commands are setup, run and demo\n";
+    return true;
+}
+
+int runCommandLine(int argc, char** argv) {
     CLI::App app{"kavri-sim: the KavriToday item on a simulated Windows Mobile phone"};
     app.require_subcommand(1);
 
@@ -13,43 +30,60 @@ int main(int argc, char** argv) {
     auto* setupCommand =
         app.add_subcommand("setup", "Run the item's first-start setup on a device folder");
     setupCommand->add_option("--device", setup.device, "The device folder")->required();
-    setupCommand->add_option("--registry", setupRegistry, "A .reg file imported first");
+    auto* registryOption =
+        setupCommand->add_option("--registry", setupRegistry, "A .reg file imported first");
 
     kavri::app::RunRequest run;
     std::string runDevice;
     std::string runTrace;
     auto* runCommand = app.add_subcommand("run", "Run a scenario file");
     runCommand->add_option("scenario", run.scenario, "The scenario file")->required();
-    runCommand->add_option("--device", runDevice,
-                           "The device folder (default: a fresh temporary one)");
+    auto* deviceOption = runCommand->add_option(
+        "--device", runDevice, "The device folder (default: a fresh temporary one)");
     runCommand->add_option("--out", run.out,
                            "The folder for screenshots (default: the current folder)");
-    runCommand->add_option("--trace", runTrace, "The trace file (default: OUT/trace.jsonl)");
+    auto* traceOption =
+        runCommand->add_option("--trace", runTrace, "The trace file (default: OUT/trace.jsonl)");
 
     std::filesystem::path demoOut = "kavri-demo";
     auto* demoCommand =
         app.add_subcommand("demo", "A short tour of the item, with screenshots and a trace");
     demoCommand->add_option("--out", demoOut, "The output folder (default: kavri-demo)");
 
+    if (namesUnknownCommand(argc, argv)) {
+        return 2;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         return app.exit(error) == 0 ? 0 : 2;
     }
     if (*setupCommand) {
-        if (!setupRegistry.empty()) {
+        if (registryOption->count() > 0) {
             setup.registry = setupRegistry;
         }
         return kavri::app::runSetup(setup, std::cout, std::cerr);
     }
     if (*runCommand) {
-        if (!runDevice.empty()) {
+        if (deviceOption->count() > 0) {
             run.device = runDevice;
         }
-        if (!runTrace.empty()) {
+        if (traceOption->count() > 0) {
             run.trace = runTrace;
         }
         return kavri::app::runScenario(run, std::cout, std::cerr);
     }
     return kavri::app::runDemo(demoOut, std::cout, std::cerr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return runCommandLine(argc, argv);
+    } catch (const std::exception& error) {
+        // Every fault of input is said where it is found; this is the last word on the rest.
+        std::cerr << "kavri-sim: " << error.what() << '\n';
+        return 2;
+    }
 }

@@ -2,21 +2,45 @@
 
 #include "locale/locale_formatter.h"
 #include "registry/registry_tree.h"
+#include "registry/windows_1252.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
-#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <set>
+#include <system_error>
 
 namespace kavri::app {
 
 namespace {
 
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+// The host's longest file name, in bytes, and the phone's longest path, in UTF-16 units.
+constexpr size_t kMaxHostNameBytes = 255;
+constexpr size_t kMaxDevicePathUnits = 259;
+// A library path may be longer than the phone allows, so that scenarios can show what the item
+// does with one.
+constexpr size_t kMaxModulePathUnits = 1024;
+constexpr uintmax_t kMaxReadBytes = uintmax_t{64} << 20;
+
 struct LineError {
     std::string message;
+};
+
+// A word as read, with the bytes that came from \xHH marked.
+struct Word {
+    std::string text;
+    std::vector<bool> escaped;
+
+    void push(char byte, bool fromEscape) {
+        text.push_back(byte);
+        escaped.push_back(fromEscape);
+    }
 };
 
 int hexDigit(char c) {
@@ -32,88 +56,134 @@ int hexDigit(char c) {
     return -1;
 }
 
-// Splits a line into words; nullopt and a message for a broken quote or escape.
-std::optional<std::vector<std::string>> splitWords(std::string_view line, std::string& message) {
-    std::vector<std::string> words;
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The code point at `at`, stepping past it; nullopt for bytes that are not UTF-8.
+std::optional<char32_t> nextCodePoint(std::string_view text, size_t& at) {
+    const auto lead = static_cast<uint8_t>(text[at]);
+    const size_t length = lead < 0x80                   ? 1
+                          : lead >= 0xC2 && lead < 0xE0 ? 2
+                          : lead >= 0xE0 && lead < 0xF0 ? 3
+                          : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                        : 0;
+    if (length == 0 || at + length > text.size()) {
+        return std::nullopt;
+    }
+    char32_t point = length == 1 ? lead : lead & (0x7Fu >> length);
+    for (size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<uint8_t>(text[at + i]);
+        if ((next & 0xC0) != 0x80) {
+            return std::nullopt;
+        }
+        point = point << 6 | (next & 0x3Fu);
+    }
+    constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < least[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+        return std::nullopt;
+    }
+    at += length;
+    return point;
+}
+
+bool isUtf8(std::string_view text) {
+    for (size_t at = 0; at < text.size();) {
+        if (!nextCodePoint(text, at)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+size_t utf16Length(std::string_view utf8) {
+    size_t units = 0;
+    for (size_t at = 0; at < utf8.size();) {
+        units += nextCodePoint(utf8, at).value_or(0) >= 0x10000 ? 2 : 1;
+    }
+    return units;
+}
+
+// The escape after a backslash at `at`; false when the backslash starts no escape.
+bool readEscape(std::string_view line, size_t& at, Word& word) {
+    constexpr std::string_view plain = "trn\\\"";
+    constexpr std::string_view meant = "\t\r\n\\\"";
+    if (at >= line.size()) {
+        return false;
+    }
+    if (const size_t index = plain.find(line[at]); index != plain.npos) {
+        word.push(meant[index], false);
+        ++at;
+        return true;
+    }
+    const bool hex = line[at] == 'x' && at + 2 < line.size() && hexDigit(line[at + 1]) >= 0 &&
+                     hexDigit(line[at + 2]) >= 0;
+    if (!hex) {
+        return false;
+    }
+    word.push(static_cast<char>(hexDigit(line[at + 1]) * 16 + hexDigit(line[at + 2])), true);
+    at += 3;
+    return true;
+}
+
+// Splits a line into words; nullopt and a message for a broken quote.
+std::optional<std::vector<Word>> splitWords(std::string_view line, std::string& message) {
+    std::vector<Word> words;
     size_t at = 0;
     while (at < line.size()) {
-        const char c = line[at];
-        if (c == ' ' || c == '\t' || c == '\r') {
+        if (isBlank(line[at])) {
             ++at;
             continue;
         }
-        if (c == '#') {
-            break;
-        }
-        std::string word;
-        if (c != '"') {
-            while (at < line.size() && line[at] != ' ' && line[at] != '\t' && line[at] != '\r') {
-                word.push_back(line[at++]);
+        Word word;
+        if (line[at] != '"') {
+            while (at < line.size() && !isBlank(line[at])) {
+                word.push(line[at++], false);
             }
             words.push_back(std::move(word));
             continue;
         }
         ++at;
         bool closed = false;
-        while (at < line.size()) {
-            const char q = line[at++];
-            if (q == '"') {
-                closed = true;
-                break;
-            }
-            if (q != '\\') {
-                word.push_back(q);
-                continue;
-            }
-            if (at >= line.size()) {
-                message = "a backslash ends the line inside a quoted text";
-                return std::nullopt;
-            }
-            const char e = line[at++];
-            switch (e) {
-            case 't':
-                word.push_back('\t');
-                break;
-            case 'r':
-                word.push_back('\r');
-                break;
-            case 'n':
-                word.push_back('\n');
-                break;
-            case '\\':
-                word.push_back('\\');
-                break;
-            case '"':
-                word.push_back('"');
-                break;
-            case 'x': {
-                const int high = at < line.size() ? hexDigit(line[at]) : -1;
-                const int low = at + 1 < line.size() ? hexDigit(line[at + 1]) : -1;
-                if (high < 0 || low < 0) {
-                    message = "\\x needs two hex digits";
-                    return std::nullopt;
-                }
-                word.push_back(static_cast<char>(high * 16 + low));
-                at += 2;
-                break;
-            }
-            default:
-                message =
-                    std::string("unknown escape \\") + e + " (use \\t \\r \\n \\\\ \\\" \\xHH)";
-                return std::nullopt;
+        while (at < line.size() && !closed) {
+            const char c = line[at++];
+            closed = c == '"';
+            if (!closed && (c != '\\' || !readEscape(line, at, word))) {
+                word.push(c, false);
             }
         }
         if (!closed) {
             message = "a quoted text is not closed";
             return std::nullopt;
         }
-        if (at < line.size() && line[at] != ' ' && line[at] != '\t' && line[at] != '\r') {
+        if (at < line.size() && !isBlank(line[at])) {
             message = "a quoted text must be followed by a blank";
             return std::nullopt;
         }
         words.push_back(std::move(word));
     }
     return words;
+}
+
+// Literal text through the code page, escaped bytes as they are.
+std::optional<std::string> toCodePage(const Word& word, std::string& message) {
+    std::string bytes;
+    for (size_t at = 0; at < word.text.size();) {
+        if (word.escaped[at]) {
+            bytes.push_back(word.text[at++]);
+            continue;
+        }
+        const size_t start = at;
+        const auto point = nextCodePoint(word.text, at);
+        const auto byte = point ? sim::toWindows1252(*point) : std::nullopt;
+        if (!byte) {
+            message = "write's text holds '" + word.text.substr(start, at - start) +
+                      "', which Windows-1252 cannot hold (\\xHH gives any byte)";
+            return std::nullopt;
+        }
+        bytes.push_back(static_cast<char>(*byte));
+    }
+    return bytes;
 }
 
 std::optional<long long> integer(const std::string& word) {
@@ -153,21 +223,42 @@ bool validDate(int year, int month, int day) {
     return day <= days[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
+// Numbers of the given digit counts between single separators, and nothing else.
+std::optional<std::vector<int>> fields(const std::string& word, char separator,
+                                       std::initializer_list<size_t> digits) {
+    std::vector<int> values;
+    size_t at = 0;
+    for (const size_t count : digits) {
+        if (!values.empty() && (at >= word.size() || word[at++] != separator)) {
+            return std::nullopt;
+        }
+        const std::string part = word.substr(at, count);
+        if (part.size() != count ||
+            !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            return std::nullopt;
+        }
+        values.push_back(std::stoi(part));
+        at += count;
+        if (at == word.size() && values.size() >= 2) {
+            break;
+        }
+    }
+    if (at != word.size()) {
+        return std::nullopt;
+    }
+    return values;
+}
+
 std::optional<LineError> checkClock(const ScenarioCommand& command) {
     if (auto error = expectCount(command, 2, 2, "YYYY-MM-DD HH:MM[:SS]")) {
         return error;
     }
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    char extra = 0;
-    const bool dateRead =
-        std::sscanf(command.words[0].c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &extra) == 3;
-    const int timeParts =
-        std::sscanf(command.words[1].c_str(), "%2d:%2d:%2d%c", &hour, &minute, &second, &extra);
-    if (!dateRead || !validDate(year, month, day)) {
+    const auto date = fields(command.words[0], '-', {4, 2, 2});
+    if (!date || date->size() != 3 || !validDate((*date)[0], (*date)[1], (*date)[2])) {
         return LineError{"clock needs a real date as YYYY-MM-DD, not '" + command.words[0] + "'"};
     }
-    if ((timeParts != 2 && timeParts != 3) || hour > 23 || minute > 59 || second > 59 || hour < 0 ||
-        minute < 0 || second < 0) {
+    const auto time = fields(command.words[1], ':', {2, 2, 2});
+    if (!time || (*time)[0] > 23 || (*time)[1] > 59 || (time->size() == 3 && (*time)[2] > 59)) {
         return LineError{"clock needs a time as HH:MM or HH:MM:SS, not '" + command.words[1] + "'"};
     }
     return std::nullopt;
@@ -192,215 +283,418 @@ std::optional<LineError> checkPoint(const ScenarioCommand& command, size_t from)
     return std::nullopt;
 }
 
-using Check =
-    std::function<std::optional<LineError>(const ScenarioCommand&, const std::string& file)>;
+bool isControl(char c) {
+    return static_cast<uint8_t>(c) < 0x20 || c == 0x7F;
+}
+
+std::vector<std::string_view> namesOf(std::string_view path, std::string_view separators) {
+    std::vector<std::string_view> names;
+    size_t start = 0;
+    for (size_t end = 0; end <= path.size(); ++end) {
+        if (end == path.size() || separators.find(path[end]) != separators.npos) {
+            names.push_back(path.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    return names;
+}
+
+std::optional<LineError> checkNameLengths(const std::vector<std::string_view>& names,
+                                          const std::string& path) {
+    for (const auto name : names) {
+        if (name.size() > kMaxHostNameBytes) {
+            return LineError{"a name in '" + path.substr(0, 40) + "...' is longer than " +
+                             std::to_string(kMaxHostNameBytes) + " bytes, the host's limit"};
+        }
+    }
+    return std::nullopt;
+}
+
+// A file on the phone: from "\" or relative to the module folder, never above it.
+std::optional<LineError> checkDevicePath(const std::string& path, size_t maxUnits) {
+    if (path.empty()) {
+        return LineError{"a device path is needed, not \"\""};
+    }
+    constexpr std::string_view forbidden = "<>:\"/|?*";
+    for (const char c : path) {
+        if (isControl(c) || forbidden.find(c) != forbidden.npos) {
+            return LineError{
+                "the device path '" + path + "' holds a character the phone's names cannot hold: " +
+                (isControl(c) ? std::string("a control character") : std::string(1, c)) +
+                " (device paths use \\ and have no drive)"};
+        }
+    }
+    if (utf16Length(path) > maxUnits) {
+        return LineError{"the device path '" + path.substr(0, 40) + "...' is longer than " +
+                         std::to_string(maxUnits) + " characters"};
+    }
+    const auto names = namesOf(std::string_view(path).substr(path.front() == '\\' ? 1 : 0), "\\");
+    for (const auto name : names) {
+        if (name.empty() || name == "." || name == "..") {
+            return LineError{"the device path '" + path +
+                             "' has an empty, '.' or '..' name; a path starts at \\ or in the "
+                             "module folder and names each folder"};
+        }
+    }
+    return checkNameLengths(names, path);
+}
+
+// A file in the output folder, never outside it.
+std::optional<LineError> checkOutputName(const std::string& path) {
+    const auto names = namesOf(path, "/\\");
+    const bool outside =
+        path.empty() || path.front() == '/' || path.front() == '\\' ||
+        path.find(':') != path.npos || names.back().empty() || names.back() == "." ||
+        std::any_of(names.begin(), names.end(), [](auto name) { return name == ".."; });
+    if (outside) {
+        return LineError{"a screenshot is named inside the output folder, not '" + path + "'"};
+    }
+    if (std::any_of(path.begin(), path.end(), isControl)) {
+        return LineError{"a screenshot's name cannot hold a control character"};
+    }
+    return checkNameLengths(names, path);
+}
+
+using Check = std::function<std::optional<LineError>(const ScenarioCommand&)>;
 
 std::optional<LineError> noWords(const ScenarioCommand& command) {
     return expectCount(command, 0, 0, "no words");
 }
 
+std::optional<LineError> checkScreen(const ScenarioCommand& c) {
+    if (auto e = expectCount(c, 3, 4, "W H DPI [DPIY]")) {
+        return e;
+    }
+    if (auto e = expectRange(c.words[0], 16, 4096, "W")) {
+        return e;
+    }
+    if (auto e = expectRange(c.words[1], 16, 4096, "H")) {
+        return e;
+    }
+    for (size_t i = 2; i < c.words.size(); ++i) {
+        if (auto e = expectRange(c.words[i], 48, 600, "DPI")) {
+            return e;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<LineError> checkLocale(const ScenarioCommand& c) {
+    if (auto e = expectCount(c, 1, 1, "NAME")) {
+        return e;
+    }
+    if (sim::LocaleFormatter::create(c.words[0])) {
+        return std::nullopt;
+    }
+    std::string known;
+    for (const auto& name : sim::LocaleFormatter::knownLocales()) {
+        known += " " + name;
+    }
+    return LineError{"no date and time pictures for locale '" + c.words[0] + "'; known:" + known};
+}
+
+std::optional<LineError> checkPointCommand(const ScenarioCommand& c) {
+    if (auto e = expectCount(c, 2, 2, "X Y")) {
+        return e;
+    }
+    return checkPoint(c, 0);
+}
+
+std::optional<LineError> checkOptions(const ScenarioCommand& c) {
+    static const std::map<std::string, size_t> verbs = {{"open", 0}, {"click", 1}, {"type", 1},
+                                                        {"up", 0},   {"down", 0},  {"ok", 0}};
+    const auto verb = c.words.empty() ? verbs.end() : verbs.find(c.words[0]);
+    if (verb == verbs.end() || c.words.size() != verb->second + 1) {
+        return LineError{"options takes: open, click \"LABEL\", type \"TEXT\", up, down or ok"};
+    }
+    return std::nullopt;
+}
+
+std::optional<LineError> oneOf(const ScenarioCommand& c, const std::set<std::string>& choices,
+                               const char* usage) {
+    if (c.words.size() != 1 || !choices.contains(c.words[0])) {
+        return LineError{c.name + " takes: " + usage};
+    }
+    return std::nullopt;
+}
+
 const std::map<std::string, Check>& checks() {
     static const std::map<std::string, Check> table = {
-        {"screen",
-         [](const ScenarioCommand& c, const std::string&) -> std::optional<LineError> {
-             if (auto e = expectCount(c, 3, 4, "W H DPI [DPIY]"))
-                 return e;
-             if (auto e = expectRange(c.words[0], 16, 4096, "W"))
-                 return e;
-             if (auto e = expectRange(c.words[1], 16, 4096, "H"))
-                 return e;
-             for (size_t i = 2; i < c.words.size(); ++i)
-                 if (auto e = expectRange(c.words[i], 48, 600, "DPI"))
-                     return e;
-             return std::nullopt;
-         }},
-        {"locale",
-         [](const ScenarioCommand& c, const std::string&) -> std::optional<LineError> {
-             if (auto e = expectCount(c, 1, 1, "NAME"))
-                 return e;
-             if (!sim::LocaleFormatter::create(c.words[0])) {
-                 std::string known;
-                 for (const auto& name : sim::LocaleFormatter::knownLocales())
-                     known += " " + name;
-                 return LineError{"no date and time pictures for locale '" + c.words[0] +
-                                  "'; known:" + known};
-             }
-             return std::nullopt;
-         }},
-        {"clock", [](const ScenarioCommand& c, const std::string&) { return checkClock(c); }},
+        {"screen", checkScreen},
+        {"locale", checkLocale},
+        {"clock", checkClock},
         {"module",
-         [](const ScenarioCommand& c, const std::string&) -> std::optional<LineError> {
-             if (auto e = expectCount(c, 1, 1, "\"PATH\""))
+         [](const ScenarioCommand& c) -> std::optional<LineError> {
+             if (auto e = expectCount(c, 1, 1, "\"PATH\"")) {
                  return e;
-             if (c.words[0].empty())
-                 return LineError{"module needs the library's device path"};
-             return std::nullopt;
+             }
+             return checkDevicePath(c.words[0], kMaxModulePathUnits);
          }},
         {"operator",
-         [](const ScenarioCommand& c, const std::string&) -> std::optional<LineError> {
-             if (c.words.size() == 1 && c.words[0] == "none")
+         [](const ScenarioCommand& c) -> std::optional<LineError> {
+             if (c.words.size() == 1 && c.words[0] == "none") {
                  return std::nullopt;
-             if (auto e = expectCount(c, 2, 2, "\"NAME\" LEVEL, or none"))
+             }
+             if (auto e = expectCount(c, 2, 2, "\"NAME\" LEVEL, or none")) {
                  return e;
+             }
              return expectRange(c.words[1], 0, 65535, "LEVEL");
          }},
         {"lines",
-         [](const ScenarioCommand& c, const std::string&) -> std::optional<LineError> {
-             return expectCount(c, 1, 64, "\"NAME\" ..., or none");
-         }},
-        {"write", [](const ScenarioCommand& c,
-                     const std::string&) { return expectCount(c, 2, 2, "\"PATH\" \"TEXT\""); }},
-        {"delete", [](const ScenarioCommand& c,
-                      const std::string&) { return expectCount(c, 1, 1, "\"PATH\""); }},
-        {"registry",
-         [](const ScenarioCommand& c, const std::string& file) -> std::optional<LineError> {
-             if (auto e = expectCount(c, 1, 1, "\"FILE.reg\""))
+         [](const ScenarioCommand& c) { return expectCount(c, 1, 64, "\"NAME\" ..., or none"); }},
+        {"write",
+         [](const ScenarioCommand& c) -> std::optional<LineError> {
+             if (auto e = expectCount(c, 2, 2, "\"PATH\" \"TEXT\"")) {
                  return e;
-             const auto path = std::filesystem::path(file).parent_path() / c.words[0];
-             std::ifstream in(path, std::ios::binary);
-             if (!in)
-                 return LineError{"cannot read the registry file " + path.string()};
-             const std::string text((std::istreambuf_iterator<char>(in)),
-                                    std::istreambuf_iterator<char>());
-             sim::RegistryTree scratch;
-             if (const auto bad = sim::importRegText(scratch, text))
-                 return LineError{"in " + path.string() + ":" + std::to_string(bad->line) + ": " +
-                                  bad->message};
+             }
+             return checkDevicePath(c.words[0], kMaxDevicePathUnits);
+         }},
+        {"delete",
+         [](const ScenarioCommand& c) -> std::optional<LineError> {
+             if (auto e = expectCount(c, 1, 1, "\"PATH\"")) {
+                 return e;
+             }
+             return checkDevicePath(c.words[0], kMaxDevicePathUnits);
+         }},
+        {"registry",
+         [](const ScenarioCommand& c) -> std::optional<LineError> {
+             if (auto e = expectCount(c, 1, 1, "\"FILE.reg\"")) {
+                 return e;
+             }
+             if (c.words[0].empty() ||
+                 std::any_of(c.words[0].begin(), c.words[0].end(), isControl)) {
+                 return LineError{"registry needs a file name without control characters"};
+             }
              return std::nullopt;
          }},
-        {"window", [](const ScenarioCommand& c,
-                      const std::string&) { return expectCount(c, 1, 1, "\"TITLE\""); }},
+        {"window", [](const ScenarioCommand& c) { return expectCount(c, 1, 1, "\"TITLE\""); }},
         {"companion",
-         [](const ScenarioCommand& c, const std::string&) -> std::optional<LineError> {
-             if (c.words.size() != 1 || (c.words[0] != "absent" && c.words[0] != "present"))
-                 return LineError{"companion takes: absent, or present"};
-             return std::nullopt;
+         [](const ScenarioCommand& c) {
+             return oneOf(c, {"absent", "present"}, "absent, or present");
          }},
         {"colors",
-         [](const ScenarioCommand& c, const std::string&) -> std::optional<LineError> {
-             if (auto e = expectCount(c, 3, 3, "#TEXT #HIGHLIGHT #HIGHLIGHTEDTEXT"))
+         [](const ScenarioCommand& c) -> std::optional<LineError> {
+             if (auto e = expectCount(c, 3, 3, "#TEXT #HIGHLIGHT #HIGHLIGHTEDTEXT")) {
                  return e;
-             for (const auto& word : c.words)
-                 if (auto e = checkColour(word))
+             }
+             for (const auto& word : c.words) {
+                 if (auto e = checkColour(word)) {
                      return e;
+                 }
+             }
              return std::nullopt;
          }},
         {"start",
-         [](const ScenarioCommand& c, const std::string&) -> std::optional<LineError> {
-             if (c.words.empty() || (c.words.size() == 1 && c.words[0] == "disabled"))
+         [](const ScenarioCommand& c) -> std::optional<LineError> {
+             if (c.words.empty() || (c.words.size() == 1 && c.words[0] == "disabled")) {
                  return std::nullopt;
+             }
              return LineError{"start takes: nothing, or disabled"};
          }},
-        {"stop", [](const ScenarioCommand& c, const std::string&) { return noWords(c); }},
+        {"stop", noWords},
         {"wait",
-         [](const ScenarioCommand& c, const std::string&) -> std::optional<LineError> {
-             if (auto e = expectCount(c, 1, 1, "MS"))
+         [](const ScenarioCommand& c) -> std::optional<LineError> {
+             if (auto e = expectCount(c, 1, 1, "MS")) {
                  return e;
+             }
              return expectRange(c.words[0], 0, 366LL * 24 * 3600 * 1000, "MS");
          }},
-        {"inspect", [](const ScenarioCommand& c, const std::string&) { return noWords(c); }},
+        {"inspect", noWords},
         {"shot",
-         [](const ScenarioCommand& c, const std::string&) -> std::optional<LineError> {
+         [](const ScenarioCommand& c) -> std::optional<LineError> {
              const bool item = c.words.size() == 2 && c.words[0] == "item";
-             if (!(c.words.size() == 1 || item))
+             if (!(c.words.size() == 1 || item)) {
                  return LineError{"shot takes: \"FILE.png\", or item \"FILE.png\""};
-             const std::filesystem::path name(c.words.back());
-             const bool leaves = std::any_of(name.begin(), name.end(),
-                                             [](const auto& part) { return part == ".."; });
-             if (name.empty() || name.is_absolute() || leaves)
-                 return LineError{"a screenshot is named inside the output folder, not '" +
-                                  c.words.back() + "'"};
-             return std::nullopt;
+             }
+             return checkOutputName(c.words.back());
          }},
-        {"tap",
-         [](const ScenarioCommand& c, const std::string&) -> std::optional<LineError> {
-             if (auto e = expectCount(c, 2, 2, "X Y"))
-                 return e;
-             return checkPoint(c, 0);
-         }},
-        {"hold",
-         [](const ScenarioCommand& c, const std::string&) -> std::optional<LineError> {
-             if (auto e = expectCount(c, 2, 2, "X Y"))
-                 return e;
-             return checkPoint(c, 0);
-         }},
-        {"select", [](const ScenarioCommand& c, const std::string&) { return noWords(c); }},
-        {"deselect", [](const ScenarioCommand& c, const std::string&) { return noWords(c); }},
+        {"tap", checkPointCommand},
+        {"hold", checkPointCommand},
+        {"select", noWords},
+        {"deselect", noWords},
         {"key",
-         [](const ScenarioCommand& c, const std::string&) -> std::optional<LineError> {
-             static const std::set<std::string> keys = {"left", "right", "up", "down"};
-             if (c.words.size() != 1 || !keys.contains(c.words[0]))
-                 return LineError{"key takes: left, right, up or down"};
-             return std::nullopt;
+         [](const ScenarioCommand& c) {
+             return oneOf(c, {"left", "right", "up", "down"}, "left, right, up or down");
          }},
         {"action",
-         [](const ScenarioCommand& c, const std::string&) -> std::optional<LineError> {
-             if (c.words.size() != 0 && c.words.size() != 2)
+         [](const ScenarioCommand& c) -> std::optional<LineError> {
+             if (c.words.size() != 0 && c.words.size() != 2) {
                  return LineError{"action takes: nothing, or X Y"};
+             }
              return checkPoint(c, 0);
          }},
-        {"refresh", [](const ScenarioCommand& c, const std::string&) { return noWords(c); }},
-        {"clearcache", [](const ScenarioCommand& c, const std::string&) { return noWords(c); }},
-        {"query", [](const ScenarioCommand& c, const std::string&) { return noWords(c); }},
-        {"options",
-         [](const ScenarioCommand& c, const std::string&) -> std::optional<LineError> {
-             static const std::map<std::string, size_t> verbs = {
-                 {"open", 0}, {"click", 1}, {"type", 1}, {"up", 0}, {"down", 0}, {"ok", 0}};
-             const auto verb = c.words.empty() ? verbs.end() : verbs.find(c.words[0]);
-             if (verb == verbs.end() || c.words.size() != verb->second + 1)
-                 return LineError{
-                     "options takes: open, click \"LABEL\", type \"TEXT\", up, down or ok"};
-             return std::nullopt;
-         }},
+        {"refresh", noWords},
+        {"clearcache", noWords},
+        {"query", noWords},
+        {"options", checkOptions},
     };
     return table;
+}
+
+std::string knownCommands() {
+    std::string known;
+    for (const auto& entry : checks()) {
+        known += (known.empty() ? "" : ", ") + entry.first;
+    }
+    return known;
+}
+
+// The words of a command as the runner takes them: UTF-8, and write's text in the code page.
+std::optional<LineError> commandOf(std::vector<Word>& words, ScenarioCommand& command) {
+    command.name = words.front().text;
+    for (size_t i = 1; i < words.size(); ++i) {
+        std::string message;
+        if (command.name == "write" && i == 2) {
+            auto bytes = toCodePage(words[i], message);
+            if (!bytes) {
+                return LineError{message};
+            }
+            command.words.push_back(std::move(*bytes));
+        } else if (isUtf8(words[i].text)) {
+            command.words.push_back(std::move(words[i].text));
+        } else {
+            return LineError{"word " + std::to_string(i) +
+                             " is not UTF-8 text; \\xHH gives raw bytes only in write's text"};
+        }
+    }
+    return std::nullopt;
+}
+
+// The next line without its end (LF, CR LF or CR); false after the last one.
+bool nextLine(std::string_view text, size_t& start, std::string_view& line) {
+    if (start > text.size()) {
+        return false;
+    }
+    const size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+    line = text.substr(start, end - start);
+    start = end + (text.substr(end).starts_with("\r\n") ? 2 : 1);
+    return true;
+}
+
+std::optional<LineError> parseLine(std::string_view line, bool& started,
+                                   std::optional<ScenarioCommand>& parsed) {
+    if (!isUtf8(line)) {
+        return LineError{"the line is not UTF-8 text"};
+    }
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == line.npos || line[first] == '#') {
+        return std::nullopt;
+    }
+    std::string message;
+    auto words = splitWords(line, message);
+    if (!words) {
+        return LineError{message};
+    }
+    ScenarioCommand command;
+    if (auto error = commandOf(*words, command)) {
+        return error;
+    }
+    const auto check = checks().find(command.name);
+    if (check == checks().end()) {
+        return LineError{"unknown command '" + command.name + "'; the commands are " +
+                         knownCommands()};
+    }
+    if (auto error = check->second(command)) {
+        return error;
+    }
+    if (command.name == "module" && started) {
+        return LineError{"module must come before the first start (or after a stop)"};
+    }
+    started = command.name == "start" || (started && command.name != "stop");
+    parsed = std::move(command);
+    return std::nullopt;
+}
+
+std::optional<ScenarioError> checkRegistryFiles(const Scenario& scenario) {
+    for (const auto& command : scenario.commands) {
+        if (command.name != "registry") {
+            continue;
+        }
+        const auto path = std::filesystem::path(scenario.file).parent_path() / command.words[0];
+        std::string text;
+        if (const auto reason = readWholeFile(path, text)) {
+            return ScenarioError{scenario.file, command.line,
+                                 "the registry file " + path.string() + " " + *reason};
+        }
+        sim::RegistryTree scratch;
+        if (const auto bad = sim::importRegText(scratch, text)) {
+            return ScenarioError{scenario.file, command.line,
+                                 "in " + path.string() + ":" + std::to_string(bad->line) + ": " +
+                                     bad->message};
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
 std::string ScenarioError::text() const {
-    return file + ":" + std::to_string(line) + ": " + message;
+    return file + (line == 0 ? "" : ":" + std::to_string(line)) + ": " + message;
 }
 
 std::optional<ScenarioError> parseScenario(std::string_view text, const std::string& file,
                                            Scenario& scenario) {
     scenario.file = file;
     scenario.commands.clear();
+    if (text.starts_with(kUtf8Bom)) {
+        text.remove_prefix(kUtf8Bom.size());
+    }
     size_t lineNumber = 0;
     size_t start = 0;
-    while (start <= text.size()) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        const auto line = text.substr(start, end - start);
+    bool started = false;
+    std::string_view line;
+    while (nextLine(text, start, line)) {
         ++lineNumber;
-        start = end + 1;
-        std::string message;
-        auto words = splitWords(line, message);
-        if (!words) {
-            return ScenarioError{file, lineNumber, message};
-        }
-        if (words->empty()) {
-            continue;
-        }
-        ScenarioCommand command{words->front(), {words->begin() + 1, words->end()}, lineNumber};
-        const auto check = checks().find(command.name);
-        if (check == checks().end()) {
-            return ScenarioError{file, lineNumber, "unknown command '" + command.name + "'"};
-        }
-        if (const auto error = check->second(command, file)) {
+        std::optional<ScenarioCommand> command;
+        if (const auto error = parseLine(line, started, command)) {
             return ScenarioError{file, lineNumber, error->message};
         }
-        scenario.commands.push_back(std::move(command));
+        if (command) {
+            command->line = lineNumber;
+            scenario.commands.push_back(std::move(*command));
+        }
     }
     return std::nullopt;
 }
 
 std::optional<ScenarioError> loadScenario(const std::string& path, Scenario& scenario) {
+    std::string text;
+    if (const auto reason = readWholeFile(path, text)) {
+        return ScenarioError{path, 0, "the scenario file " + *reason};
+    }
+    if (auto error = parseScenario(text, path, scenario)) {
+        return error;
+    }
+    return checkRegistryFiles(scenario);
+}
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::string& text) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return "does not exist";
+    }
+    if (error) {
+        return "cannot be read: " + error.message();
+    }
+    if (status.type() == std::filesystem::file_type::directory) {
+        return "is a folder, not a file";
+    }
+    if (status.type() != std::filesystem::file_type::regular) {
+        return "is not a plain file";
+    }
+    if (std::filesystem::file_size(path, error) > kMaxReadBytes) {
+        return "is larger than 64 MiB";
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        return ScenarioError{path, 0, "cannot read the scenario file"};
+        return "cannot be opened: " + std::generic_category().message(errno);
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return parseScenario(text, path, scenario);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        return "cannot be read";
+    }
+    return std::nullopt;
 }
 
 } // namespace kavri::app

@@ -1,8 +1,10 @@
-// Scenario files: one command a line, "#" starts a comment, words separated by blanks, a word
-// may be a "quoted text" with the escapes \t \r \n \\ \" \xHH.
+// Scenario files: one command a line, a line whose first word starts with "#" is a comment,
+// words separated by blanks, a word may be a "quoted text" with the escapes \t \r \n \\ \" \xHH
+// (any other backslash is kept as it is).
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +14,9 @@ namespace kavri::app {
 
 struct ScenarioCommand {
     std::string name;
-    std::vector<std::string> words; // after the name, escapes resolved (\xHH gives the raw byte)
+    // After the name, escapes resolved and UTF-8; write's text is already in the phone's code
+    // page, Windows-1252, with \xHH giving the raw byte.
+    std::vector<std::string> words;
     size_t line = 0;
 };
 
@@ -23,14 +27,19 @@ struct Scenario {
 
 struct ScenarioError {
     std::string file;
-    size_t line = 0;
+    size_t line = 0; // 0 for a fault of the whole file
     std::string message;
     std::string text() const;
 };
 
-// Reads and checks every line before anything runs; the first fault is the result.
+// Reads and checks every line before anything runs; the first fault is the result. Touches no
+// file: the registry files a scenario names are checked by loadScenario.
 std::optional<ScenarioError> parseScenario(std::string_view text, const std::string& file,
                                            Scenario& scenario);
+// Reads the file, parses it, and checks every registry file it imports.
 std::optional<ScenarioError> loadScenario(const std::string& path, Scenario& scenario);
+
+// A host file read whole; on failure the reason ("no such file", "is a folder, not a file", ...).
+std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::string& text);
 
 } // namespace kavri::app

@@ -150,9 +150,7 @@ bool TodayHost::start(bool enabled) {
         windows.destroyWindow(itemWindow_);
         itemWindow_ = WindowHandle::None;
     }
-    record_ = TodayListItem{};
-    record_.fEnabled = enabled ? 1 : 0;
-    record_.hinstDLL = instance_;
+    record_ = customItemRecord(today::itemClass, modulePath_, 0, instance_, enabled);
     itemWindow_ = library_->initializeCustomItem(&record_, host_);
     phone_.trace.record("entry")
         .byHost()

@@ -46,7 +46,7 @@ std::string quoted(std::string_view text) {
 }
 
 // The text of a REG_SZ value that reads back as the same bytes when written quoted: one
-// terminating null and no other, no line feed, valid UTF-16.
+// terminating null and no other, no line end, valid UTF-16.
 std::optional<std::string> plainText(const RegistryValue& value) {
     const std::vector<uint8_t>& data = value.data;
     if (value.type != kRegSz || data.size() < 2 || data.size() % 2 != 0) {
@@ -57,7 +57,7 @@ std::optional<std::string> plainText(const RegistryValue& value) {
         text[index] = static_cast<char16_t>(data[2 * index] | data[2 * index + 1] << 8);
     }
     if (data[data.size() - 2] != 0 || data.back() != 0 ||
-        text.find_first_of(std::u16string_view(u"\0\n", 2)) != text.npos) {
+        text.find_first_of(std::u16string_view(u"\0\n\r", 3)) != text.npos) {
         return std::nullopt;
     }
     return toUtf8(text, U_SENTINEL);

@@ -2,6 +2,7 @@
 // changes nothing.
 #include "registry/reg_roots.h"
 #include "registry/registry_tree.h"
+#include "registry/windows_1252.h"
 
 #include <algorithm>
 #include <array>
@@ -20,7 +21,7 @@ constexpr std::u16string_view kVersion4Header = u"REGEDIT4";
 
 // Thrown inside the parser; importRegText returns it.
 [[noreturn]] void fail(size_t line, std::string_view what) {
-    throw RegFileError{line, "line " + std::to_string(line) + ": " + std::string(what)};
+    throw RegFileError{line, std::string(what)};
 }
 
 bool isBlank(char16_t unit) {
@@ -41,9 +42,9 @@ bool equalIgnoringAsciiCase(std::u16string_view left, std::u16string_view right)
         left, right, [](char16_t a, char16_t b) { return asciiLower(a) == asciiLower(b); });
 }
 
-// Drops the blanks around a line and the carriage return of a CR LF line end.
+// Drops the blanks around a line.
 std::u16string_view trimmed(std::u16string_view text) {
-    while (!text.empty() && (isBlank(text.back()) || text.back() == u'\r')) {
+    while (!text.empty() && isBlank(text.back())) {
         text.remove_suffix(1);
     }
     while (!text.empty() && isBlank(text.front())) {
@@ -63,53 +64,84 @@ bool isWellFormedUtf16(std::u16string_view text) {
     return true;
 }
 
-// The text's lines one at a time, decoded to UTF-16, numbered from 1.
+enum class Encoding { Utf8, Utf16Le, Windows1252 };
+
+// Without a byte order mark, a "REGEDIT4" text is in Windows-1252, as that editor writes it, and
+// any other in UTF-8.
+Encoding encodingOf(std::string_view& bytes) {
+    if (bytes.starts_with(kUtf16LeBom)) {
+        bytes.remove_prefix(kUtf16LeBom.size());
+        return Encoding::Utf16Le;
+    }
+    if (bytes.starts_with(kUtf8Bom)) {
+        bytes.remove_prefix(kUtf8Bom.size());
+        return Encoding::Utf8;
+    }
+    const size_t first = std::min(bytes.find_first_not_of(" \t\r\n"), bytes.size());
+    std::string_view header = bytes.substr(first, bytes.find_first_of("\r\n", first) - first);
+    header = header.substr(0, header.find_last_not_of(" \t") + 1);
+    return header == "REGEDIT4" ? Encoding::Windows1252 : Encoding::Utf8;
+}
+
+// The text's lines one at a time, decoded to UTF-16, numbered from 1. A line ends at LF, CR LF
+// or a lone CR.
 class LineReader {
   public:
     explicit LineReader(std::string_view bytes) : rest_(bytes) {
         if (bytes.size() > kMaxRegTextBytes) {
             fail(1, "the text is larger than 16 MiB");
         }
-        if (rest_.starts_with(kUtf16LeBom)) {
-            utf16_ = true;
-            rest_.remove_prefix(kUtf16LeBom.size());
+        encoding_ = encodingOf(rest_);
+        if (encoding_ == Encoding::Utf16Le) {
             halfUnitAtEnd_ = rest_.size() % 2 != 0;
             rest_.remove_suffix(rest_.size() % 2);
-        } else if (rest_.starts_with(kUtf8Bom)) {
-            rest_.remove_prefix(kUtf8Bom.size());
         }
     }
 
-    // The next line without its line feed; nullopt after the last one.
+    // The next line without its line end; nullopt after the last one.
     std::optional<std::u16string> next() {
         if (done_) {
             return std::nullopt;
         }
         ++number_;
-        const size_t unitSize = utf16_ ? 2 : 1;
-        const size_t end = lineEnd();
+        const size_t unit = encoding_ == Encoding::Utf16Le ? 2 : 1;
+        size_t end = 0;
+        while (end < rest_.size() && !isLineEnd(end)) {
+            end += unit;
+        }
         const std::string_view raw = rest_.substr(0, end);
         done_ = end == rest_.size();
-        rest_.remove_prefix(done_ ? end : end + unitSize);
+        const bool crLf = !done_ && unitAt(end) == '\r' && end + unit < rest_.size() &&
+                          unitAt(end + unit) == '\n';
+        rest_.remove_prefix(done_ ? end : end + (crLf ? 2 : 1) * unit);
         if (done_ && halfUnitAtEnd_) {
             fail(number_, "the UTF-16 text ends in half a character");
         }
-        return utf16_ ? decodeUtf16Le(raw) : decodeUtf8(raw);
+        switch (encoding_) {
+        case Encoding::Utf16Le:
+            return decodeUtf16Le(raw);
+        case Encoding::Windows1252:
+            return decodeWindows1252(raw);
+        case Encoding::Utf8:
+            break;
+        }
+        return decodeUtf8(raw);
     }
 
     size_t lineNumber() const { return number_; }
 
   private:
-    size_t lineEnd() const {
-        if (!utf16_) {
-            return std::min(rest_.find('\n'), rest_.size());
+    char16_t unitAt(size_t offset) const {
+        const auto low = static_cast<uint8_t>(rest_[offset]);
+        if (encoding_ != Encoding::Utf16Le) {
+            return low;
         }
-        for (size_t offset = 0; offset + 1 < rest_.size(); offset += 2) {
-            if (rest_[offset] == '\n' && rest_[offset + 1] == '\0') {
-                return offset;
-            }
-        }
-        return rest_.size();
+        return static_cast<char16_t>(low | static_cast<uint8_t>(rest_[offset + 1]) << 8);
+    }
+
+    bool isLineEnd(size_t offset) const {
+        const char16_t unit = unitAt(offset);
+        return unit == u'\n' || unit == u'\r';
     }
 
     std::u16string decodeUtf16Le(std::string_view raw) const {
@@ -121,6 +153,15 @@ class LineReader {
         }
         if (!isWellFormedUtf16(text)) {
             fail(number_, "the text is not valid UTF-16");
+        }
+        return text;
+    }
+
+    static std::u16string decodeWindows1252(std::string_view raw) {
+        std::u16string text;
+        text.reserve(raw.size());
+        for (const char byte : raw) {
+            text.push_back(fromWindows1252(static_cast<uint8_t>(byte)));
         }
         return text;
     }
@@ -142,7 +183,7 @@ class LineReader {
     }
 
     std::string_view rest_;
-    bool utf16_ = false;
+    Encoding encoding_ = Encoding::Utf8;
     bool halfUnitAtEnd_ = false;
     bool done_ = false;
     size_t number_ = 0;

@@ -108,17 +108,19 @@ RegistryValue dwordValue(uint32_t number);           // REG_DWORD, little-endian
 
 struct RegFileError {
     size_t line;         // from 1
-    std::string message; // "line 7: dword value needs 1 to 8 hex digits"
+    std::string message; // what is wrong there: "dword value needs 1 to 8 hex digits"
 };
 
-// Applies a .reg text (UTF-8 with or without BOM, or UTF-16LE with BOM) to the tree. The whole
+// Applies a .reg text to the tree: UTF-16LE after its byte order mark, UTF-8 after its own;
+// without one a "REGEDIT4" text is Windows-1252 and any other UTF-8. Lines end at LF, CR LF or
+// CR. The whole
 // text is parsed before anything is applied: on an error the tree is left as it was and the first
 // error is returned.
 std::optional<RegFileError> importRegText(RegistryTree& tree, std::string_view text);
 
 // The whole tree as UTF-8 .reg text ("Windows Registry Editor Version 5.00"): every key in
 // alphabetical order, values sorted, so equal trees give equal texts. Root keys appear only when
-// they hold values. Names holding a line feed cannot be written and come out broken.
+// they hold values. Names holding a line end cannot be written and come out broken.
 std::string exportRegText(const RegistryTree& tree);
 
 } // namespace kavri::sim

@@ -11,18 +11,18 @@ namespace {
 
 constexpr std::u16string_view insertionAnchors[] = {u"\t<Notification", u"\t<SwitchMode",
                                                     u"\t<NumbersList"};
+constexpr std::u16string_view valueEnds{u">\r\n\0", 4};
 
-// A value holds no ">" and no line break: either would end or split its entry.
-std::u16string_view storableValue(std::u16string_view value) {
-    return value.substr(0, std::min(value.size(), value.find_first_of(u">\r\n")));
-}
+using SearchText = FixedText<ConfigDocument::pathCapacity>;
+using WorkText = FixedText<ConfigDocument::textCapacity>;
 
-std::u16string joined(std::initializer_list<std::u16string_view> parts) {
-    std::u16string text;
-    for (const auto part : parts) {
-        text.append(part);
+// Units that save writes for `text`: carriage returns are dropped, each LF becomes CR LF.
+size_t savedLength(std::u16string_view text) {
+    size_t length = 0;
+    for (const char16_t unit : text) {
+        length += unit == u'\n' ? 2 : (unit == u'\r' ? 0 : 1);
     }
-    return text;
+    return length;
 }
 
 std::u16string withoutCarriageReturns(std::u16string_view text) {
@@ -48,6 +48,10 @@ std::u16string temporaryPathFor(std::u16string_view path) {
 
 } // namespace
 
+std::u16string_view storableValue(std::u16string_view value) {
+    return value.substr(0, std::min(value.size(), value.find_first_of(valueEnds)));
+}
+
 ConfigDocument::ConfigDocument(FileService& files) : files_(files) {}
 
 ConfigDocument::~ConfigDocument() {
@@ -57,7 +61,12 @@ ConfigDocument::~ConfigDocument() {
 
 int32_t ConfigDocument::load(std::u16string_view path) {
     release();
+    cutAtLoad_ = false;
     pathTooLong_ = !path_.assign(path);
+    if (path.empty()) {
+        lastOpen_ = OpenResult::Missing;
+        return 0;
+    }
     if (pathTooLong_) {
         lastOpen_ = OpenResult::Unreadable;
         return 0;
@@ -68,7 +77,9 @@ int32_t ConfigDocument::load(std::u16string_view path) {
     }
     const auto bytes = file_.bytes;
     const auto end = std::find(bytes.begin(), bytes.end(), uint8_t{0});
-    text_.assign(files_.decodeText(bytes.first(static_cast<size_t>(end - bytes.begin()))));
+    const bool fitted =
+        text_.assign(files_.decodeText(bytes.first(static_cast<size_t>(end - bytes.begin()))));
+    cutAtLoad_ = !fitted || end != bytes.end();
     return 1;
 }
 
@@ -76,15 +87,17 @@ ConfigDocument::EntryLookup ConfigDocument::findEntry(std::u16string_view key, E
     if (key.size() > maxKeyLength) {
         return EntryLookup::Missing;
     }
-    const std::u16string search = joined({u"<", key, u" :"});
+    SearchText search(u"<");
+    search.append(key);
+    search.append(u" :");
     const auto text = text_.view();
-    const size_t start = text.find(search);
+    const size_t start = text.find(search.view());
     if (start == std::u16string_view::npos) {
         return EntryLookup::Missing;
     }
     const size_t close = text.find(u'>', start);
     if (close == std::u16string_view::npos) {
-        return EntryLookup::Missing;
+        return EntryLookup::Unclosed;
     }
     const size_t colon = text.find(u':', start);
     if (colon == std::u16string_view::npos || colon + 2 > close) {
@@ -102,6 +115,7 @@ std::u16string_view ConfigDocument::valueOf(std::u16string_view key, int32_t key
     case EntryLookup::Unreadable:
         return {};
     case EntryLookup::Missing:
+    case EntryLookup::Unclosed:
         break;
     }
     return keyAsDefault == 1 ? key : std::u16string_view{};
@@ -118,31 +132,45 @@ int32_t ConfigDocument::setValue(std::u16string_view key, std::u16string_view va
         replaceRange(entry.valueStart, entry.valueEnd, stored);
         return 0;
     }
-    if (lookup == EntryLookup::Unreadable) {
+    if (lookup != EntryLookup::Missing) {
         return 0;
     }
     const auto text = text_.view();
-    const std::u16string entryText = joined({u"<", key, u" : ", stored, u">"});
     for (const auto anchor : insertionAnchors) {
         const size_t at = text.find(anchor);
         if (at != std::u16string_view::npos) {
-            insertAt(at, joined({u"\t", entryText, u"\n"}));
+            insertEntry(at, {u"\t<", key, u" : ", stored, u">\n"});
             return 0;
         }
     }
-    insertAt(text.size(), joined({entryText, u"\n\n"}));
+    insertEntry(text.size(), {u"<", key, u" : ", stored, u">\n\n"});
     return 0;
 }
 
+bool ConfigDocument::insertEntry(size_t position,
+                                 std::initializer_list<std::u16string_view> parts) {
+    WorkText entry;
+    for (const auto part : parts) {
+        if (!entry.append(part)) {
+            return false;
+        }
+    }
+    return insertAt(position, entry.view());
+}
+
+// Every change leaves a text that save writes whole and the next load reads whole.
 bool ConfigDocument::replaceRange(size_t start, size_t end, std::u16string_view replacement) {
     const auto text = text_.view();
-    if (text.size() - (end - start) + replacement.size() > FixedText<textCapacity>::maxLength) {
+    const size_t length = text.size() - (end - start) + replacement.size();
+    const size_t saved =
+        savedLength(text) - savedLength(text.substr(start, end - start)) + savedLength(replacement);
+    if (cutAtLoad_ || length > WorkText::maxLength || saved > WorkText::maxLength) {
         return false;
     }
-    std::u16string changed(text.substr(0, start));
-    changed += replacement;
-    changed += text.substr(end);
-    text_.assign(changed);
+    WorkText changed(text.substr(0, start));
+    changed.append(replacement);
+    changed.append(text.substr(end));
+    text_.assign(changed.view());
     return true;
 }
 
@@ -157,7 +185,8 @@ void ConfigDocument::replaceText(std::u16string_view text) {
 
 bool ConfigDocument::mayReplaceFile() const {
     // Settings that exist but could not be read are never overwritten by defaults.
-    return !pathTooLong_ && !path_.empty() && lastOpen_ != OpenResult::Unreadable;
+    // Nor is a file that load could only keep part of.
+    return !pathTooLong_ && !cutAtLoad_ && !path_.empty() && lastOpen_ != OpenResult::Unreadable;
 }
 
 int32_t ConfigDocument::save() {

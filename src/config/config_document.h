@@ -6,9 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 namespace kavri {
+
+// The part of a value that an entry can hold: it ends at the first ">", line break or NUL, any of
+// which would end or split its entry.
+std::u16string_view storableValue(std::u16string_view value);
 
 class ConfigDocument {
   public:
@@ -36,12 +41,15 @@ class ConfigDocument {
     std::u16string_view text() const { return text_.view(); }
     std::u16string_view path() const { return path_.view(); }
     OpenResult lastOpen() const { return lastOpen_; }
+    // True when load kept only part of the file: such a document is never changed or saved.
+    bool cutAtLoad() const { return cutAtLoad_; }
     void replaceText(std::u16string_view text);
     // Inserts `insertion` at `position`; false (and nothing changed) when it would not fit.
     bool insertAt(size_t position, std::u16string_view insertion);
 
   private:
-    enum class EntryLookup { Missing, Unreadable, Found };
+    // Unreadable: the ">" stands right after the colon. Unclosed: no ">" follows the key.
+    enum class EntryLookup { Missing, Unclosed, Unreadable, Found };
     struct Entry {
         size_t valueStart = 0;
         size_t valueEnd = 0;
@@ -51,6 +59,8 @@ class ConfigDocument {
     // The first entry of `key`; Unreadable when its ">" stands right after the colon.
     EntryLookup findEntry(std::u16string_view key, Entry& entry) const;
     bool replaceRange(size_t start, size_t end, std::u16string_view replacement);
+    // Inserts the entry made of `parts`, built in a fixed buffer.
+    bool insertEntry(size_t position, std::initializer_list<std::u16string_view> parts);
     void release();
     bool mayReplaceFile() const;
 
@@ -59,6 +69,7 @@ class ConfigDocument {
     FixedText<textCapacity> text_;
     FixedText<pathCapacity> path_;
     bool pathTooLong_ = false;
+    bool cutAtLoad_ = false;
     OpenResult lastOpen_ = OpenResult::Missing;
 };
 

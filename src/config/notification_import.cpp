@@ -44,7 +44,7 @@ void importSubkey(ConfigDocument& document, RegistryService& registry, RegistryK
         return;
     }
     const auto displayName = readText<notifications::nameCapacity>(registry, subkey, u"");
-    if (displayName.size() > 5) {
+    if (storableValue(displayName.view()).size() > 5) {
         const auto wave = readText<notifications::waveCapacity>(registry, subkey, u"Wave");
         addNotification(document, displayName.view(), wave.view());
     }
@@ -65,7 +65,11 @@ void importNotifications(ConfigDocument& document, RegistryService& registry) {
     registry.closeKey(root);
 }
 
-void addNotification(ConfigDocument& document, std::u16string_view name, std::u16string_view wave) {
+void addNotification(ConfigDocument& document, std::u16string_view fullName,
+                     std::u16string_view fullWave) {
+    // A registry value cannot end or split the entry: both are cut as entry values are.
+    const auto name = storableValue(fullName);
+    const auto wave = storableValue(fullWave);
     const auto text = document.text();
     if (text.empty() || text.find(name) != std::u16string_view::npos) {
         return;

@@ -23,8 +23,12 @@ int32_t builtInId(int32_t mode, bool checked, bool lock, bool large) {
     if (mode == 0) {
         return (lock ? lockSmall : settingsSmall) + (large ? 1 : 0);
     }
+    // Each set holds modes 1 to 7; a later mode would land on a picture of another set.
+    if (mode < 1 || mode > modesWithPictures) {
+        return none;
+    }
     const int32_t base = checked ? (large ? 137 : 130) : (large ? 123 : 116);
-    return saturate(int64_t{base} + mode);
+    return base + mode;
 }
 
 int32_t scaledSide(int32_t side, int32_t density) {
@@ -38,12 +42,16 @@ IconBar::IconBar(Platform& platform, ItemState& state) : platform_(platform), st
     readScreenDpi(platform_, state_);
 }
 
-std::u16string IconBar::iconFolder(InstanceHandle moduleHandle) const {
-    return std::u16string(folderOf(platform_.processes().moduleFileName(moduleHandle))) +
-           std::u16string(paths::iconFolder);
+std::u16string IconBar::iconFolder() const {
+    return dataPath(state_, paths::iconFolder);
 }
 
-ImageHandle IconBar::loadIconFile(std::u16string_view pathWithoutExtension) const {
+ImageHandle IconBar::loadIconFile(std::u16string_view folder, std::u16string_view name) const {
+    if (folder.empty()) {
+        return ImageHandle::None;
+    }
+    const std::u16string pathWithoutExtension =
+        std::u16string(folder) + u"\\" + std::u16string(name);
     for (const auto extension : iconExtensions) {
         const ImageHandle image = platform_.images().loadFile(std::u16string(pathWithoutExtension) +
                                                               std::u16string(extension));
@@ -54,8 +62,9 @@ ImageHandle IconBar::loadIconFile(std::u16string_view pathWithoutExtension) cons
     return ImageHandle::None;
 }
 
-int32_t IconBar::measure(InstanceHandle moduleHandle, int32_t which) {
-    const ImageHandle image = loadIconFile(iconFolder(moduleHandle) + u"\\1");
+// The pictures lie in the module folder that attach derived from the same library.
+int32_t IconBar::measure(InstanceHandle, int32_t which) {
+    const ImageHandle image = loadIconFile(iconFolder(), u"1");
     if (image != ImageHandle::None) {
         const auto size = platform_.images().size(image);
         iconWidth = size.width;
@@ -69,10 +78,9 @@ int32_t IconBar::measure(InstanceHandle moduleHandle, int32_t which) {
     return which == 1 ? iconHeight : iconWidth;
 }
 
-bool IconBar::lockChosen(InstanceHandle moduleHandle) const {
+bool IconBar::lockChosen() const {
     ConfigDocument phone(platform_.files());
-    phone.load(std::u16string(folderOf(platform_.processes().moduleFileName(moduleHandle))) +
-               std::u16string(paths::phoneDocument));
+    phone.load(dataPath(state_, paths::phoneDocument));
     FixedText<260> switchOption;
     phone.getValue(u"SwitchOption", switchOption, 0);
     return parseDecimal(switchOption.view()) == pictures::lockSwitchOption;
@@ -80,11 +88,10 @@ bool IconBar::lockChosen(InstanceHandle moduleHandle) const {
 
 ImageHandle IconBar::choosePicture(InstanceHandle moduleHandle, int32_t mode,
                                    int32_t checked) const {
-    const std::u16string folder = iconFolder(moduleHandle);
-    const bool lock = mode == 0 && lockChosen(moduleHandle);
+    const bool lock = mode == 0 && lockChosen();
     const std::u16string stem = mode == 0 ? (lock ? u"lock" : u"settings")
                                           : decimalText(mode) + (checked == 1 ? u"_checked" : u"");
-    const ImageHandle file = loadIconFile(folder + u"\\" + stem);
+    const ImageHandle file = loadIconFile(iconFolder(), stem);
     if (file != ImageHandle::None) {
         return file;
     }

@@ -17,8 +17,11 @@ constexpr int32_t lastId = 148;
 constexpr int32_t settingsSmall = 145;
 constexpr int32_t lockSmall = 147;
 constexpr int32_t lockSwitchOption = 10;
+constexpr int32_t modesWithPictures = 7;
+constexpr int32_t none = 0;
 
-// The built-in picture of a mode cell (mode from 1) or of the settings column (mode 0).
+// The built-in picture of a mode cell (modes 1 to 7) or of the settings column (mode 0); `none`
+// for any other mode.
 int32_t builtInId(int32_t mode, bool checked, bool lock, bool large);
 // The copy rectangle's side for a picture side v at a density: v x density / 96, rounded.
 int32_t scaledSide(int32_t side, int32_t density);
@@ -39,11 +42,11 @@ class IconBar {
     int32_t iconHeight = 32;
 
   private:
-    std::u16string iconFolder(InstanceHandle moduleHandle) const;
-    // The first of the four extensions that loads.
-    ImageHandle loadIconFile(std::u16string_view pathWithoutExtension) const;
+    std::u16string iconFolder() const;
+    // The first of the four extensions of folder\name that loads; none without a folder.
+    ImageHandle loadIconFile(std::u16string_view folder, std::u16string_view name) const;
     ImageHandle choosePicture(InstanceHandle moduleHandle, int32_t mode, int32_t checked) const;
-    bool lockChosen(InstanceHandle moduleHandle) const;
+    bool lockChosen() const;
 
     Platform& platform_;
     ItemState& state_;

@@ -35,9 +35,10 @@ std::optional<int32_t> fallbackUiMetric(Platform& platform, int32_t metric) {
 
 int32_t countModeDocuments(Platform& platform, const ItemState& state) {
     int32_t count = 0;
-    platform.files().findFiles(std::u16string(state.moduleFolder.view()) +
-                                   std::u16string(paths::modeDocumentWildcard),
-                               [&count](std::u16string_view) { ++count; });
+    const std::u16string wildcard = dataPath(state, paths::modeDocumentWildcard);
+    if (!wildcard.empty()) {
+        platform.files().findFiles(wildcard, [&count](std::u16string_view) { ++count; });
+    }
     return count;
 }
 
@@ -96,8 +97,7 @@ int32_t refreshLayout(Platform& platform, ItemState& state) {
     FixedText<260> defaultMode;
     {
         ConfigDocument phone(platform.files());
-        phone.load(std::u16string(state.moduleFolder.view()) +
-                   std::u16string(paths::phoneDocument));
+        phone.load(dataPath(state, paths::phoneDocument));
         phone.getValue(u"DefaultMode", defaultMode, 0);
     }
     state.modeCount = 0;

@@ -70,7 +70,7 @@ int32_t uiFontPixels(Platform& platform) {
 
 WorkText modeName(PaintRun& run) {
     ConfigDocument mode(run.platform.files());
-    mode.load(modeDocumentPath(run.state.moduleFolder.view(), run.state.currentMode));
+    mode.load(dataPath(run.state, modeDocumentPath({}, run.state.currentMode)));
     WorkText name;
     mode.getValue(u"Mode Name", name, 0);
     return name;
@@ -84,8 +84,7 @@ struct SignalLabels {
 
 SignalLabels signalLabels(PaintRun& run) {
     ConfigDocument language(run.platform.files());
-    language.load(std::u16string(run.state.moduleFolder.view()) +
-                  std::u16string(paths::languageDocument));
+    language.load(dataPath(run.state, paths::languageDocument));
     SignalLabels labels;
     language.getValue(u"No Operator", labels.noOperator, 1);
     language.getValue(u"Signal", labels.signal, 1);

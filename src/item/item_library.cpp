@@ -32,8 +32,12 @@ int32_t ItemLibrary::dllMain(InstanceHandle instance, uint32_t reason) {
 
 void ItemLibrary::attach(InstanceHandle instance) {
     state_.moduleHandle = instance;
-    const FixedText<260> libraryPath(platform_.processes().moduleFileName(instance));
-    state_.moduleFolder.assign(folderOf(libraryPath.view()));
+    // An empty path is the platform's answer for one that does not fit.
+    const std::u16string path = platform_.processes().moduleFileName(instance);
+    const FixedText<260> libraryPath(path);
+    const bool fits = !path.empty() && libraryPath.size() == path.size();
+    state_.libraryPathTooLong = fits ? 0 : 1;
+    state_.moduleFolder.assign(fits ? folderOf(libraryPath.view()) : std::u16string_view{});
 }
 
 void ItemLibrary::detach() {
@@ -45,15 +49,14 @@ void ItemLibrary::detach() {
 
 void ItemLibrary::readLabels() {
     ConfigDocument language(platform_.files());
-    language.load(std::u16string(state_.moduleFolder.view()) +
-                  std::u16string(paths::languageDocument));
+    language.load(dataPath(state_, paths::languageDocument));
     language.getValue(u"Use smaller icons or less modes", state_.tooManyModesText, 1);
     language.getValue(u"Mode", state_.modeLabel, 1);
 }
 
 void ItemLibrary::readPhoneSettings() {
     ConfigDocument phone(platform_.files());
-    phone.load(std::u16string(state_.moduleFolder.view()) + std::u16string(paths::phoneDocument));
+    phone.load(dataPath(state_, paths::phoneDocument));
     FixedText<260> value;
     phone.getValue(u"KavriTodayIcon", value, 0);
     state_.textMode = value == u"0" ? 1 : 0;
@@ -115,9 +118,10 @@ WindowHandle ItemLibrary::initializeCustomItem(TodayListItem* item, WindowHandle
 
     refreshLayout(platform_, state_);
     windows.invalidate(state_.itemWindow, nullptr, true);
-    if (firstRunSetup(state_.moduleFolder.view(), platform_.files(), platform_.registry()) == 1 &&
+    if (state_.libraryPathTooLong == 0 &&
+        firstRunSetup(state_.moduleFolder.view(), platform_.files(), platform_.registry()) == 1 &&
         findWindowByTitle(platform_, state_, today::trayTitle) == WindowHandle::None) {
-        launchCompanion(platform_, state_, setModeCommand(state_.currentMode));
+        launchCurrentMode(platform_, state_);
     }
     return state_.itemWindow;
 }

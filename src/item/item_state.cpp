@@ -8,4 +8,11 @@ namespace kavri {
 ItemState::ItemState() = default;
 ItemState::~ItemState() = default;
 
+std::u16string dataPath(const ItemState& state, std::u16string_view tail) {
+    if (state.libraryPathTooLong == 1) {
+        return {};
+    }
+    return std::u16string(state.moduleFolder.view()) + std::u16string(tail);
+}
+
 } // namespace kavri

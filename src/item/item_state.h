@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace kavri {
 
@@ -22,6 +24,8 @@ struct ItemState {
     // Handles and owned objects
     InstanceHandle moduleHandle = InstanceHandle::None;
     FixedText<260> moduleFolder;
+    // 1 when the library's path did not fit its 260-unit buffer: the folder is then unknown.
+    int32_t libraryPathTooLong = 0;
     WindowHandle itemWindow = WindowHandle::None;
     std::unique_ptr<IconBar> iconBar;
     std::unique_ptr<LineMonitor> lineMonitor;
@@ -63,5 +67,9 @@ struct ItemState {
     int32_t pickedByNavigation = 0;
     int32_t pickConfirmed = 0;
 };
+
+// The module folder followed by a fixed tail; empty when the folder is unknown, so that no
+// document or picture is looked for at the root instead.
+std::u16string dataPath(const ItemState& state, std::u16string_view tail);
 
 } // namespace kavri

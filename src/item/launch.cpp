@@ -34,6 +34,9 @@ WindowHandle findWindowByTitle(Platform& platform, ItemState& state, std::u16str
 }
 
 void launchCompanion(Platform& platform, const ItemState& state, std::u16string_view commandLine) {
+    if (state.libraryPathTooLong == 1) {
+        return; // the companion's folder is unknown
+    }
     // The program path is formatted into a 260-character buffer, so a long folder cuts it.
     FixedText<260> program(state.moduleFolder.view());
     program.append(programs::companion);
@@ -47,6 +50,12 @@ void launchControlPanel(Platform& platform) {
 
 std::u16string setModeCommand(int32_t mode) {
     return u"SetMode " + decimalText(mode);
+}
+
+void launchCurrentMode(Platform& platform, const ItemState& state) {
+    if (state.modeCount >= 1 && state.currentMode >= 1) {
+        launchCompanion(platform, state, setModeCommand(state.currentMode));
+    }
 }
 
 } // namespace kavri

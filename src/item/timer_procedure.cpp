@@ -15,7 +15,7 @@ void pickTick(Platform& platform, ItemState& state) {
         return;
     }
     if (state.pickConfirmed == 1) {
-        launchCompanion(platform, state, setModeCommand(state.currentMode));
+        launchCurrentMode(platform, state);
     } else {
         refreshLayout(platform, state);
         platform.windows().invalidate(state.itemWindow, nullptr, false);

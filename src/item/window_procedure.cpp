@@ -16,12 +16,22 @@ void startPickTimer(Platform& platform, ItemState& state) {
     state.pickTimerTicked = 0;
 }
 
+// A step always lands on a mode from 1 to the mode count, whatever mode a document stored; the
+// arithmetic is wide so that no stored value overflows it.
 void stepForward(ItemState& state) {
-    state.currentMode = state.currentMode + 1 > state.modeCount ? 1 : state.currentMode + 1;
+    const int64_t next = int64_t{state.currentMode} + 1;
+    state.currentMode = next > state.modeCount || next < 1 ? 1 : static_cast<int32_t>(next);
 }
 
 void stepBack(ItemState& state) {
-    state.currentMode = state.currentMode - 1 < 1 ? state.modeCount : state.currentMode - 1;
+    const int64_t previous = int64_t{state.currentMode} - 1;
+    state.currentMode = previous < 1 || previous > state.modeCount ? state.modeCount
+                                                                   : static_cast<int32_t>(previous);
+}
+
+// Without mode documents there is nothing to pick.
+bool hasModes(const ItemState& state) {
+    return state.modeCount >= 1;
 }
 
 bool heldDown(Platform& platform, WindowHandle window, Point point) {
@@ -56,11 +66,11 @@ void tapIconRow(Platform& platform, ItemState& state, int32_t x) {
     state.pickedByNavigation = 0;
     state.pickConfirmed = 0;
     invalidateRect(platform, state, belowModeAreaTop(platform, state));
-    launchCompanion(platform, state, setModeCommand(state.currentMode));
+    launchCurrentMode(platform, state);
 }
 
 void tapModeArea(Platform& platform, ItemState& state, int32_t x) {
-    if (state.modeCount <= 0) {
+    if (!hasModes(state)) {
         return;
     }
     if (state.textMode != 1) {
@@ -88,6 +98,9 @@ void handleTap(Platform& platform, ItemState& state, WindowHandle window, Point 
     if (state.oneLine == 1) {
         if (point.x >= screenWidth / 2) {
             launchControlPanel(platform);
+            return;
+        }
+        if (!hasModes(state)) {
             return;
         }
         state.pickConfirmed = 1;
@@ -119,6 +132,9 @@ void invalidateIconCells(Platform& platform, ItemState& state, uintptr_t key) {
 intptr_t handleNavigation(Platform& platform, ItemState& state, uintptr_t key) {
     if (key == keys::Up || key == keys::Down) {
         return 0;
+    }
+    if (!hasModes(state)) {
+        return 1;
     }
     if (key == keys::Right || key == keys::Left) {
         state.pickedByNavigation = 1;

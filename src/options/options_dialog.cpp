@@ -49,7 +49,7 @@ constexpr size_t rowBeforeCommonControls = 12;
 constexpr size_t upDownRow = 15;
 
 std::u16string phonePath(const ItemState& state) {
-    return std::u16string(state.moduleFolder.view()) + std::u16string(paths::phoneDocument);
+    return dataPath(state, paths::phoneDocument);
 }
 
 } // namespace
@@ -118,8 +118,7 @@ void OptionsDialog::raiseToFullScreen(WindowHandle dialog) {
 void OptionsDialog::createControls(WindowHandle dialog) {
     const int32_t s = scaleForDensity(state_.dpiX);
     ConfigDocument language(platform_.files());
-    language.load(std::u16string(state_.moduleFolder.view()) +
-                  std::u16string(paths::languageDocument));
+    language.load(dataPath(state_, paths::languageDocument));
     for (size_t row = 1; row <= std::size(controlRows); ++row) {
         const ControlRow& control = controlRows[row - 1];
         if (row == rowBeforeCommonControls + 1) {

@@ -56,7 +56,7 @@ TEST(SetupCommand, ABadRegistryFileStopsBeforeTheDeviceIsTouched) {
         std::filesystem::path file;
         std::string said;
     } cases[] = {{folder.path() / "bad.reg", (folder.path() / "bad.reg").string() + ":4: "},
-                 {folder.path() / "missing.reg", (folder.path() / "missing.reg").string() + ":0: cannot read"}};
+                 {folder.path() / "missing.reg", (folder.path() / "missing.reg").string() + ": does not exist"}};
     for (const auto& c : cases) {
         std::ostringstream output;
         std::ostringstream errors;

@@ -97,7 +97,8 @@ TEST_F(ConfigDocumentTest, SetValueReplacesOrPlacesEntries) {
         {u"<A : 1>", u"A", u"a>b", u"<A : a>"},
         {u"<A : 1>", u"A", u"line\r\nbreak", u"<A : line>"},
         {u"<A :>", u"A", u"v", u"<A :>"},
-        {u"<A : open", u"A", u"v", u"<A : open<A : v>\n\n"},
+        {u"<A : open", u"A", u"v", u"<A : open"},
+        {u"<A : 1>", u"A", std::u16string_view(u"a\0b>", 4), u"<A : a>"},
     };
     for (const auto& c : cases) {
         documentWith(c.before).setValue(c.key, c.value);
@@ -120,6 +121,55 @@ TEST_F(ConfigDocumentTest, ChangesThatWouldPassTheCapacityChangeNothing) {
     const std::u16string tooLongKey(147, u'k');
     documentWith(u"<A : 1>").setValue(tooLongKey, u"v");
     EXPECT_EQ(document.text(), u"<A : 1>");
+}
+
+TEST_F(ConfigDocumentTest, ChangesKeepTheSavedBytesWithinTheCapacity) {
+    // LF-only lines grow on save, where each becomes CR LF.
+    const std::u16string lines = u"<A : 1>\n" + std::u16string(5488, u'x');
+    documentWith(lines).setValue(u"A", u"123");
+    EXPECT_EQ(document.text(), u"<A : 123>\n" + std::u16string(5488, u'x'));
+    document.setValue(u"A", u"1234");
+    document.setValue(u"B", u"");
+    EXPECT_EQ(document.text(), u"<A : 123>\n" + std::u16string(5488, u'x'));
+    document.save();
+    EXPECT_EQ(readHostFile(hostDocument()).size(), 5499u);
+    ConfigDocument again(files);
+    ASSERT_EQ(again.load(documentPath), 1);
+    EXPECT_FALSE(again.cutAtLoad());
+    EXPECT_EQ(again.text(), u"<A : 123>\r\n" + std::u16string(5488, u'x'));
+}
+
+TEST_F(ConfigDocumentTest, ADocumentCutAtLoadIsNeverChangedOrSaved) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"longer than the text", "<A : 1>\r\n" + std::string(100000, 'a')},
+        {"UTF-16", std::string("<\0A\0 \0:\0 \0"
+                               "1\0>\0",
+                               14)},
+        {"stray NUL", std::string("<A : 1>\0<B : 2>", 15)},
+        {"NUL at the end", std::string("<A : 1>\0", 8)},
+    };
+    for (const auto& c : cases) {
+        writeHostFile(hostDocument(), c.bytes);
+        ConfigDocument cut(files);
+        ASSERT_EQ(cut.load(documentPath), 1) << c.name;
+        EXPECT_TRUE(cut.cutAtLoad()) << c.name;
+        const std::u16string before(cut.text());
+        cut.setValue(u"A", u"2");
+        cut.setValue(u"New", u"v");
+        EXPECT_EQ(cut.text(), before) << c.name;
+        cut.save();
+        EXPECT_EQ(readHostFile(hostDocument()), c.bytes) << c.name;
+    }
+
+    writeHostFile(hostDocument(), "<A : 1>" + std::string(5499 - 7, 'a'));
+    ASSERT_EQ(document.load(documentPath), 1);
+    EXPECT_FALSE(document.cutAtLoad());
+    document.setValue(u"A", u"2");
+    document.save();
+    EXPECT_EQ(readHostFile(hostDocument()), "<A : 2>" + std::string(5499 - 7, 'a'));
 }
 
 TEST_F(ConfigDocumentTest, LoadKeepsTheFirstUnitsOfALongFileAndStopsAtNul) {

@@ -190,5 +190,23 @@ TEST_F(FirstRunTest, ModeDocumentsOfAFirstStartCarryTheNotifications) {
     EXPECT_TRUE(mode.ends_with("\t\t<Wave : \\Windows\\Alarm1.wav>\r\n<\\Mode>"));
 }
 
+// Long and odd registry names: each is cut as an entry value is, and the entries that do not fit
+// are left out, so that every mode document loads again whole.
+TEST_F(FirstRunTest, OddAndManyNotificationsGiveDocumentsThatLoadWhole) {
+    ASSERT_FALSE(sim::importRegText(tree, fixture("notifications_odd.reg")).has_value());
+    ASSERT_EQ(setup(), 1);
+    for (int mode = 1; mode <= 5; ++mode) {
+        const std::string tail = "KavriModes/KavriMode" + std::to_string(mode) + ".txt";
+        const std::string bytes = read(tail);
+        EXPECT_LE(bytes.size(), 5499u) << tail;
+        EXPECT_TRUE(bytes.ends_with("<\\Mode>")) << tail;
+        ConfigDocument document(files);
+        ASSERT_EQ(document.load(modeDocumentPath(moduleFolder, mode)), 1);
+        EXPECT_FALSE(document.cutAtLoad()) << tail;
+    }
+    EXPECT_EQ(read("KavriModes/KavriMode1.txt"),
+              withPasswordDigit(fixture("KavriMode1_odd.golden")));
+}
+
 } // namespace
 } // namespace kavri

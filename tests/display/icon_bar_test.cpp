@@ -68,11 +68,14 @@ TEST(BuiltInIds, FollowTheTableForModesSettingsAndLock) {
         {0, false, false, true, 146},
         {0, false, true, false, 147},
         {0, false, true, true, 148},
-        {0, true, false, false, 145},  // the settings column has no checked state
-        {8, false, false, false, 124}, // the arithmetic runs on into the next set
-        {32, false, false, false, 148},
-        {33, false, false, false, 149},
-        {INT32_MAX, true, false, true, INT32_MAX},
+        {0, true, false, false, 145}, // the settings column has no checked state
+        // Past the seventh mode no built-in picture belongs to the mode.
+        {8, false, false, false, pictures::none},
+        {8, true, false, true, pictures::none},
+        {32, false, false, false, pictures::none},
+        {-1, false, false, false, pictures::none},
+        {INT32_MAX, true, false, true, pictures::none},
+        {INT32_MIN, false, false, false, pictures::none},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(pictures::builtInId(row.mode, row.checked, row.lock, row.large), row.id)
@@ -118,21 +121,16 @@ INSTANTIATE_TEST_SUITE_P(
                       DensityCase{"At192", largeScreen, 64, 128, 126, 140, 146, 148}),
     display_test::CaseName());
 
-TEST(BuiltInPictures, ModeEightAt96IsTheLargePictureOfModeOne) {
-    auto session = startedItem(smallScreen);
-    const auto images = drawnImages(*session, 8, 0, 0);
-    EXPECT_EQ(sourceOf(images), "res:124");
-    ASSERT_EQ(images.size(), 1u);
-    EXPECT_EQ(images[0]["w"], 64);
-    EXPECT_EQ(images[0]["h"], 64);
-}
-
-TEST(BuiltInPictures, AnIdBeyondTheLastDrawsNothing) {
-    auto session = startedItem(smallScreen);
-    EXPECT_EQ(sourceOf(drawnImages(*session, 32, 0, 0)), "res:148");
-    EXPECT_TRUE(drawnImages(*session, 33, 0, 0).empty());
-    EXPECT_TRUE(drawnImages(*session, 19, 1, 0).empty()); // 130 + 19
-    EXPECT_EQ(session->phone().deviceImages.liveCount(), 0u);
+TEST(BuiltInPictures, AModePastTheSeventhDrawsOnlyItsOwnFile) {
+    for (const auto& screen : {smallScreen, largeScreen}) {
+        auto session = startedItem(screen);
+        EXPECT_TRUE(drawnImages(*session, 8, 0, 0).empty());
+        EXPECT_TRUE(drawnImages(*session, 8, 1, 0).empty());
+        EXPECT_TRUE(drawnImages(*session, 19, 1, 0).empty());
+        ASSERT_TRUE(writePngIcon(*session, u"8.png", 20, 20));
+        EXPECT_EQ(sourceOf(drawnImages(*session, 8, 0, 0)), iconSource(u"8.png"));
+        EXPECT_EQ(session->phone().deviceImages.liveCount(), 0u);
+    }
 }
 
 TEST(SettingsPicture, LockOnlyForSwitchOptionTen) {

@@ -1,9 +1,12 @@
 // The library's attach and detach routine and its entry point, on the simulated phone.
 #include "display/icon_bar.h"
+#include "item/item_library.h"
 #include "item/item_test_support.h"
 #include "item/today_contract.h"
 #include "item/window_procedure.h"
 
+#include <array>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace kavri {
@@ -216,6 +219,40 @@ TEST(Attach, APathWithoutABackslashLeavesAnEmptyFolder) {
     EXPECT_EQ(launches[0]["program"], "\\KavriTools.exe");
 }
 
+// A library path that does not fit its buffer, or that the platform could not give: the folder
+// is unknown, and the item reads and writes nothing rather than use the root.
+TEST(Attach, ALibraryPathTooLongForItsBufferReadsAndWritesNothing) {
+    const std::u16string longPath = u"\\" + std::u16string(250, u'f') + u"\\KavriToday.dll";
+    for (const auto& path : {longPath, std::u16string()}) {
+        SimSession session;
+        session.host().setModulePath(path);
+        session.run(test::writeDocument("KavriModes\\KavriPhone.txt",
+                                        {"DefaultMode : 2", "KavriOneLine : 1"}) +
+                    test::writeDocument("\\KavriModes\\KavriPhone.txt", {"KavriOneLine : 1"}) +
+                    test::writeDocument("\\KavriLang\\KavriLang.txt", {"Mode : Root"}));
+        const size_t mark = session.mark();
+        session.run("start\ntap 60 50\nwait 4000\nselect\nkey right\naction\nwait 4000\n"
+                    "options open\noptions click \"Date\"\noptions ok");
+        EXPECT_EQ(session.state().libraryPathTooLong, 1);
+        EXPECT_TRUE(session.state().moduleFolder.empty());
+        for (const auto& write : session.eventsSince(mark, "file-write")) {
+            // The Today screen's own copy of the library is all that is written.
+            EXPECT_TRUE(write["path"].get<std::string>().ends_with("\\KavriToday.dll"))
+                << write.dump();
+        }
+        EXPECT_TRUE(session.eventsSince(mark, "launch").empty());
+        EXPECT_EQ(session.state().oneLine, 0);
+        EXPECT_EQ(session.state().modeLabel.view(), u"Mode");
+        EXPECT_EQ(session.state().modeCount, 4);
+        for (const auto& paint : session.events("paint")) {
+            for (const auto& op : paint["ops"]) {
+                EXPECT_FALSE(op.contains("source") &&
+                             op["source"].get<std::string>().starts_with("file:"));
+            }
+        }
+    }
+}
+
 TEST(FirstStart, TheCompanionStartsOnceUnlessItsTrayWindowExists) {
     const struct {
         std::string_view window;
@@ -272,6 +309,90 @@ TEST(EntryPoint, ARepeatedCallReleasesThePreviousObjects) {
     EXPECT_NE(session.state().itemWindow, first);
     EXPECT_NE(session.state().lineMonitor, nullptr);
     EXPECT_NE(session.state().iconBar, nullptr);
+}
+
+// The record as the Today screen lays it out, set byte by byte at the platform's offsets, which
+// are the same for 32-bit and 64-bit pointers up to hinstDLL. The item reads fEnabled (76) and
+// hinstDLL (608), never dwOrder (68), and writes only cyp (72).
+class PlatformRecord {
+  public:
+    PlatformRecord() {
+        bytes_.fill(0xA5);
+        put<uint32_t>(64, 4);   // tlit: a custom item
+        put<uint32_t>(68, 1);   // dwOrder
+        put<uint32_t>(72, 0);   // cyp
+        put<uint32_t>(76, 0);   // fEnabled
+        put<uintptr_t>(608, 0); // hinstDLL
+    }
+    template <typename Value> void put(size_t offset, Value value) {
+        std::memcpy(bytes_.data() + offset, &value, sizeof value);
+    }
+    template <typename Value> Value get(size_t offset) const {
+        Value value{};
+        std::memcpy(&value, bytes_.data() + offset, sizeof value);
+        return value;
+    }
+    TodayListItem* record() { return reinterpret_cast<TodayListItem*>(bytes_.data()); }
+    const std::array<uint8_t, sizeof(TodayListItem)>& bytes() const { return bytes_; }
+
+  private:
+    alignas(TodayListItem) std::array<uint8_t, sizeof(TodayListItem)> bytes_{};
+};
+
+TEST(TodayRecord, TheEntryPointReadsEnabledAndTheInstanceWhereThePlatformPutsThem) {
+    SimSession session;
+    session.run("start");
+    ItemLibrary& library = *session.host().library();
+    const WindowHandle parent =
+        session.phone().windowManager.find(session.host().itemWindow())->parent;
+    const uintptr_t instance = handleValue(session.state().moduleHandle);
+
+    PlatformRecord disabled;
+    EXPECT_EQ(library.initializeCustomItem(disabled.record(), parent), WindowHandle::None);
+
+    PlatformRecord enabled;
+    enabled.put<uint32_t>(76, 1);
+    enabled.put<uintptr_t>(608, instance + 0x10);
+    EXPECT_NE(library.initializeCustomItem(enabled.record(), parent), WindowHandle::None);
+    EXPECT_EQ(handleValue(session.state().moduleHandle), instance + 0x10);
+}
+
+TEST(TodayRecord, TheRefreshQueryWritesOnlyTheHeightWhereThePlatformPutsIt) {
+    SimSession session;
+    session.run("start");
+    auto& windows = session.phone().windowManager;
+    windows.sendMessage(session.host().itemWindow(), today::ClearCache, 0, 0);
+    PlatformRecord record;
+    record.put<uint32_t>(76, 1);
+    const auto before = record.bytes();
+    EXPECT_EQ(windows.sendMessage(session.host().itemWindow(), today::QueryRefreshCache,
+                                  reinterpret_cast<uintptr_t>(record.record()), 0),
+              1);
+    EXPECT_EQ(record.get<uint32_t>(72), static_cast<uint32_t>(session.state().itemHeight));
+    for (size_t at = 0; at < before.size(); ++at) {
+        if (at < 72 || at >= 76) {
+            EXPECT_EQ(record.bytes()[at], before[at]) << "byte " << at;
+        }
+    }
+}
+
+TEST(TodayRecord, BothHostsFillTheRecordAsTheTodayScreenDoes) {
+    const TodayListItem record = customItemRecord(u"KavriToday", u"\\Program Files\\Kavri\\K.dll",
+                                                  3, static_cast<InstanceHandle>(0x400000), true);
+    EXPECT_EQ(std::u16string_view(record.szName), u"KavriToday");
+    EXPECT_EQ(std::u16string_view(record.szDLLPath), u"\\Program Files\\Kavri\\K.dll");
+    EXPECT_EQ(record.tlit, TodayItemType::Custom);
+    EXPECT_EQ(record.dwOrder, 3u);
+    EXPECT_EQ(record.fEnabled, 1);
+    EXPECT_EQ(handleValue(record.hinstDLL), 0x400000u);
+    EXPECT_EQ(record.dwSelectability, 0u);
+
+    const std::u16string longName(40, u'n');
+    const std::u16string longPath(300, u'p');
+    const TodayListItem cut = customItemRecord(longName, longPath, 0, InstanceHandle::None, false);
+    EXPECT_EQ(std::u16string_view(cut.szName), longName.substr(0, 31));
+    EXPECT_EQ(std::u16string_view(cut.szDLLPath), longPath.substr(0, 259));
+    EXPECT_EQ(cut.fEnabled, 0);
 }
 
 } // namespace

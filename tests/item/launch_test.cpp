@@ -41,10 +41,11 @@ TEST(FindWindowByTitle, ComparesTheFirst259Characters) {
               WindowHandle::None);
 }
 
+// The library's path fits its buffer; the companion's longer name does not.
 TEST(LaunchCompanion, CutsTheProgramPathAt259Characters) {
     const std::string folder = "\\" + std::string(250, 'f');
     SimSession session;
-    session.run("module " + test::quoted(folder + "\\KavriToday.dll") + "\nstart\ntap 10 50");
+    session.run("module " + test::quoted(folder + "\\K.dll") + "\nstart\ntap 10 50");
     ASSERT_EQ(session.state().moduleFolder.size(), folder.size());
     const auto launches = session.events("launch");
     ASSERT_EQ(launches.size(), 1u);

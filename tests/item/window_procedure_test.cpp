@@ -3,6 +3,7 @@
 #include "item/item_test_support.h"
 #include "item/today_contract.h"
 #include "item/window_procedure.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,52 @@ TEST(Taps, WithoutModeDocumentsATapInTheModeAreaDoesNothing) {
         EXPECT_TRUE(session.eventsSince(mark, "kill-timer").empty()) << layout;
         EXPECT_TRUE(session.eventsSince(mark, "invalidate").empty()) << layout;
         EXPECT_EQ(session.state().currentMode, 2) << layout;
+    }
+}
+
+// Without mode documents no road picks a mode: nothing sends "SetMode" or stores a mode.
+TEST(NoModes, NavigationTheActionKeyAndTapsPickNothing) {
+    for (const auto* layout : {"KavriTodayIcon : 1", "KavriTodayIcon : 0", "KavriOneLine : 1"}) {
+        SimSession session;
+        session.run(device(0, 2, {layout}) + "start\nselect");
+        ASSERT_EQ(session.state().modeCount, 0);
+        const size_t mark = session.mark();
+        session.run("key right\nkey left\naction\ntap 60 15\nkey left\nwait 4000\naction\n"
+                    "tap 30 15\nwait 4000");
+        for (const auto& line : session.launchesSince(mark)) {
+            EXPECT_FALSE(line.starts_with("SetMode")) << line << " with " << layout;
+        }
+        EXPECT_TRUE(session.eventsSince(mark, "set-timer").empty()) << layout;
+        EXPECT_EQ(session.state().currentMode, 2) << layout;
+        EXPECT_EQ(session.state().pickedByNavigation, 0) << layout;
+        const auto phone =
+            test::readHostFile(session.moduleHostFolder() / "KavriModes" / "KavriPhone.txt");
+        EXPECT_NE(phone.find("<DefaultMode : 2>"), std::string::npos) << layout;
+    }
+}
+
+// A stored mode far outside the cells steps onto a cell, with no overflow on the way.
+TEST(Navigation, StepsFromAnyStoredModeLandOnACell) {
+    const struct {
+        const char* stored;
+        const char* key;
+        int32_t mode;
+    } cases[] = {
+        {"2147483647", "right", 1}, {"2147483647", "left", 5}, {"-2147483648", "right", 1},
+        {"-2147483648", "left", 5}, {"-7", "right", 1},        {"9", "left", 5},
+        {"0", "right", 1},          {"0", "left", 5},          {"5", "right", 1},
+    };
+    for (const auto* layout : {"KavriTodayIcon : 1", "KavriTodayIcon : 0", "KavriOneLine : 1"}) {
+        for (const auto& c : cases) {
+            SimSession session;
+            session.run(test::phoneSettings({std::string("DefaultMode : ") + c.stored, layout}) +
+                        test::modeDocuments(5) + "companion absent\nstart\nselect");
+            const size_t mark = session.mark();
+            session.run(std::string("key ") + c.key + "\naction\nwait 3000");
+            EXPECT_EQ(session.state().currentMode, c.mode) << c.stored << " " << c.key << layout;
+            EXPECT_EQ(session.launchesSince(mark), Lines{"SetMode " + std::to_string(c.mode)})
+                << c.stored << " " << c.key << " " << layout;
+        }
     }
 }
 

@@ -105,8 +105,7 @@ TEST_P(RegBadTextTest, IsRefusedNamingTheLine) {
     ASSERT_NE(error, std::nullopt);
     EXPECT_EQ(error->line, GetParam().line);
     EXPECT_THAT(error->message, HasSubstr(GetParam().message));
-    EXPECT_THAT(error->message,
-                ::testing::StartsWith("line " + std::to_string(GetParam().line) + ": "));
+    EXPECT_THAT(error->message, ::testing::Not(::testing::StartsWith("line ")));
     EXPECT_TRUE(tree == RegistryTree{});
 }
 
@@ -156,6 +155,73 @@ TEST(RegImport, AcceptsBothHeadersWithBomBlanksAndCrLf) {
         RegistryTree tree;
         EXPECT_EQ(importRegText(tree, text), std::nullopt) << text;
         EXPECT_TRUE(tree.keyExists(kUser, u"T")) << text;
+    }
+}
+
+struct EncodedText {
+    std::string name;
+    std::string text;
+};
+
+void PrintTo(const EncodedText& encoded, std::ostream* out) {
+    *out << encoded.name;
+}
+
+class RegEncodingTest : public ::testing::TestWithParam<EncodedText> {};
+
+// Each text holds the key T with "v" = "é€" and "w" = dword 1, in another encoding or line end.
+TEST_P(RegEncodingTest, ReadsTheSameValues) {
+    RegistryTree tree;
+    const auto error = importRegText(tree, GetParam().text);
+    ASSERT_EQ(error, std::nullopt) << error->line << ": " << error->message;
+    ASSERT_NE(tree.value(kUser, u"T", u"v"), nullptr);
+    EXPECT_EQ(*tree.value(kUser, u"T", u"v"), stringValue(u"\u00E9\u20AC"));
+    ASSERT_NE(tree.value(kUser, u"T", u"w"), nullptr);
+    EXPECT_EQ(*tree.value(kUser, u"T", u"w"), dwordValue(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EncodingsAndLineEnds, RegEncodingTest,
+    ::testing::Values(
+        EncodedText{"regedit4_in_windows_1252",
+                    "REGEDIT4\r\n\r\n[HKCU\\T]\r\n\"v\"=\"\xE9\x80\"\r\n\"w\"=dword:1\r\n"},
+        EncodedText{"regedit4_after_blank_lines",
+                    "\r\n  REGEDIT4  \n[HKCU\\T]\n\"v\"=\"\xE9\x80\"\n"
+                    "\"w\"=dword:1"},
+        EncodedText{
+            "regedit4_in_utf8_after_bom",
+            "\xEF\xBB\xBFREGEDIT4\n[HKCU\\T]\n\"v\"=\"\xC3\xA9\xE2\x82\xAC\"\n\"w\"=dword:1"},
+        EncodedText{"version5_in_utf8", withHeader("[HKCU\\T]\n\"v\"=\"\xC3\xA9\xE2\x82\xAC\"\n"
+                                                   "\"w\"=dword:1\n")},
+        EncodedText{"version5_in_utf16le",
+                    utf16LeWithBom(u"Windows Registry Editor Version 5.00\r\n\r\n[HKCU\\T]\r\n"
+                                   u"\"v\"=\"\u00E9\u20AC\"\r\n\"w\"=dword:1\r\n")},
+        EncodedText{
+            "cr_only_in_utf8",
+            "Windows Registry Editor Version 5.00\r\r[HKCU\\T]\r\"v\"=\"\xC3\xA9\xE2\x82\xAC\"\r"
+            "\"w\"=dword:1\r"},
+        EncodedText{"cr_only_in_windows_1252",
+                    "REGEDIT4\r[HKCU\\T]\r\"v\"=\"\xE9\x80\"\r\"w\"=dword:1"},
+        EncodedText{"cr_only_in_utf16le",
+                    utf16LeWithBom(u"Windows Registry Editor Version 5.00\r[HKCU\\T]\r"
+                                   u"\"v\"=\"\u00E9\u20AC\"\r\"w\"=\\\r  dword:1\r")},
+        EncodedText{"mixed_line_ends", withHeader("[HKCU\\T]\r\n\"v\"=\"\xC3\xA9\xE2\x82\xAC\"\r"
+                                                  "\"w\"=dword:1\n")}),
+    [](const auto& each) { return each.param.name; });
+
+TEST(RegImport, CountsEveryKindOfLineEnd) {
+    const struct {
+        std::string text;
+        size_t line;
+    } cases[] = {{"REGEDIT4\r\r[HKCU\\T]\r\"v\"=dword:x\r", 4},
+                 {"REGEDIT4\r\n\r[HKCU\\T]\n\r\n\"v\"=dword:x", 5},
+                 {utf16LeWithBom(u"REGEDIT4\r\r\n[HKCU\\T]\r\"v\"=dword:x"), 4}};
+    for (const auto& c : cases) {
+        RegistryTree tree;
+        const auto error = importRegText(tree, c.text);
+        ASSERT_NE(error, std::nullopt);
+        EXPECT_EQ(error->line, c.line);
+        EXPECT_EQ(error->message, "dword value needs 1 to 8 hex digits");
     }
 }
 
@@ -232,7 +298,8 @@ TEST(RegImport, RefusesDamagedUtf16Le) {
     RegistryTree tree;
     const auto loneSurrogate = importRegText(tree, utf16LeWithBom(good + u"\"v\"=\"\xD800\"\n"));
     ASSERT_NE(loneSurrogate, std::nullopt);
-    EXPECT_EQ(loneSurrogate->message, "line 3: the text is not valid UTF-16");
+    EXPECT_EQ(loneSurrogate->line, 3u);
+    EXPECT_EQ(loneSurrogate->message, "the text is not valid UTF-16");
     const auto halfUnit = importRegText(tree, utf16LeWithBom(good) + "x");
     ASSERT_NE(halfUnit, std::nullopt);
     EXPECT_EQ(halfUnit->line, 3u);

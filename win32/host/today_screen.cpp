@@ -84,10 +84,9 @@ bool TodayScreen::start(bool enabled) {
     if (!load()) {
         return false;
     }
-    record_ = TodayListItem{};
-    std::copy_n(u"KavriToday", 10, record_.szName);
-    record_.fEnabled = enabled ? 1 : 0;
-    record_.hinstDLL = win32::toHandle<InstanceHandle>(library_);
+    const std::u16string path(libraryPath_.begin(), libraryPath_.end());
+    record_ = customItemRecord(today::itemClass, path, 0, win32::toHandle<InstanceHandle>(library_),
+                               enabled);
     item_ = entryPoint_(&record_, host_);
     pumpPending();
     return true;

@@ -5,6 +5,7 @@
 #include "services/native.h"
 #include "services/win32_platform.h"
 
+#include <type_traits>
 #include <windows.h>
 
 namespace {
@@ -31,3 +32,9 @@ extern "C" INT_PTR CALLBACK CustomItemOptionsDlgProc(HWND dialog, UINT message, 
     return theLibrary.optionsDialogProcedure(toHandle<kavri::WindowHandle>(dialog), message, wParam,
                                              lParam);
 }
+
+// Export 241 is the platform's dialog procedure, its message words as wide as a pointer.
+static_assert(std::is_same_v<decltype(&CustomItemOptionsDlgProc), DLGPROC>);
+static_assert(std::is_same_v<WPARAM, uintptr_t> && std::is_same_v<LPARAM, intptr_t>);
+static_assert(std::is_same_v<decltype(&kavri::ItemLibrary::optionsDialogProcedure),
+                             kavri::OptionsDialogProcedure kavri::ItemLibrary::*>);

@@ -1,0 +1,130 @@
+#include "host_files.h"
+
+#include <cerrno>
+#include <fstream>
+#include <set>
+#include <system_error>
+
+namespace kavri::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kShownPathBytes = 120;
+
+// A path as said in a message: cut when it is too long to read.
+std::string shown(const fs::path& path) {
+    const std::string text = path.string();
+    return text.size() > kShownPathBytes ? text.substr(0, kShownPathBytes) + "..." : text;
+}
+
+// The reason no folder can be made at the path, or nullopt when one exists or can be made.
+std::optional<std::string> folderBlocked(const fs::path& path) {
+    for (fs::path at = path; !at.empty(); at = at.parent_path()) {
+        std::error_code error;
+        const auto status = fs::status(at, error);
+        if (status.type() == fs::file_type::directory) {
+            return std::nullopt;
+        }
+        if (status.type() != fs::file_type::not_found) {
+            return error ? error.message()
+                         : shown(at) + " is a file, so no folder can be made there";
+        }
+        if (at == at.parent_path()) {
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> checkFolderArgument(const fs::path& path, std::string_view option) {
+    if (path.empty()) {
+        return std::string(option) + " needs a folder name";
+    }
+    if (const auto blocked = folderBlocked(path)) {
+        return std::string(option) + " " + shown(path) + ": " + *blocked;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> checkFileArgument(const fs::path& path, std::string_view option) {
+    if (path.empty() || !path.has_filename()) {
+        return std::string(option) + " needs a file name, not '" + shown(path) + "'";
+    }
+    std::error_code error;
+    if (fs::is_directory(path, error)) {
+        return std::string(option) + " " + shown(path) + ": is a folder, not a file";
+    }
+    if (const auto blocked = folderBlocked(path.parent_path())) {
+        return std::string(option) + " " + shown(path) + ": " + *blocked;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> checkDeviceFolder(const fs::path& device) {
+    const auto registry = device / "registry.reg";
+    std::error_code error;
+    const auto status = fs::symlink_status(registry, error);
+    if (status.type() == fs::file_type::not_found || status.type() == fs::file_type::regular) {
+        return std::nullopt;
+    }
+    return shown(registry) + ": " +
+           (error ? error.message() : "is not a plain file; the phone keeps its registry there");
+}
+
+std::optional<ScenarioError> checkShotPaths(const Scenario& scenario, const fs::path& out) {
+    std::set<fs::path> shots;
+    for (const auto& command : scenario.commands) {
+        if (command.name == "shot") {
+            shots.insert(fs::path(command.words.back()).lexically_normal());
+        }
+    }
+    for (const auto& command : scenario.commands) {
+        if (command.name != "shot") {
+            continue;
+        }
+        const auto name = fs::path(command.words.back()).lexically_normal();
+        std::error_code error;
+        std::optional<std::string> blocked;
+        if (fs::is_directory(out / name, error)) {
+            blocked = "is a folder";
+        } else if (const auto folder = folderBlocked((out / name).parent_path())) {
+            blocked = *folder;
+        }
+        for (auto at = name.parent_path(); !blocked && !at.empty(); at = at.parent_path()) {
+            if (shots.contains(at)) {
+                blocked = "another screenshot of the scenario is named " + at.string();
+            }
+        }
+        if (blocked) {
+            return ScenarioError{scenario.file, command.line,
+                                 "the screenshot " + shown(out / name) +
+                                     " cannot be written: " + *blocked};
+        }
+    }
+    return std::nullopt;
+}
+
+std::string whyNotWritable(const fs::path& folder) {
+    const auto probe = folder / "~kavri-write-probe.tmp";
+    std::ofstream out(probe, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        return lastFailure();
+    }
+    out << 'x';
+    out.flush();
+    const std::string reason = out ? "the write failed" : lastFailure();
+    out.close();
+    std::error_code ignored;
+    fs::remove(probe, ignored);
+    return reason;
+}
+
+std::string lastFailure() {
+    return errno == 0 ? std::string("the write failed") : std::generic_category().message(errno);
+}
+
+} // namespace kavri::app
