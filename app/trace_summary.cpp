@@ -18,34 +18,39 @@ void TraceSummary::write(std::string_view event, std::string_view line) {
     }
     const auto fields = nlohmann::json::parse(line);
     if (event == "file-write") {
-        const auto path = fields["path"].get<std::string>();
-        if (writes_[path]++ == 0) {
-            writeOrder_.push_back(path);
-        }
+        writes_.add(fields["path"].get<std::string>());
     } else if (event == "launch") {
-        launches_.push_back(fields["program"].get<std::string>() + " \"" +
-                            fields["cmdline"].get<std::string>() + "\"" +
-                            (fields["started"].get<bool>() ? "" : " (could not start)"));
+        launches_.add(fields["program"].get<std::string>() + " \"" +
+                      fields["cmdline"].get<std::string>() + "\"" +
+                      (fields["started"].get<bool>() ? "" : " (could not start)"));
     } else {
         shots_.push_back(fields["file"].get<std::string>());
     }
 }
 
-void TraceSummary::printWrites(std::ostream& output) const {
-    for (const auto& path : writeOrder_) {
-        output << "wrote " << path;
-        if (const int times = writes_.at(path); times > 1) {
-            output << " (" << times << " times)";
+void TraceSummary::Repeats::add(std::string line) {
+    if (times[line]++ == 0) {
+        order.push_back(std::move(line));
+    }
+}
+
+void TraceSummary::Repeats::print(std::ostream& output, std::string_view verb) const {
+    for (const auto& line : order) {
+        output << verb << ' ' << line;
+        if (const size_t count = times.at(line); count > 1) {
+            output << " (" << count << " times)";
         }
         output << '\n';
     }
 }
 
+void TraceSummary::printWrites(std::ostream& output) const {
+    writes_.print(output, "wrote");
+}
+
 void TraceSummary::print(std::ostream& output) const {
     printWrites(output);
-    for (const auto& launch : launches_) {
-        output << "launched " << launch << '\n';
-    }
+    launches_.print(output, "launched");
     for (const auto& shot : shots_) {
         output << "screenshot " << shot << '\n';
     }

@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kavri::app {
@@ -21,9 +22,16 @@ class TraceSummary : public trace::Sink {
     void print(std::ostream& output) const;
 
   private:
-    std::vector<std::string> writeOrder_;
-    std::map<std::string, int> writes_;
-    std::vector<std::string> launches_;
+    // Lines in the order of their first time, with how often each came.
+    struct Repeats {
+        std::vector<std::string> order;
+        std::map<std::string, size_t> times;
+        void add(std::string line);
+        void print(std::ostream& output, std::string_view verb) const;
+    };
+
+    Repeats writes_;
+    Repeats launches_;
     std::vector<std::string> shots_;
     std::map<std::string, size_t, std::less<>> counts_;
     size_t events_ = 0;
