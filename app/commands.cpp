@@ -10,6 +10,7 @@
 #include "text_codec.h"
 #include "trace_summary.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -24,13 +25,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // The registry file the phone keeps in its folder, written after the run.
-std::optional<std::string> saveRegistry(const sim::SimPhone& phone) {
-    errno = 0;
-    if (phone.saveRegistry()) {
+std::optional<std::string> saveRegistry(sim::SimPhone& phone) {
+    try {
+        phone.saveRegistry();
         return std::nullopt;
+    } catch (const sim::DeviceError& error) {
+        return std::string("cannot write ") + error.what();
     }
-    const std::string reason = lastFailure();
-    return "cannot write " + phone.registryFile().string() + ": " + reason;
 }
 
 // Checks every host path of the run before anything runs: 2 and the fault, or 0.
@@ -95,7 +96,7 @@ int runOnDevice(const Scenario& scenario, const fs::path& device, const fs::path
 }
 
 // After a first start every default document must be on the device; the first missing one.
-std::optional<std::u16string> missingDocument(const sim::SimPhone& phone,
+std::optional<std::u16string> missingDocument(sim::SimPhone& phone,
                                               std::u16string_view folder) {
     std::vector<std::u16string> documents = {
         std::u16string(folder) + std::u16string(paths::logDocument),
@@ -127,10 +128,10 @@ int setUp(const SetupRequest& request, const std::string& regText, std::ostream&
     summary.printWrites(output);
     const auto missing = first == 1 ? missingDocument(phone, folder) : std::nullopt;
     if (missing) {
-        const auto hostFolder = request.device / "Program Files" / "Kavri";
+        std::string hostName = sim::toUtf8(*missing).substr(1);
+        std::replace(hostName.begin(), hostName.end(), '\\', '/');
         errors << "cannot write " << sim::toUtf8(*missing) << " in " << request.device.string()
-               << ": " << whyNotWritable(fs::is_directory(hostFolder) ? hostFolder : request.device)
-               << '\n';
+               << ": " << whyNotWritable((request.device / hostName).parent_path()) << '\n';
     }
     if (unsaved) {
         errors << *unsaved << '\n';

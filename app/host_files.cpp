@@ -55,8 +55,12 @@ std::optional<std::string> checkFileArgument(const fs::path& path, std::string_v
         return std::string(option) + " needs a file name, not '" + shown(path) + "'";
     }
     std::error_code error;
-    if (fs::is_directory(path, error)) {
+    const auto status = fs::status(path, error);
+    if (status.type() == fs::file_type::directory) {
         return std::string(option) + " " + shown(path) + ": is a folder, not a file";
+    }
+    if (status.type() == fs::file_type::none) {
+        return std::string(option) + " " + shown(path) + ": " + error.message();
     }
     if (const auto blocked = folderBlocked(path.parent_path())) {
         return std::string(option) + " " + shown(path) + ": " + *blocked;
@@ -109,7 +113,16 @@ std::optional<ScenarioError> checkShotPaths(const Scenario& scenario, const fs::
 }
 
 std::string whyNotWritable(const fs::path& folder) {
-    const auto probe = folder / "~kavri-write-probe.tmp";
+    if (const auto blocked = folderBlocked(folder)) {
+        return *blocked;
+    }
+    fs::path existing = folder;
+    std::error_code error;
+    while (!existing.empty() && !fs::is_directory(existing, error) &&
+           existing != existing.parent_path()) {
+        existing = existing.parent_path();
+    }
+    const auto probe = (existing.empty() ? fs::path(".") : existing) / "~kavri-write-probe.tmp";
     std::ofstream out(probe, std::ios::binary | std::ios::trunc);
     if (!out) {
         return lastFailure();

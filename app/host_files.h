@@ -21,7 +21,8 @@ std::optional<std::string> checkDeviceFolder(const std::filesystem::path& device
 // Every screenshot of the scenario can be made as a file in the output folder.
 std::optional<ScenarioError> checkShotPaths(const Scenario& scenario,
                                             const std::filesystem::path& out);
-// Why no file can be written in the folder now (read-only, full, ...); tried with a probe file.
+// Why no file can be written in the folder now: a file where a folder must be, or what a probe
+// file in its nearest existing folder meets (read-only, full, ...).
 std::string whyNotWritable(const std::filesystem::path& folder);
 // The system's reason for the last failed call, or "the write failed".
 std::string lastFailure();

@@ -10,11 +10,11 @@ namespace {
 
 // CLI11 takes an unknown first word for a missing subcommand; say which word it was.
 bool namesUnknownCommand(int argc, char** argv) {
-    if (argc < 2 || argv[1][0] == '-') {
+    if (argc < 2) {
         return false;
     }
     const std::string_view word = argv[1];
-    if (word == "setup" || word == "run" || word == "demo") {
+    if (word == "setup" || word == "run" || word == "demo" || word == "--help" || word == "-h") {
         return false;
     }
     std::cerr << "unknown command '" << word << "'; the commands are setup, run and demo\n";

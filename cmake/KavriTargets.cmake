@@ -1,4 +1,5 @@
-# kavri_add_test(NAME SOURCES... LIBS ...): one GoogleTest executable, its cases registered with CTest.
+# kavri_add_test(NAME SOURCES... LIBS ...): one GoogleTest executable, one CTest entry; a failure
+# shows GoogleTest's report, which names each failing case.
 function(kavri_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -6,7 +7,7 @@ function(kavri_add_test name)
   target_compile_definitions(${name} PRIVATE
     KAVRI_TESTDATA_DIR="${KAVRI_TESTDATA_DIR}"
     KAVRI_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
 endfunction()
 
 # kavri_add_fuzzer(NAME SOURCES... LIBS ... SEEDS dir...): a libFuzzer target under clang with

@@ -1,11 +1,14 @@
 #include "device_files.h"
 
+#include "device_tree.h"
+#include "support_errors.h"
 #include "text_codec.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kavri::sim {
@@ -14,59 +17,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::u16string_view forbiddenInNames = u"<>:\"/|?*";
+constexpr mode_t newFileMode = 0666;
 
-bool validComponent(std::u16string_view name) {
-    if (name.empty() || name == u"." || name == u"..") {
-        return false;
-    }
-    for (const char16_t unit : name) {
-        if (unit < 0x20 || forbiddenInNames.find(unit) != std::u16string_view::npos) {
+bool writeAll(int descriptor, std::span<const uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
             return false;
         }
+        bytes = bytes.subspan(static_cast<size_t>(written));
     }
     return true;
 }
 
-// The names of a device path; nullopt for a path that could leave the device's folder.
-std::optional<std::vector<std::u16string>> componentsOf(std::u16string_view path) {
-    std::vector<std::u16string> names;
-    size_t start = path.starts_with(u'\\') ? 1 : 0;
-    while (start < path.size()) {
-        const size_t end = std::min(path.find(u'\\', start), path.size());
-        const auto name = path.substr(start, end - start);
-        if (!validComponent(name)) {
-            return std::nullopt;
-        }
-        names.emplace_back(name);
-        start = end + 1;
-    }
-    return names;
-}
-
-std::optional<fs::path> matchingEntry(const fs::path& folder, std::u16string_view name) {
+std::string watchBaseOf(const fs::path& root) {
     std::error_code error;
-    const auto exact = folder / toUtf8(name);
-    if (fs::exists(exact, error)) {
-        return exact;
-    }
-    const auto folded = foldCase(name);
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        if (foldCase(fromUtf8(entry.path().filename().string())) == folded) {
-            return entry.path();
-        }
-    }
-    return std::nullopt;
-}
-
-bool fsyncPath(const fs::path& path, int flags) {
-    const int descriptor = ::open(path.c_str(), flags);
-    if (descriptor < 0) {
-        return false;
-    }
-    const bool synced = ::fsync(descriptor) == 0;
-    ::close(descriptor);
-    return synced;
+    const auto canonical = fs::canonical(root, error);
+    return (error ? root : canonical).string();
 }
 
 } // namespace
@@ -98,41 +68,28 @@ bool wildcardMatches(std::u16string_view pattern, std::u16string_view name) {
     return pi == p.size();
 }
 
-DeviceFiles::DeviceFiles(fs::path root) : root_(std::move(root)) {
-    fs::create_directories(root_);
+DeviceFiles::DeviceFiles(fs::path root)
+    : root_(std::move(root)), host_(root_), watchBase_(watchBaseOf(root_)),
+      tree_(std::make_unique<Node>()) {
+    tree_->folder = true;
+    scanFolder(*tree_);
+    if (!refusals_.empty()) {
+        throw DeviceError(refusals_.front());
+    }
 }
 
-std::optional<fs::path> DeviceFiles::resolve(std::u16string_view devicePath,
-                                             bool createFolders) const {
-    const auto names = componentsOf(devicePath);
-    if (!names) {
-        return std::nullopt;
+DeviceFiles::~DeviceFiles() {
+    for (const auto& [handle, open] : open_) {
+        ::close(open.descriptor);
     }
-    fs::path host = root_;
-    for (size_t i = 0; i < names->size(); ++i) {
-        const auto& name = (*names)[i];
-        if (const auto existing = matchingEntry(host, name)) {
-            host = *existing;
-            continue;
-        }
-        host /= toUtf8(name);
-        const bool last = i + 1 == names->size();
-        if (!last) {
-            std::error_code error;
-            if (!createFolders || !fs::create_directory(host, error)) {
-                return std::nullopt;
-            }
-        }
-    }
-    return host;
 }
 
-std::optional<fs::path> DeviceFiles::hostPath(std::u16string_view devicePath) const {
-    return resolve(devicePath, false);
+std::string DeviceFiles::hostText(const std::string& relative) const {
+    return (root_ / relative).string();
 }
 
 bool DeviceFiles::isLocked(std::u16string_view devicePath) const {
-    return locked_.contains(foldCase(devicePath));
+    return !locked_.empty() && locked_.contains(foldCase(devicePath));
 }
 
 void DeviceFiles::setLocked(std::u16string_view devicePath, bool locked) {
@@ -143,59 +100,114 @@ void DeviceFiles::setLocked(std::u16string_view devicePath, bool locked) {
     }
 }
 
+FileBytes DeviceFiles::readHost(const Node& file, uintmax_t limit) const {
+    const int descriptor = host_.open(file.relative, O_RDONLY | O_NOFOLLOW);
+    struct stat status {};
+    if (descriptor < 0 || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+        return nullptr;
+    }
+    auto bytes = std::make_shared<std::vector<uint8_t>>(
+        static_cast<size_t>(std::min<uintmax_t>(static_cast<uintmax_t>(status.st_size), limit)));
+    size_t filled = 0;
+    while (filled < bytes->size()) {
+        const ssize_t got = ::read(descriptor, bytes->data() + filled, bytes->size() - filled);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        filled += static_cast<size_t>(got);
+    }
+    ::close(descriptor);
+    bytes->resize(filled);
+    return bytes;
+}
+
+// Only documents are kept: a longer file is read afresh up to what a mapping shows of it.
+FileBytes DeviceFiles::load(Node& file) {
+    if (!file.bytes) {
+        auto bytes = readHost(file, maxMappedBytes);
+        if (bytes && file.size <= maxMappedBytes) {
+            file.bytes = bytes;
+        }
+        return bytes;
+    }
+    return file.bytes;
+}
+
 OpenResult DeviceFiles::openMapped(std::u16string_view path, MappedFile& file) {
-    const auto host = hostPath(path);
-    std::error_code error;
-    if (!host || !fs::is_regular_file(*host, error)) {
+    catchUpIfSignalled();
+    Node* node = find(path);
+    if (node == nullptr || node->folder) {
         return OpenResult::Missing;
     }
     if (isLocked(path)) {
         return OpenResult::Unreadable;
     }
-    std::ifstream in(*host, std::ios::binary);
-    if (!in) {
+    FileBytes bytes = load(*node);
+    if (!bytes) {
         return OpenResult::Unreadable;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    if (bytes.empty()) {
+    if (bytes->empty()) {
         return OpenResult::Empty;
     }
     const uintptr_t handle = nextHandle_++;
     file.handle = static_cast<FileHandle>(handle);
-    file.bytes = mapped_[handle] = std::move(bytes);
+    file.bytes = *bytes;
+    mapped_.emplace_back(handle, std::move(bytes));
     return OpenResult::Opened;
 }
 
 void DeviceFiles::closeMapped(MappedFile& file) {
-    mapped_.erase(handleValue(file.handle));
+    const auto found = std::find_if(mapped_.begin(), mapped_.end(), [&file](const auto& entry) {
+        return entry.first == handleValue(file.handle);
+    });
+    if (found != mapped_.end()) {
+        *found = std::move(mapped_.back());
+        mapped_.pop_back();
+    }
     file = MappedFile{};
 }
 
+// Exclusively and never through a link: a name that is taken fails, whatever it is.
 FileHandle DeviceFiles::createNew(std::u16string_view path) {
-    const auto host = hostPath(path);
-    if (!host || isLocked(path)) {
+    catchUpIfSignalled();
+    std::u16string_view name;
+    Node* folder = parentOf(path, name, false);
+    if (folder == nullptr || child(*folder, name) != nullptr || isLocked(path)) {
         return FileHandle::None;
     }
-    std::FILE* stream = std::fopen(host->c_str(), "wb");
-    if (stream == nullptr) {
+    auto entry = std::make_unique<Node>();
+    entry->relative = joinRelative(folder->relative, toUtf8(name));
+    entry->name = name;
+    const int descriptor =
+        host_.open(entry->relative, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, newFileMode);
+    if (descriptor < 0) {
         return FileHandle::None;
     }
+    entry->version = nextVersion_++;
+    adopt(*folder, std::move(entry));
     const uintptr_t handle = nextHandle_++;
-    open_[handle] = OpenFile{*host, stream};
+    open_[handle] = OpenFile{descriptor, std::u16string(path), {}};
     return static_cast<FileHandle>(handle);
 }
 
 bool DeviceFiles::write(FileHandle file, std::span<const uint8_t> bytes) {
     const auto found = open_.find(handleValue(file));
-    return found != open_.end() &&
-           std::fwrite(bytes.data(), 1, bytes.size(), found->second.stream) == bytes.size();
+    if (found == open_.end() || !writeAll(found->second.descriptor, bytes)) {
+        return false;
+    }
+    found->second.written.insert(found->second.written.end(), bytes.begin(), bytes.end());
+    return true;
 }
 
 bool DeviceFiles::flush(FileHandle file) {
     const auto found = open_.find(handleValue(file));
-    return found != open_.end() && std::fflush(found->second.stream) == 0 &&
-           ::fsync(::fileno(found->second.stream)) == 0;
+    return found != open_.end() && ::fsync(found->second.descriptor) == 0;
 }
 
 bool DeviceFiles::close(FileHandle file) {
@@ -203,59 +215,106 @@ bool DeviceFiles::close(FileHandle file) {
     if (found == open_.end()) {
         return false;
     }
-    const bool closed = std::fclose(found->second.stream) == 0;
+    catchUpIfSignalled();
+    const bool closed = ::close(found->second.descriptor) == 0;
+    if (Node* node = find(found->second.path); node != nullptr && !node->folder) {
+        node->size = found->second.written.size();
+        node->version = nextVersion_++;
+        node->bytes =
+            std::make_shared<const std::vector<uint8_t>>(std::move(found->second.written));
+    }
     open_.erase(found);
     return closed;
 }
 
 bool DeviceFiles::replace(std::u16string_view from, std::u16string_view to) {
-    const auto source = hostPath(from);
-    const auto target = hostPath(to);
-    if (!source || !target || isLocked(to)) {
+    catchUpIfSignalled();
+    Node* source = find(from);
+    std::u16string_view name;
+    Node* folder = parentOf(to, name, false);
+    if (source == nullptr || source->folder || folder == nullptr || isLocked(to)) {
         return false;
     }
-    std::error_code error;
-    fs::rename(*source, *target, error);
-    return !error;
+    Node* target = child(*folder, name);
+    if (target == source) {
+        return true;
+    }
+    if (target != nullptr && target->folder) {
+        return false;
+    }
+    const std::string relative =
+        target != nullptr ? target->relative : joinRelative(folder->relative, toUtf8(name));
+    if (!host_.rename(source->relative, relative)) {
+        return false;
+    }
+    expect(*folder, relative);
+    auto moved = std::move(source->parent->children.extract(foldCase(source->name)).mapped());
+    moved->relative = relative;
+    moved->name = target != nullptr ? target->name : std::u16string(name);
+    if (target != nullptr) {
+        drop(*target);
+    }
+    adopt(*folder, std::move(moved));
+    return true;
 }
 
 bool DeviceFiles::flushFolder(std::u16string_view folder) {
-    const auto host = hostPath(folder);
-    return host && fsyncPath(*host, O_RDONLY | O_DIRECTORY);
+    catchUpIfSignalled();
+    const Node* node = find(folder);
+    return node != nullptr && node->folder && host_.sync(node->relative);
 }
 
 bool DeviceFiles::remove(std::u16string_view path) {
-    const auto host = hostPath(path);
-    std::error_code error;
-    return host && fs::remove(*host, error);
+    catchUpIfSignalled();
+    Node* node = find(path);
+    if (node == nullptr || node == tree_.get() || (node->folder && !node->children.empty()) ||
+        !host_.unlink(node->relative, node->folder)) {
+        return false;
+    }
+    expect(*node->parent, node->relative);
+    drop(*node);
+    return true;
 }
 
 bool DeviceFiles::createFolder(std::u16string_view path) {
-    const auto host = hostPath(path);
-    std::error_code error;
-    return host && fs::create_directory(*host, error);
+    catchUpIfSignalled();
+    std::u16string_view name;
+    Node* folder = parentOf(path, name, false);
+    if (folder == nullptr || child(*folder, name) != nullptr) {
+        return false;
+    }
+    const std::string relative = joinRelative(folder->relative, toUtf8(name));
+    if (!host_.makeFolder(relative)) {
+        return false;
+    }
+    expect(*folder, relative);
+    auto entry = std::make_unique<Node>();
+    entry->relative = relative;
+    entry->name = name;
+    entry->folder = true;
+    scanFolder(adopt(*folder, std::move(entry)));
+    return true;
 }
 
 void DeviceFiles::findFiles(std::u16string_view wildcard,
                             const std::function<void(std::u16string_view name)>& visit) {
+    catchUpIfSignalled();
     const size_t slash = wildcard.rfind(u'\\');
-    const auto folder =
+    const auto folderPath =
         slash == std::u16string_view::npos ? std::u16string_view{} : wildcard.substr(0, slash);
     const auto pattern = wildcard.substr(slash == std::u16string_view::npos ? 0 : slash + 1);
-    const auto host = hostPath(folder);
-    std::error_code error;
-    if (!host || !fs::is_directory(*host, error)) {
+    const Node* folder = find(folderPath);
+    if (folder == nullptr || !folder->folder) {
         return;
     }
-    std::vector<std::u16string> names;
-    for (const auto& entry : fs::directory_iterator(*host, error)) {
-        const auto name = fromUtf8(entry.path().filename().string());
-        if (entry.is_regular_file(error) && wildcardMatches(pattern, name)) {
-            names.push_back(name);
+    std::vector<std::u16string_view> names;
+    for (const auto& [key, entry] : folder->children) {
+        if (!entry->folder && wildcardMatches(pattern, entry->name)) {
+            names.push_back(entry->name);
         }
     }
     std::sort(names.begin(), names.end());
-    for (const auto& name : names) {
+    for (const auto name : names) {
         visit(name);
     }
 }
@@ -268,26 +327,93 @@ std::vector<uint8_t> DeviceFiles::encodeText(std::u16string_view text) {
     return toCodePage(text);
 }
 
-bool DeviceFiles::writeFile(std::u16string_view devicePath, std::span<const uint8_t> bytes) {
-    const auto host = resolve(devicePath, true);
-    if (!host) {
-        return false;
+std::optional<fs::path> DeviceFiles::hostPath(std::u16string_view devicePath) {
+    catchUpIfSignalled();
+    if (const Node* node = find(devicePath)) {
+        return root_ / node->relative;
     }
-    std::ofstream out(*host, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    std::u16string_view name;
+    if (const Node* folder = parentOf(devicePath, name, false)) {
+        return root_ / folder->relative / toUtf8(name);
+    }
+    return std::nullopt;
 }
 
-std::optional<std::vector<uint8_t>> DeviceFiles::readFile(std::u16string_view devicePath) const {
-    const auto host = hostPath(devicePath);
-    std::error_code error;
-    if (!host || !fs::is_regular_file(*host, error)) {
+std::optional<std::string> DeviceFiles::store(std::u16string_view devicePath,
+                                              std::span<const uint8_t> bytes) {
+    catchUpIfSignalled();
+    std::u16string_view name;
+    Node* folder = parentOf(devicePath, name, true);
+    if (folder == nullptr) {
+        return toUtf8(devicePath) + ": not a path in a folder of the device";
+    }
+    Node* target = child(*folder, name);
+    if (target != nullptr && target->folder) {
+        return hostText(target->relative) + ": a folder";
+    }
+    const std::string relative =
+        target != nullptr ? target->relative : joinRelative(folder->relative, toUtf8(name));
+    const std::string temporary =
+        joinRelative(folder->relative, ".~" + relative.substr(relative.rfind('/') + 1) + ".new");
+    const int descriptor =
+        host_.open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, newFileMode);
+    if (descriptor < 0) {
+        return hostText(relative) + ": " + std::strerror(errno);
+    }
+    const bool written = writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
+    const int writeError = errno;
+    const bool closed = ::close(descriptor) == 0;
+    if (!written || !closed || !host_.rename(temporary, relative)) {
+        const int error = !written ? writeError : errno;
+        host_.unlink(temporary, false);
+        return hostText(relative) + ": " + std::strerror(error);
+    }
+    host_.sync(folder->relative);
+    expect(*folder, relative);
+    auto entry = std::make_unique<Node>();
+    entry->relative = relative;
+    entry->name = target != nullptr ? target->name : std::u16string(name);
+    entry->size = bytes.size();
+    entry->version = nextVersion_++;
+    entry->bytes = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
+    if (target != nullptr) {
+        drop(*target);
+    }
+    adopt(*folder, std::move(entry));
+    return std::nullopt;
+}
+
+bool DeviceFiles::writeFile(std::u16string_view devicePath, std::span<const uint8_t> bytes) {
+    return !store(devicePath, bytes);
+}
+
+FileBytes DeviceFiles::contents(std::u16string_view devicePath) {
+    catchUpIfSignalled();
+    Node* node = find(devicePath);
+    if (node == nullptr || node->folder) {
+        return nullptr;
+    }
+    return node->size <= maxMappedBytes ? load(*node) : readHost(*node, node->size);
+}
+
+std::optional<std::vector<uint8_t>> DeviceFiles::readFile(std::u16string_view devicePath) {
+    const FileBytes bytes = contents(devicePath);
+    return bytes ? std::optional(*bytes) : std::nullopt;
+}
+
+std::optional<FileStamp> DeviceFiles::stamp(std::u16string_view devicePath) {
+    catchUpIfSignalled();
+    const Node* node = find(devicePath);
+    if (node == nullptr || node->folder) {
         return std::nullopt;
     }
-    std::ifstream in(*host, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
-                                std::istreambuf_iterator<char>());
+    return FileStamp{node->version, node->size};
+}
+
+bool DeviceFiles::isFolder(std::u16string_view devicePath) {
+    catchUpIfSignalled();
+    const Node* node = find(devicePath);
+    return node != nullptr && node->folder;
 }
 
 } // namespace kavri::sim

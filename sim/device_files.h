@@ -1,12 +1,18 @@
-// The phone's file system: device paths with backslashes from the root "\", mapped onto a host
-// folder, each name matched without regard to case as the phone does.
+// The phone's file system: device paths with backslashes from the root "\", each name matched
+// without regard to case as the phone does. The tree of names lives in memory; every change is
+// written through to the host folder at once, and changes that others make there are learnt
+// from the kernel's change notification. Nothing is followed out of the folder: a symbolic link,
+// a special file or another file system inside it is refused, naming it.
 #pragma once
 
+#include "folder_watch.h"
+#include "host_folder.h"
 #include "platform/file_service.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,9 +20,19 @@
 
 namespace kavri::sim {
 
+using FileBytes = std::shared_ptr<const std::vector<uint8_t>>;
+
+// A file's size and the number of its content: every change of the content gets a new one.
+struct FileStamp {
+    uint64_t version = 0;
+    uintmax_t size = 0;
+};
+
 class DeviceFiles : public FileService {
   public:
+    // Throws DeviceError when the folder cannot be made or holds what the device refuses.
     explicit DeviceFiles(std::filesystem::path root);
+    ~DeviceFiles() override;
 
     OpenResult openMapped(std::u16string_view path, MappedFile& file) override;
     void closeMapped(MappedFile& file) override;
@@ -35,27 +51,67 @@ class DeviceFiles : public FileService {
 
     const std::filesystem::path& root() const { return root_; }
     // The host path of an existing device file or folder, or of a new one in an existing folder.
-    std::optional<std::filesystem::path> hostPath(std::u16string_view devicePath) const;
-    // Writes bytes to a device file, creating its folders; false for a path outside the device.
+    std::optional<std::filesystem::path> hostPath(std::u16string_view devicePath);
+    // Writes a device file whole (a new file, flushed, then renamed over the old one), creating
+    // its folders; nullopt when written, else the host file and why not.
+    std::optional<std::string> store(std::u16string_view devicePath,
+                                     std::span<const uint8_t> bytes);
+    // store() with the failure as false.
     bool writeFile(std::u16string_view devicePath, std::span<const uint8_t> bytes);
-    std::optional<std::vector<uint8_t>> readFile(std::u16string_view devicePath) const;
+    std::optional<std::vector<uint8_t>> readFile(std::u16string_view devicePath);
+    // The content of a file, shared with the device's own copy; null for no such file.
+    FileBytes contents(std::u16string_view devicePath);
+    std::optional<FileStamp> stamp(std::u16string_view devicePath);
+    bool isFolder(std::u16string_view devicePath);
     // A file the phone cannot open for now, as when another program holds it locked.
     void setLocked(std::u16string_view devicePath, bool locked);
+    // Takes in what others changed in the host folder up to now; lookups do it by themselves
+    // once the kernel has reported a change.
+    void noticeHostChanges();
+
+    struct Node;
 
   private:
-    std::optional<std::filesystem::path> resolve(std::u16string_view devicePath,
-                                                 bool createFolders) const;
+    Node* find(std::u16string_view devicePath);
+    // The folder that holds the last name of a path, made when `create` is set; null for an
+    // invalid path, or for a missing folder.
+    Node* parentOf(std::u16string_view devicePath, std::u16string_view& name, bool create);
+    Node* child(Node& folder, std::u16string_view name);
+    Node& adopt(Node& folder, std::unique_ptr<Node> entry);
+    void scanFolder(Node& folder);
+    void refreshEntry(Node& folder, const std::string& hostName);
+    void forget(Node& node);
+    void drop(Node& node);
+    void expect(const Node& folder, const std::string& hostName);
+    bool expected(int watch, const std::string& hostName);
+    FileBytes load(Node& file);
+    FileBytes readHost(const Node& file, uintmax_t limit) const;
+    std::string hostText(const std::string& relative) const;
     bool isLocked(std::u16string_view devicePath) const;
+    void catchUp();
+    void catchUpIfSignalled();
+    void rescan();
 
     std::filesystem::path root_;
+    HostFolder host_;
+    std::string watchBase_;
+    FolderWatch watch_;
+    std::unique_ptr<Node> tree_;
+    std::map<int, Node*> watched_;
+    std::multiset<std::pair<int, std::string>> expected_;
+    std::vector<std::string> refusals_;
     std::set<std::u16string> locked_;
-    std::map<uintptr_t, std::vector<uint8_t>> mapped_;
+    std::vector<std::pair<uintptr_t, FileBytes>> mapped_;
     struct OpenFile {
-        std::filesystem::path path;
-        std::FILE* stream;
+        int descriptor;
+        std::u16string path;
+        std::vector<uint8_t> written;
     };
     std::map<uintptr_t, OpenFile> open_;
+    std::vector<std::u16string_view> parts_;
+    std::u16string folded_;
     uintptr_t nextHandle_ = 1;
+    uint64_t nextVersion_ = 1;
 };
 
 // "*" and "?" matched against a name without regard to case.

@@ -3,24 +3,35 @@
 #include "resources/embedded_resources.h"
 #include "text_codec.h"
 
+#include <algorithm>
+
 namespace kavri::sim {
 
-ImageHandle DeviceImages::keep(Picture picture, std::string source) {
+ImageHandle DeviceImages::keep(std::shared_ptr<const LoadedPicture> decoded) {
     const uintptr_t handle = nextHandle_++;
-    loaded_[handle] = LoadedPicture{std::move(picture), std::move(source)};
+    loaded_.emplace_back(handle, std::move(decoded));
     return static_cast<ImageHandle>(handle);
 }
 
+// A file over the size cap is refused before it is read.
 ImageHandle DeviceImages::loadFile(std::u16string_view path) {
-    const auto bytes = files_.readFile(path);
-    if (!bytes) {
+    const auto stamp = files_.stamp(path);
+    if (!stamp || stamp->size > kMaxPictureFileBytes) {
         return ImageHandle::None;
     }
-    auto picture = decodePicture(*bytes);
-    if (!picture) {
-        return ImageHandle::None;
+    auto cached = fileCache_.find(path);
+    if (cached == fileCache_.end() || cached->second.version != stamp->version) {
+        ++fileDecodes_;
+        const FileBytes bytes = files_.contents(path);
+        auto picture = bytes ? decodePicture(*bytes) : std::nullopt;
+        FilePicture entry{stamp->version, nullptr};
+        if (picture) {
+            entry.decoded = std::make_shared<const LoadedPicture>(
+                LoadedPicture{std::move(*picture), "file:" + toUtf8(path)});
+        }
+        cached = fileCache_.insert_or_assign(std::u16string(path), std::move(entry)).first;
     }
-    return keep(std::move(*picture), "file:" + toUtf8(path));
+    return cached->second.decoded ? keep(cached->second.decoded) : ImageHandle::None;
 }
 
 ImageHandle DeviceImages::loadResource(InstanceHandle, int32_t id) {
@@ -29,7 +40,11 @@ ImageHandle DeviceImages::loadResource(InstanceHandle, int32_t id) {
         for (const auto& resource : embeddedResources()) {
             if (resource.type == u"GIF" && resource.id == id) {
                 if (auto picture = decodePicture(resource.bytes)) {
-                    cached = resourceCache_.emplace(id, std::move(*picture)).first;
+                    cached =
+                        resourceCache_
+                            .emplace(id, std::make_shared<const LoadedPicture>(LoadedPicture{
+                                             std::move(*picture), "res:" + std::to_string(id)}))
+                            .first;
                 }
                 break;
             }
@@ -38,7 +53,7 @@ ImageHandle DeviceImages::loadResource(InstanceHandle, int32_t id) {
     if (cached == resourceCache_.end()) {
         return ImageHandle::None;
     }
-    return keep(cached->second, "res:" + std::to_string(id));
+    return keep(cached->second);
 }
 
 ImageSize DeviceImages::size(ImageHandle image) {
@@ -47,14 +62,22 @@ ImageSize DeviceImages::size(ImageHandle image) {
 }
 
 void DeviceImages::release(ImageHandle image) {
-    if (loaded_.erase(handleValue(image)) == 0) {
+    const auto found = std::find_if(loaded_.begin(), loaded_.end(), [image](const auto& entry) {
+        return entry.first == handleValue(image);
+    });
+    if (found == loaded_.end()) {
         ++strayReleases_;
+        return;
     }
+    *found = std::move(loaded_.back());
+    loaded_.pop_back();
 }
 
 const LoadedPicture* DeviceImages::find(ImageHandle image) const {
-    const auto found = loaded_.find(handleValue(image));
-    return found == loaded_.end() ? nullptr : &found->second;
+    const auto found = std::find_if(loaded_.begin(), loaded_.end(), [image](const auto& entry) {
+        return entry.first == handleValue(image);
+    });
+    return found == loaded_.end() ? nullptr : found->second.get();
 }
 
 } // namespace kavri::sim

@@ -1,4 +1,5 @@
-// The phone's image loader: picture files of the device and the library's own resources.
+// The phone's image loader: picture files of the device and the library's own resources. A
+// decoded picture is shared by every load of the same unchanged file or resource.
 #pragma once
 
 #include "device_files.h"
@@ -6,7 +7,9 @@
 #include "platform/image_service.h"
 
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace kavri::sim {
 
@@ -28,15 +31,25 @@ class DeviceImages : public ImageService {
     size_t liveCount() const { return loaded_.size(); }
     // Releases of pictures that were not live: released twice, or never loaded.
     size_t strayReleases() const { return strayReleases_; }
+    // Files decoded so far: a file is decoded again only when it has changed.
+    size_t fileDecodes() const { return fileDecodes_; }
 
   private:
-    ImageHandle keep(Picture picture, std::string source);
+    ImageHandle keep(std::shared_ptr<const LoadedPicture> decoded);
+
+    // A file's picture as of one version of its content; null when it is not a picture.
+    struct FilePicture {
+        uint64_t version = 0;
+        std::shared_ptr<const LoadedPicture> decoded;
+    };
 
     DeviceFiles& files_;
-    std::map<uintptr_t, LoadedPicture> loaded_;
-    std::map<int32_t, Picture> resourceCache_;
+    std::vector<std::pair<uintptr_t, std::shared_ptr<const LoadedPicture>>> loaded_;
+    std::map<std::u16string, FilePicture, std::less<>> fileCache_;
+    std::map<int32_t, std::shared_ptr<const LoadedPicture>> resourceCache_;
     uintptr_t nextHandle_ = 1;
     size_t strayReleases_ = 0;
+    size_t fileDecodes_ = 0;
 };
 
 } // namespace kavri::sim

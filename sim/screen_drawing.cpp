@@ -10,6 +10,10 @@ namespace {
 
 constexpr uintptr_t systemFontHandle = 1;
 
+FontSpec specOf(const FontDescription& font) {
+    return FontSpec{std::max(1, std::abs(font.height)), font.weight};
+}
+
 } // namespace
 
 ScreenDrawing::ScreenDrawing(WindowManager& windows, DeviceImages& images, ScreenDensity density)
@@ -182,6 +186,14 @@ Colour ScreenDrawing::backgroundColour(DeviceContext context) const {
     return open ? open->background : 0x00FFFFFF;
 }
 
+TextExtent ScreenDrawing::textExtent(DeviceContext context, std::u16string_view text) {
+    if (find(context) == nullptr) {
+        return {};
+    }
+    const FontSpec fontSpec = specOf(selectedFont(context));
+    return TextExtent{text_->measureWidth(text, fontSpec), text_->lineHeight(fontSpec)};
+}
+
 void ScreenDrawing::drawText(DeviceContext context, std::u16string_view text, const Rect& rect,
                              uint32_t format) {
     auto* open = find(context);
@@ -189,7 +201,7 @@ void ScreenDrawing::drawText(DeviceContext context, std::u16string_view text, co
         return;
     }
     const FontDescription font = selectedFont(context);
-    const FontSpec fontSpec{std::max(1, std::abs(font.height)), font.weight};
+    const FontSpec fontSpec = specOf(font);
     const Rect screenRect = toScreen(*open, rect);
     if (!open->transparent) {
         const int32_t width = text_->measureWidth(text, fontSpec);

@@ -31,6 +31,7 @@ class ScreenDrawing : public DrawingService {
     void setTransparentBackground(DeviceContext context) override;
     void drawText(DeviceContext context, std::u16string_view text, const Rect& rect,
                   uint32_t format) override;
+    TextExtent textExtent(DeviceContext context, std::u16string_view text) override;
     void transparentImage(DeviceContext context, const Rect& destination, ImageHandle image,
                           Colour key) override;
     ScreenDensity screenDensity() override { return density_; }

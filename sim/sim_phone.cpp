@@ -2,17 +2,11 @@
 
 #include "support_errors.h"
 
-#include <fstream>
-#include <iterator>
-
 namespace kavri::sim {
 
 namespace {
 
-std::string readWhole(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+constexpr std::u16string_view registryDevicePath = u"\\registry.reg";
 
 } // namespace
 
@@ -26,8 +20,12 @@ SimPhone::SimPhone(const std::filesystem::path& deviceFolder, ScreenConfig scree
     trace.setClock([this] { return clock.now(); });
     clock.setLocalTime(hostLocalTime());
     const auto stored = registryFile();
-    const bool hasStored = std::filesystem::exists(stored);
-    const std::string text = hasStored ? readWhole(stored) : std::string(defaultRegistryText());
+    if (deviceFiles.isFolder(registryDevicePath)) {
+        throw DeviceError(stored.string() + ": a folder, not a registry file");
+    }
+    const FileBytes bytes = deviceFiles.contents(registryDevicePath);
+    const std::string text =
+        bytes ? std::string(bytes->begin(), bytes->end()) : std::string(defaultRegistryText());
     if (const auto error = importRegText(registryTree, text)) {
         throw DeviceError(stored.string() + ":" + std::to_string(error->line) + ": " +
                           error->message);
@@ -74,15 +72,16 @@ std::filesystem::path SimPhone::registryFile() const {
     return deviceFiles.root() / "registry.reg";
 }
 
-bool SimPhone::saveRegistry() const {
-    std::ofstream out(registryFile(), std::ios::binary | std::ios::trunc);
-    out << exportRegText(registryTree);
-    return static_cast<bool>(out);
+void SimPhone::saveRegistry() {
+    const std::string text = exportRegText(registryTree);
+    const std::span bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    if (const auto error = deviceFiles.store(registryDevicePath, bytes)) {
+        throw DeviceError(*error);
+    }
 }
 
 void SimPhone::installLibrary(std::u16string_view path) {
-    const auto host = deviceFiles.hostPath(path);
-    if (!host || !std::filesystem::exists(*host)) {
+    if (!deviceFiles.stamp(path)) {
         deviceFiles.writeFile(path, {});
     }
 }

@@ -70,8 +70,9 @@ class SimPhone : public Platform {
     const ScreenConfig& screenConfig() const { return screen_; }
     int32_t scale() const { return screen_.dpiX >= 192 ? 2 : 1; }
     std::filesystem::path registryFile() const;
-    // Writes the registry to the device folder.
-    bool saveRegistry() const;
+    // Writes the registry to the device folder whole or not at all; throws DeviceError naming
+    // the file and why when it cannot.
+    void saveRegistry();
     // Puts the item's library file in its device folder, as its installation does.
     void installLibrary(std::u16string_view path);
 

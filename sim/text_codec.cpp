@@ -1,5 +1,6 @@
 #include "text_codec.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <unicode/ucnv.h>
@@ -68,9 +69,26 @@ std::vector<uint8_t> toCodePage(std::u16string_view text) {
 }
 
 std::u16string foldCase(std::u16string_view text) {
-    icu::UnicodeString unicode(text.data(), static_cast<int32_t>(text.size()));
-    unicode.foldCase();
-    return std::u16string(unicode.getBuffer(), static_cast<size_t>(unicode.length()));
+    std::u16string folded;
+    foldCaseInto(text, folded);
+    return folded;
+}
+
+void foldCaseInto(std::u16string_view text, std::u16string& folded) {
+    const bool ascii =
+        std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; });
+    if (!ascii) {
+        icu::UnicodeString unicode(text.data(), static_cast<int32_t>(text.size()));
+        unicode.foldCase();
+        folded.assign(unicode.getBuffer(), static_cast<size_t>(unicode.length()));
+        return;
+    }
+    folded.assign(text);
+    for (char16_t& unit : folded) {
+        if (unit >= u'A' && unit <= u'Z') {
+            unit = static_cast<char16_t>(unit - u'A' + u'a');
+        }
+    }
 }
 
 } // namespace kavri::sim

@@ -16,5 +16,7 @@ std::u16string fromCodePage(std::span<const uint8_t> bytes);
 std::vector<uint8_t> toCodePage(std::u16string_view text);
 // Folds case the way the phone compares file and key names.
 std::u16string foldCase(std::u16string_view text);
+// The same into a buffer that is kept, for lookups that allocate nothing.
+void foldCaseInto(std::u16string_view text, std::u16string& folded);
 
 } // namespace kavri::sim

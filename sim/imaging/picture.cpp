@@ -12,9 +12,7 @@ namespace kavri::sim {
 namespace detail {
 
 bool isAllowedPictureSize(int64_t width, int64_t height) {
-    // Each side is checked first, so the product stays far below the 64-bit limit.
-    return width > 0 && height > 0 && width <= kMaxPicturePixels && height <= kMaxPicturePixels &&
-           width * height <= kMaxPicturePixels;
+    return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide;
 }
 
 bool allocatePicture(Picture& picture, int64_t width, int64_t height, uint32_t fill) {
@@ -42,9 +40,6 @@ void packRgbaBytes(Picture& picture) {
 } // namespace detail
 
 namespace {
-
-// The largest picture at 32 bits per pixel, with room for headers, palettes and metadata.
-constexpr uintmax_t kMaxPictureFileBytes = 4 * kMaxPicturePixels + (uintmax_t{16} << 20);
 
 bool startsWith(std::span<const uint8_t> bytes, std::span<const uint8_t> signature) {
     return bytes.size() >= signature.size() &&

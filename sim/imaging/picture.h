@@ -20,8 +20,11 @@ struct Picture {
     bool operator==(const Picture&) const = default;
 };
 
-// Decoders refuse anything larger before allocating.
-constexpr int64_t kMaxPicturePixels = 4096 * 4096;
+// Decoders refuse anything larger before allocating: at most 4096 pixels a side.
+constexpr int64_t kMaxPictureSide = 4096;
+constexpr int64_t kMaxPicturePixels = kMaxPictureSide * kMaxPictureSide;
+// A picture file larger than this is refused before it is read.
+constexpr uintmax_t kMaxPictureFileBytes = uintmax_t{4} << 20;
 
 // Sniffs the format by its signature.
 std::optional<Picture> decodePicture(std::span<const uint8_t> bytes);

@@ -140,6 +140,16 @@ int32_t rightAlignedLeft(int32_t screenWidth, int64_t characters, int32_t rightM
     return saturate(int64_t{screenWidth} - (6 * characters + rightMargin) * scale);
 }
 
+OneLineLefts oneLineLefts(const ItemState& state, int32_t screenWidth, int64_t timeCharacters,
+                          int64_t dateCharacters) {
+    const int32_t s = state.scale;
+    const int64_t both = timeCharacters + dateCharacters;
+    return OneLineLefts{
+        screenWidth / 2 - 30 * s,
+        saturate(int64_t{screenWidth} - (6 * both + int64_t{state.rightMargin} + 5) * s),
+        rightAlignedLeft(screenWidth, timeCharacters, state.rightMargin, s)};
+}
+
 std::optional<CellGeometry> cellGeometry(int32_t screenWidth, int32_t cellsLeft,
                                          int32_t rightMargin, int32_t scale, int32_t count) {
     const int64_t available = int64_t{screenWidth} - (int64_t{cellsLeft} + rightMargin) * scale;

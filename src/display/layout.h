@@ -39,6 +39,21 @@ int32_t modeTextTop(const ItemState& state);
 int32_t rightAlignedLeft(int32_t screenWidth, int64_t characters, int32_t rightMargin,
                          int32_t scale);
 
+// The blank column, scaled, kept between two texts of one line.
+constexpr int32_t textGap(int32_t scale) {
+    return scale;
+}
+
+// Left edges of the one-line layout's texts; the mode-name area ends where the signal starts.
+struct OneLineLefts {
+    int32_t signal = 0;
+    int32_t date = 0;
+    int32_t time = 0;
+};
+// `timeCharacters` and `dateCharacters` count the texts' lengths plus one.
+OneLineLefts oneLineLefts(const ItemState& state, int32_t screenWidth, int64_t timeCharacters,
+                          int64_t dateCharacters);
+
 struct CellGeometry {
     int32_t left = 0;  // cells left, scaled
     int32_t width = 0; // width of one cell, at least 1

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <span>
 
 namespace kavri {
@@ -20,6 +21,8 @@ namespace {
 using WorkText = FixedText<260>;
 
 constexpr int32_t defaultFontPixels = 12;
+// The left edge of a text that is not shown: no clip ends before it.
+constexpr int32_t noText = std::numeric_limits<int32_t>::max();
 
 // Everything one paint needs, opened at its start and released at its end.
 struct PaintRun {
@@ -41,9 +44,24 @@ struct PaintRun {
         description.weight = weight;
         return platform.drawing().createFont(description);
     }
-    void drawAt(std::u16string_view content, int32_t left, int32_t top) {
-        const Rect rect{left, top, client.right, client.bottom};
+    // Draws from (left, top), clipped at `right`.
+    void drawAt(std::u16string_view content, int32_t left, int32_t top, int32_t right) {
+        const Rect rect{left, top, right, client.bottom};
         platform.drawing().drawText(context, WorkText(content).view(), rect, draw::TextLeft);
+    }
+    void drawAt(std::u16string_view content, int32_t left, int32_t top) {
+        drawAt(content, left, top, client.right);
+    }
+    // The clip of a text that starts at `left`: one blank column (scaled) before the nearest
+    // text of the same line that starts to its right, so that no ink touches another's.
+    int32_t clipBefore(int32_t left, std::initializer_list<int32_t> lineLefts) const {
+        int64_t right = client.right;
+        for (const int32_t other : lineLefts) {
+            if (other > left) {
+                right = std::min<int64_t>(right, int64_t{other} - textGap(s));
+            }
+        }
+        return saturate(right);
     }
     void releaseSecondFont() {
         if (secondFont != FontHandle::None) {
@@ -119,12 +137,16 @@ FormattedText formattedDate(PaintRun& run, DateForm form) {
     });
 }
 
+// With the settings icon only its corner is highlighted, and no text stands on it: the texts keep
+// the text colour. Without it the whole item is highlighted and so are the texts.
 void fillHighlight(PaintRun& run, int32_t fullHeight) {
     if (run.state.selected != 1) {
         return;
     }
-    run.platform.drawing().setTextColour(run.context,
-                                         todayColour(run, today::ColorHighlightedText));
+    if (!run.settingsIconShown()) {
+        run.platform.drawing().setTextColour(run.context,
+                                             todayColour(run, today::ColorHighlightedText));
+    }
     const BrushHandle brush =
         run.platform.drawing().createSolidBrush(todayColour(run, today::ColorHighlight));
     const Rect rect = run.settingsIconShown()
@@ -157,39 +179,50 @@ int32_t rightAligned(PaintRun& run, int64_t characters) {
 void paintOneLine(PaintRun& run) {
     ItemState& state = run.state;
     fillHighlight(run, 20);
-    run.drawAt(modeName(run).view(), run.text.left, run.text.top);
     const int32_t lineTop = run.text.top;
+    const auto time = formattedTime(run);
+    const auto date = formattedDate(run, DateForm::Short);
+    const auto lefts = oneLineLefts(state, run.screenWidth, time.characters, date.characters);
+    const int32_t signalLeft = state.showSignal == 1 ? lefts.signal : noText;
+    const int32_t dateLeft = state.showDate == 1 ? lefts.date : noText;
+    const int32_t timeLeft = state.showDate == 1 ? lefts.time : noText;
+    // The mode name keeps to the mode-name area (up to the signal's place), which is what a pick
+    // repaints.
+    run.drawAt(
+        modeName(run).view(), run.text.left, lineTop,
+        std::min(lefts.signal, run.clipBefore(run.text.left, {signalLeft, dateLeft, timeLeft})));
     if (state.showSignal == 1) {
         state.signalLevel = signalPercent(state.signalLevel);
         const std::u16string percent = decimalText(state.signalLevel) + u"%";
         const std::u16string signal =
             state.showDate == 1 ? percent
                                 : std::u16string(state.operatorName.view()) + u"  " + percent;
-        run.drawAt(signal, run.screenWidth / 2 - 30 * run.s, lineTop);
+        run.drawAt(signal, signalLeft, lineTop, run.clipBefore(signalLeft, {dateLeft, timeLeft}));
     }
     if (state.showDate == 1) {
-        const auto time = formattedTime(run);
-        const auto date = formattedDate(run, DateForm::Short);
-        const int64_t both = int64_t{time.characters} + date.characters;
-        run.drawAt(date.text.view(),
-                   saturate(int64_t{run.screenWidth} - (6 * both + state.rightMargin + 5) * run.s),
-                   lineTop);
-        run.drawAt(time.text.view(), rightAligned(run, time.characters), lineTop);
+        run.drawAt(date.text.view(), dateLeft, lineTop, run.clipBefore(dateLeft, {timeLeft}));
+        run.drawAt(time.text.view(), timeLeft, lineTop);
     }
     drawSettingsColumnInTextBox(run);
 }
 
+// The long date gives way to the short one when the estimate says it is too long, or when its
+// measured width reaches the time text.
 void paintDateLine(PaintRun& run, int32_t x0) {
     const auto time = formattedTime(run);
+    const int32_t timeLeft = rightAligned(run, time.characters);
     auto date = formattedDate(run, DateForm::Long);
     const int64_t needed =
         (6 * (int64_t{date.characters} + time.characters) + run.state.rightMargin) * run.s + x0;
-    if (needed >= run.screenWidth) {
+    const int64_t measuredRight =
+        int64_t{x0} + run.platform.drawing().textExtent(run.context, date.text.view()).width;
+    if (needed >= run.screenWidth || measuredRight > int64_t{timeLeft} - textGap(run.s)) {
         date = formattedDate(run, DateForm::Short);
     }
-    run.drawAt(date.text.view(), run.text.left, run.text.top);
+    run.drawAt(date.text.view(), run.text.left, run.text.top,
+               run.clipBefore(run.text.left, {timeLeft}));
     run.releaseSecondFont();
-    run.drawAt(time.text.view(), rightAligned(run, time.characters), run.text.top);
+    run.drawAt(time.text.view(), timeLeft, run.text.top);
     run.text.top += 16 * run.s;
 }
 
@@ -198,9 +231,6 @@ void paintSignalLine(PaintRun& run) {
     state.signalLevel = signalPercent(state.signalLevel);
     const auto labels = signalLabels(run);
     const bool known = state.signalLevel != 0;
-    run.drawAt(known ? state.operatorName.view() : labels.noOperator.view(), run.text.left,
-               run.text.top);
-    run.releaseSecondFont();
     WorkText right;
     if (known) {
         right.assign(std::u16string(labels.signal.view()) + u" : " +
@@ -208,7 +238,11 @@ void paintSignalLine(PaintRun& run) {
     } else {
         right.assign(labels.noSignal.view());
     }
-    run.drawAt(right.view(), rightAligned(run, static_cast<int64_t>(right.size())), run.text.top);
+    const int32_t rightLeft = rightAligned(run, static_cast<int64_t>(right.size()));
+    run.drawAt(known ? state.operatorName.view() : labels.noOperator.view(), run.text.left,
+               run.text.top, run.clipBefore(run.text.left, {rightLeft}));
+    run.releaseSecondFont();
+    run.drawAt(right.view(), rightLeft, run.text.top);
 }
 
 void paintModeText(PaintRun& run) {
@@ -227,7 +261,10 @@ void paintIconRow(PaintRun& run) {
     const auto cells =
         cellGeometry(run.screenWidth, bar.cellsLeft, state.rightMargin, run.s, state.modeCount);
     if (!cells || cells->width < iconWidth) {
-        run.platform.drawing().drawText(run.context, state.tooManyModesText.view(), run.client,
+        // Centred in the mode area, below the text rows.
+        Rect modeArea = run.client;
+        modeArea.top = rowTop;
+        run.platform.drawing().drawText(run.context, state.tooManyModesText.view(), modeArea,
                                         draw::TextCenter | draw::TextVCenter |
                                             draw::TextSingleLine);
     } else {

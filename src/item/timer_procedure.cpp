@@ -5,6 +5,8 @@
 #include "item/window_procedure.h"
 #include "phone/line_monitor.h"
 
+#include <algorithm>
+
 namespace kavri {
 
 namespace {
@@ -17,8 +19,9 @@ void pickTick(Platform& platform, ItemState& state) {
     if (state.pickConfirmed == 1) {
         launchCurrentMode(platform, state);
     } else {
+        // Erased: the stored mode's name or checked cell replaces the picked one.
         refreshLayout(platform, state);
-        platform.windows().invalidate(state.itemWindow, nullptr, false);
+        platform.windows().invalidate(state.itemWindow, nullptr, true);
     }
     platform.windows().killTimer(state.itemWindow, timers::pick);
     state.pickedByNavigation = 0;
@@ -27,37 +30,74 @@ void pickTick(Platform& platform, ItemState& state) {
 
 struct StatusChanges {
     bool dateChanged = false;
-    bool levelChanged = false;
-    int32_t timeEdge = 0;
+    bool signalChanged = false;
+    // Time lengths (characters plus one) of the shown time and of the new one.
+    int64_t shownTimeLength = 0;
+    int64_t timeLength = 0;
+    bool timeLengthChanged() const { return shownTimeLength != timeLength; }
 };
 
-StatusChanges statusChanges(Platform& platform, ItemState& state) {
-    const LocalTime now = platform.locale().localTime();
+int64_t timeLengthAt(Platform& platform, const LocalTime& time) {
+    return static_cast<int64_t>(platform.locale().formatTime(time, true, {}));
+}
+
+int64_t shortDateLengthAt(Platform& platform, const LocalTime& time) {
+    return static_cast<int64_t>(platform.locale().formatDate(time, DateForm::Short, {}));
+}
+
+// The signal row shows the operator's name as well as the level: either changing repaints it.
+bool signalChanged(ItemState& state) {
+    const int32_t level = signalPercent(saturate(state.lineMonitor->readSignalLevel()));
+    FixedText<150> name;
+    state.lineMonitor->readOperatorName(name);
+    return level != state.signalLevel || name.view() != state.operatorName.view();
+}
+
+StatusChanges statusChanges(Platform& platform, ItemState& state, const LocalTime& now) {
     StatusChanges changes;
     changes.dateChanged = now.year != state.clock.year || now.month != state.clock.month ||
                           now.day != state.clock.day;
-    if (state.showSignal == 1) {
-        const int32_t level = signalPercent(saturate(state.lineMonitor->readSignalLevel()));
-        changes.levelChanged = level != state.signalLevel;
-    }
-    const auto timeLength = static_cast<int64_t>(platform.locale().formatTime(now, true, {}));
-    changes.timeEdge = rightAlignedLeft(platform.windows().screenWidth(), timeLength,
-                                        state.rightMargin, state.scale);
+    changes.signalChanged = state.showSignal == 1 && signalChanged(state);
+    changes.shownTimeLength = timeLengthAt(platform, state.clock);
+    changes.timeLength = timeLengthAt(platform, now);
     return changes;
 }
 
-void statusTickOneLine(Platform& platform, ItemState& state, Rect rect,
+int32_t timeEdge(Platform& platform, const ItemState& state, int64_t timeLength) {
+    return rightAlignedLeft(platform.windows().screenWidth(), timeLength, state.rightMargin,
+                            state.scale);
+}
+
+// One line: a new day or a time of another length moves the short date, whose left edge (less
+// the blank column before it, where the signal's clip ends) starts the repaint; the old and the
+// new date are both covered.
+int32_t oneLineDateRepaintLeft(Platform& platform, const ItemState& state, const LocalTime& now,
+                               const StatusChanges& changes) {
+    const int32_t screenWidth = platform.windows().screenWidth();
+    const auto shown = oneLineLefts(state, screenWidth, changes.shownTimeLength,
+                                    shortDateLengthAt(platform, state.clock));
+    const auto next =
+        oneLineLefts(state, screenWidth, changes.timeLength, shortDateLengthAt(platform, now));
+    return saturate(std::min({int64_t{screenWidth / 2}, int64_t{shown.date} - textGap(state.scale),
+                              int64_t{next.date} - textGap(state.scale)}));
+}
+
+void statusTickOneLine(Platform& platform, ItemState& state, Rect rect, const LocalTime& now,
                        const StatusChanges& changes) {
-    if (state.showSignal == 1 && changes.levelChanged) {
+    if (changes.signalChanged) {
         rect.left = textColumnEdge(state);
     } else if (state.showDate == 1) {
-        rect.left = changes.dateChanged ? platform.windows().screenWidth() / 2 : changes.timeEdge;
+        rect.left = changes.dateChanged || changes.timeLengthChanged()
+                        ? oneLineDateRepaintLeft(platform, state, now, changes)
+                        : timeEdge(platform, state, changes.timeLength);
     } else {
         return;
     }
     platform.windows().invalidate(state.itemWindow, &rect, true);
 }
 
+// Two lines: a time of another length moves the time and with it the clip, and perhaps the
+// form, of the date before it, so the whole date row is repainted.
 void statusTickTwoLines(Platform& platform, ItemState& state, Rect rect,
                         const StatusChanges& changes) {
     const int32_t s = state.scale;
@@ -67,13 +107,14 @@ void statusTickTwoLines(Platform& platform, ItemState& state, Rect rect,
         rect.bottom = rect.bottom - state.iconBar->measure(state.moduleHandle, 1) + 1;
     }
     const int32_t rowStep = (state.textMode == 1 ? 16 : 19) * s;
-    if (state.showSignal == 1 && !changes.levelChanged) {
+    if (state.showSignal == 1 && !changes.signalChanged) {
         rect.bottom -= rowStep;
     }
     if (state.showDate == 1) {
         const bool wholeRow =
-            changes.dateChanged || (state.showSignal == 1 && changes.levelChanged);
-        rect.left = wholeRow ? textColumnEdge(state) : changes.timeEdge;
+            changes.dateChanged || changes.signalChanged || changes.timeLengthChanged();
+        rect.left =
+            wholeRow ? textColumnEdge(state) : timeEdge(platform, state, changes.timeLength);
     }
     platform.windows().invalidate(state.itemWindow, &rect, true);
 }
@@ -96,9 +137,10 @@ void itemTimerProcedure(Platform& platform, ItemState& state, WindowHandle, uint
         pickTick(platform, state);
     } else if (timerId == timers::status) {
         const Rect client = platform.windows().clientRect(state.itemWindow);
-        const auto changes = statusChanges(platform, state);
+        const LocalTime now = platform.locale().localTime();
+        const auto changes = statusChanges(platform, state, now);
         if (state.oneLine == 1) {
-            statusTickOneLine(platform, state, client, changes);
+            statusTickOneLine(platform, state, client, now, changes);
         } else {
             statusTickTwoLines(platform, state, client, changes);
         }

@@ -18,6 +18,11 @@ struct FontDescription {
     std::u16string faceName;
 };
 
+struct TextExtent {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
 struct ScreenDensity {
     int32_t dpiX = 0;
     int32_t dpiY = 0;
@@ -49,6 +54,8 @@ class DrawingService {
     virtual void setTransparentBackground(DeviceContext context) = 0;
     virtual void drawText(DeviceContext context, std::u16string_view text, const Rect& rect,
                           uint32_t format) = 0;
+    // The size of the text on one line in the selected font, as the platform measures it.
+    virtual TextExtent textExtent(DeviceContext context, std::u16string_view text) = 0;
 
     // Copies the picture's pixels from its top-left corner into `destination` (no stretching),
     // leaving out the pixels of the key colour.

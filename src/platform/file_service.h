@@ -21,6 +21,9 @@ enum class OpenResult {
     Unreadable, // the file exists but cannot be opened or mapped (locked, no access)
 };
 
+// A mapping shows at most this much of a longer file: no document holds more.
+constexpr size_t maxMappedBytes = size_t{1} << 20;
+
 struct MappedFile {
     FileHandle handle = FileHandle::None;
     std::span<const uint8_t> bytes;
@@ -30,7 +33,7 @@ class FileService {
   public:
     virtual ~FileService() = default;
 
-    // Opens an existing file shared for reading and writing and maps all of it.
+    // Opens an existing file shared for reading and writing and maps it, up to maxMappedBytes.
     virtual OpenResult openMapped(std::u16string_view path, MappedFile& file) = 0;
     // Unmaps and closes; a file that holds nothing is left alone.
     virtual void closeMapped(MappedFile& file) = 0;

@@ -281,6 +281,9 @@ class TracingDrawing : public DrawingService {
         }
         inner().drawText(context, text, rect, format);
     }
+    TextExtent textExtent(DeviceContext context, std::u16string_view text) override {
+        return inner().textExtent(context, text);
+    }
     void transparentImage(DeviceContext context, const Rect& destination, ImageHandle image,
                           Colour key) override {
         if (std::string* ops = s_.opsOf(context)) {

@@ -2,7 +2,6 @@
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
-
 #include <sstream>
 
 namespace kavri::app {
@@ -16,14 +15,17 @@ TEST(SetupCommand, WritesTheDefaultsAndSaysWhat) {
     TempFolder folder;
     std::ostringstream output;
     std::ostringstream errors;
-    ASSERT_EQ(runSetup(SetupRequest{folder.path() / "device", std::nullopt}, output, errors), 0) << errors.str();
+    ASSERT_EQ(runSetup(SetupRequest{folder.path() / "device", std::nullopt}, output, errors), 0)
+        << errors.str();
     const std::string said = output.str();
-    for (const auto* line : {"wrote \\Program Files\\Kavri\\KavriLog.txt\n",
-                             "wrote \\Program Files\\Kavri\\KavriModes\\KavriPhone.txt\n",
-                             "wrote \\Program Files\\Kavri\\KavriModes\\KavriMode5.txt\n", "first start"}) {
+    for (const auto* line :
+         {"wrote \\Program Files\\Kavri\\KavriLog.txt\n",
+          "wrote \\Program Files\\Kavri\\KavriModes\\KavriPhone.txt\n",
+          "wrote \\Program Files\\Kavri\\KavriModes\\KavriMode5.txt\n", "first start"}) {
         EXPECT_NE(said.find(line), std::string::npos) << line << " in\n" << said;
     }
-    const auto mode = readHostFile(folder.path() / "device" / "Program Files" / "Kavri" / "KavriModes" / "KavriMode1.txt");
+    const auto mode = readHostFile(folder.path() / "device" / "Program Files" / "Kavri" /
+                                   "KavriModes" / "KavriMode1.txt");
     EXPECT_NE(mode.find("<Notification : Messaging: New text message>"), std::string::npos);
     EXPECT_EQ(mode.find("Phone: Incoming call"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "device" / "registry.reg"));
@@ -37,13 +39,17 @@ TEST(SetupCommand, WritesTheDefaultsAndSaysWhat) {
 TEST(SetupCommand, ImportsTheRegistryFileFirst) {
     TempFolder folder;
     writeHostFile(folder.path() / "extra.reg",
-                  "REGEDIT4\n\n[HKEY_CURRENT_USER\\ControlPanel\\Notifications\\Custom]\n@=\"Custom sound alert\"\n"
+                  "REGEDIT4\n\n[HKEY_CURRENT_USER\\ControlPanel\\Notifications\\Custom]\n@="
+                  "\"Custom sound alert\"\n"
                   "\"Wave\"=\"\\\\Windows\\\\Custom.wav\"\n");
     std::ostringstream output;
     std::ostringstream errors;
-    ASSERT_EQ(runSetup(SetupRequest{folder.path() / "device", folder.path() / "extra.reg"}, output, errors), 0)
+    ASSERT_EQ(runSetup(SetupRequest{folder.path() / "device", folder.path() / "extra.reg"}, output,
+                       errors),
+              0)
         << errors.str();
-    const auto mode = readHostFile(folder.path() / "device" / "Program Files" / "Kavri" / "KavriModes" / "KavriMode2.txt");
+    const auto mode = readHostFile(folder.path() / "device" / "Program Files" / "Kavri" /
+                                   "KavriModes" / "KavriMode2.txt");
     EXPECT_NE(mode.find("\t<Notification : Custom sound alert>\r\n\t\t<Options : 1073741832>\r\n"
                         "\t\t<Duration : 10>\r\n\t\t<Wave : \\Windows\\Custom.wav>\r\n"),
               std::string::npos);
@@ -51,12 +57,14 @@ TEST(SetupCommand, ImportsTheRegistryFileFirst) {
 
 TEST(SetupCommand, ABadRegistryFileStopsBeforeTheDeviceIsTouched) {
     TempFolder folder;
-    writeHostFile(folder.path() / "bad.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"x\"=dword:123456789\n");
+    writeHostFile(folder.path() / "bad.reg",
+                  "REGEDIT4\n\n[HKEY_CURRENT_USER\\A]\n\"x\"=dword:123456789\n");
     const struct {
         std::filesystem::path file;
         std::string said;
     } cases[] = {{folder.path() / "bad.reg", (folder.path() / "bad.reg").string() + ":4: "},
-                 {folder.path() / "missing.reg", (folder.path() / "missing.reg").string() + ": does not exist"}};
+                 {folder.path() / "missing.reg",
+                  (folder.path() / "missing.reg").string() + ": does not exist"}};
     for (const auto& c : cases) {
         std::ostringstream output;
         std::ostringstream errors;
@@ -73,7 +81,8 @@ TEST(SetupCommand, ADamagedStoredRegistryIsReportedWithItsLine) {
     std::ostringstream errors;
     EXPECT_EQ(runSetup(SetupRequest{folder.path() / "device", std::nullopt}, output, errors), 2);
     EXPECT_NE(errors.str().find("registry.reg:2: "), std::string::npos) << errors.str();
-    EXPECT_EQ(readHostFile(folder.path() / "device" / "registry.reg"), "REGEDIT4\n[HKEY_NOWHERE\\A]\n");
+    EXPECT_EQ(readHostFile(folder.path() / "device" / "registry.reg"),
+              "REGEDIT4\n[HKEY_NOWHERE\\A]\n");
 }
 
 } // namespace

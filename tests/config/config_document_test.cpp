@@ -17,8 +17,13 @@ constexpr std::u16string_view documentPath = u"\\Docs\\Doc.txt";
 
 class ConfigDocumentTest : public ::testing::Test {
   protected:
-    ConfigDocumentTest() { std::filesystem::create_directories(folder.path() / "Docs"); }
+    ConfigDocumentTest() { files.createFolder(u"\\Docs"); }
     std::filesystem::path hostDocument() const { return folder.path() / "Docs" / "Doc.txt"; }
+    // Another program's write: the device learns of it from the host's change notification.
+    void writeHostDocument(std::string_view bytes) {
+        writeHostFile(hostDocument(), bytes);
+        files.noticeHostChanges();
+    }
     // Loads a document whose text is `text`, without touching the disk.
     ConfigDocument& documentWith(std::u16string_view text) {
         document.load(documentPath);
@@ -152,7 +157,7 @@ TEST_F(ConfigDocumentTest, ADocumentCutAtLoadIsNeverChangedOrSaved) {
         {"NUL at the end", std::string("<A : 1>\0", 8)},
     };
     for (const auto& c : cases) {
-        writeHostFile(hostDocument(), c.bytes);
+        writeHostDocument(c.bytes);
         ConfigDocument cut(files);
         ASSERT_EQ(cut.load(documentPath), 1) << c.name;
         EXPECT_TRUE(cut.cutAtLoad()) << c.name;
@@ -164,7 +169,7 @@ TEST_F(ConfigDocumentTest, ADocumentCutAtLoadIsNeverChangedOrSaved) {
         EXPECT_EQ(readHostFile(hostDocument()), c.bytes) << c.name;
     }
 
-    writeHostFile(hostDocument(), "<A : 1>" + std::string(5499 - 7, 'a'));
+    writeHostDocument("<A : 1>" + std::string(5499 - 7, 'a'));
     ASSERT_EQ(document.load(documentPath), 1);
     EXPECT_FALSE(document.cutAtLoad());
     document.setValue(u"A", u"2");
@@ -173,16 +178,16 @@ TEST_F(ConfigDocumentTest, ADocumentCutAtLoadIsNeverChangedOrSaved) {
 }
 
 TEST_F(ConfigDocumentTest, LoadKeepsTheFirstUnitsOfALongFileAndStopsAtNul) {
-    writeHostFile(hostDocument(), std::string(6000, 'a'));
+    writeHostDocument(std::string(6000, 'a'));
     ASSERT_EQ(document.load(documentPath), 1);
     EXPECT_EQ(document.text(), std::u16string(5499, u'a'));
 
-    writeHostFile(hostDocument(), std::string("<A : 1>\0<B : 2>", 15));
+    writeHostDocument(std::string("<A : 1>\0<B : 2>", 15));
     ConfigDocument cut(files);
     ASSERT_EQ(cut.load(documentPath), 1);
     EXPECT_EQ(cut.text(), u"<A : 1>");
 
-    writeHostFile(hostDocument(), std::string("\0<B : 2>", 8));
+    writeHostDocument(std::string("\0<B : 2>", 8));
     ConfigDocument empty(files);
     EXPECT_EQ(empty.load(documentPath), 1);
     EXPECT_EQ(empty.text(), u"");
@@ -191,10 +196,10 @@ TEST_F(ConfigDocumentTest, LoadKeepsTheFirstUnitsOfALongFileAndStopsAtNul) {
 TEST_F(ConfigDocumentTest, LoadFailsOnMissingEmptyLockedAndOverlongPaths) {
     EXPECT_EQ(document.load(documentPath), 0);
     EXPECT_EQ(document.lastOpen(), OpenResult::Missing);
-    writeHostFile(hostDocument(), "");
+    writeHostDocument("");
     EXPECT_EQ(document.load(documentPath), 0);
     EXPECT_EQ(document.lastOpen(), OpenResult::Empty);
-    writeHostFile(hostDocument(), "<A : 1>");
+    writeHostDocument("<A : 1>");
     files.setLocked(documentPath, true);
     EXPECT_EQ(document.load(documentPath), 0);
     EXPECT_EQ(document.lastOpen(), OpenResult::Unreadable);
@@ -214,7 +219,7 @@ TEST_F(ConfigDocumentTest, SaveWritesCrLfAndRoundTripsByteForByte) {
 }
 
 TEST_F(ConfigDocumentTest, SaveUsesTheWindowsCodePage) {
-    writeHostFile(hostDocument(), "<Name : caf\xE9 \x80>");
+    writeHostDocument("<Name : caf\xE9 \x80>");
     ASSERT_EQ(document.load(documentPath), 1);
     FixedText<260> name;
     document.getValue(u"Name", name, 0);
@@ -225,7 +230,7 @@ TEST_F(ConfigDocumentTest, SaveUsesTheWindowsCodePage) {
 }
 
 TEST_F(ConfigDocumentTest, SaveLeavesFilesItMustNotReplace) {
-    writeHostFile(hostDocument(), "keep");
+    writeHostDocument("keep");
     documentWith(u"").save();
     EXPECT_EQ(readHostFile(hostDocument()), "keep");
 

@@ -32,7 +32,10 @@ std::string withPasswordDigit(std::string text) {
 
 class FirstRunTest : public ::testing::Test {
   protected:
-    FirstRunTest() { std::filesystem::create_directories(module()); }
+    FirstRunTest() {
+        std::filesystem::create_directories(module());
+        files.noticeHostChanges();
+    }
     std::filesystem::path module() const { return folder.path() / "Program Files" / "Kavri"; }
     std::string read(const std::string& tail) const { return readHostFile(module() / tail); }
     bool exists(const std::string& tail) const { return std::filesystem::exists(module() / tail); }
@@ -69,6 +72,7 @@ TEST_F(FirstRunTest, LaterStartsTouchOnlyFoldersAndLog) {
     ASSERT_EQ(setup(), 1);
     std::filesystem::remove(module() / "KavriModes" / "KavriMode3.txt");
     writeHostFile(module() / "KavriLog.txt", "");
+    files.noticeHostChanges();
     EXPECT_EQ(setup(), 0);
     EXPECT_FALSE(exists("KavriModes/KavriMode3.txt"));
     EXPECT_EQ(read("KavriLog.txt"), "Log File\r\n\r\n");
@@ -78,11 +82,13 @@ TEST_F(FirstRunTest, AMissingPhoneDocumentIsAFirstStartThatKeepsModes) {
     ASSERT_EQ(setup(), 1);
     writeHostFile(module() / "KavriModes" / "KavriMode2.txt", "<Mode>\r\n<Mode Name : Mine>");
     std::filesystem::remove(module() / "KavriModes" / "KavriPhone.txt");
+    files.noticeHostChanges();
     EXPECT_EQ(setup(), 1);
     EXPECT_EQ(read("KavriModes/KavriMode2.txt"), "<Mode>\r\n<Mode Name : Mine>");
     EXPECT_TRUE(exists("KavriModes/KavriPhone.txt"));
 
     writeHostFile(module() / "KavriModes" / "KavriPhone.txt", "");
+    files.noticeHostChanges();
     EXPECT_EQ(setup(), 1);
     EXPECT_NE(read("KavriModes/KavriPhone.txt").find("DefaultMode"), std::string::npos);
 }
@@ -90,6 +96,7 @@ TEST_F(FirstRunTest, AMissingPhoneDocumentIsAFirstStartThatKeepsModes) {
 TEST_F(FirstRunTest, UnreadableSettingsAreNeverOverwrittenByDefaults) {
     std::filesystem::create_directories(module() / "KavriModes");
     writeHostFile(module() / "KavriModes" / "KavriPhone.txt", "<DefaultMode : 2>");
+    files.noticeHostChanges();
     files.setLocked(u"\\Program Files\\Kavri\\KavriModes\\KavriPhone.txt", true);
     EXPECT_EQ(setup(), 0);
     files.setLocked(u"\\Program Files\\Kavri\\KavriModes\\KavriPhone.txt", false);

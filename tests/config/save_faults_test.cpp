@@ -73,6 +73,7 @@ TEST(SaveFaults, AFailedStepLeavesTheOldFileAndNoTemporaryFile) {
         FailingFiles files(folder.path(), c.step);
         const auto host = folder.path() / "KavriModes" / "KavriMode1.txt";
         writeHostFile(host, old);
+        files.noticeHostChanges();
 
         ConfigDocument document(files);
         ASSERT_EQ(document.load(u"\\KavriModes\\KavriMode1.txt"), 1);
@@ -131,6 +132,7 @@ TEST(SaveFaults, EachFailedStepIsTracedWithItsFile) {
         TempFolder folder;
         FailingFiles files(folder.path(), c.step);
         writeHostFile(folder.path() / "KavriModes" / "KavriMode1.txt", "<Mode Name : Mute>");
+        files.noticeHostChanges();
         FilesOnly inner(files);
         trace::MemorySink sink(100);
         trace::Trace trace;

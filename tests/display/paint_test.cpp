@@ -93,9 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
                    smallScreen,
                    settings({"DefaultMode : 3", "KavriOneLine : 1"}),
                    true,
-                   {"fill [0,0,20,24] #316ac5", "Normal @28,2 w400 s12 #ffffff",
-                    "73% @90,2 w400 s12 #ffffff", "12/5/2026 @115,2 w400 s12 #ffffff",
-                    "6:09 PM @180,2 w400 s12 #ffffff", "res:145 @2,2 16x16"}},
+                   // Only the corner is highlighted; no text stands on it.
+                   {"fill [0,0,20,24] #316ac5", "Normal @28,2 w400 s12 #000000",
+                    "73% @90,2 w400 s12 #000000", "12/5/2026 @115,2 w400 s12 #000000",
+                    "6:09 PM @180,2 w400 s12 #000000", "res:145 @2,2 16x16"}},
         LayoutCase{"SelectedWithoutSettingsIcon",
                    smallScreen,
                    settings({"DefaultMode : 3", "KavriOneLine : 1", "KavriTodaySettingsIcon : 0"}),
@@ -170,14 +171,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"12/5/2026 @28,2 w700 s12 #000000", "6:09 PM @180,2 w400 s12 #000000",
                     "Net @28,18 w400 s12 #000000", "Signal : 73% @156,18 w400 s12 #000000",
                     "Mode : Normal @28,35 w400 s12 #000000", "res:145 @2,2 16x16"}},
-        // x0 is 2: 6 x 27 + 48 + 12 + 2 = 224 < 240 keeps the long date. The fill is W x s wide
-        // and the item height x s high.
+        // x0 is 2: 6 x 27 + 48 + 12 + 2 = 224 < 240 would keep the long date, but measured in
+        // bold it reaches the time at 180, so the short date stands. The fill is W x s wide and
+        // the item height x s high.
         LayoutCase{
             "SelectedWithoutSettingsIcon",
             smallScreen,
             settings({"DefaultMode : 3", "KavriTodayIcon : 0", "KavriTodaySettingsIcon : 0"}),
             true,
-            {"fill [0,0,240,52] #316ac5", "Saturday, December 5, 2026 @2,2 w700 s12 #ffffff",
+            {"fill [0,0,240,52] #316ac5", "12/5/2026 @2,2 w700 s12 #ffffff",
              "6:09 PM @180,2 w400 s12 #ffffff", "Net @2,18 w400 s12 #ffffff",
              "Signal : 73% @156,18 w400 s12 #ffffff", "Mode : Normal @2,35 w400 s12 #ffffff"}},
         LayoutCase{"CurrentModeWithoutDocument",
@@ -219,8 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
                    smallScreen,
                    settings({"DefaultMode : 5", "KavriTodayDate : 0"}),
                    true,
-                   {"fill [0,0,20,24] #316ac5", "Net @28,2 w400 s12 #ffffff",
-                    "Signal : 73% @156,2 w400 s12 #ffffff", "res:117 @28,19 32x32",
+                   {"fill [0,0,20,24] #316ac5", "Net @28,2 w400 s12 #000000",
+                    "Signal : 73% @156,2 w400 s12 #000000", "res:117 @28,19 32x32",
                     "res:118 @68,19 32x32", "res:119 @108,19 32x32", "res:120 @148,19 32x32",
                     "res:135 @188,19 32x32", "res:145 @2,7 16x16"}},
         // Cells of 45 from 0: icons at 6 + 45 k.
@@ -248,14 +250,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {"No Operator @28,2 w400 s12 #000000", "No signal @174,2 w400 s12 #000000",
                     "res:117 @28,19 32x32", "res:118 @68,19 32x32", "res:133 @108,19 32x32",
                     "res:120 @148,19 32x32", "res:121 @188,19 32x32", "res:145 @2,7 16x16"}},
-        // Cells of 29 are narrower than the icons of 32.
+        // Cells of 29 are narrower than the icons of 32; the text is centred in the mode area.
         LayoutCase{"SevenModes",
                    smallScreen,
                    phoneSettings({"DefaultMode : 3"}) + modeDocuments(7) + radio,
                    false,
                    {"12/5/2026 @28,2 w700 s12 #000000", "6:09 PM @180,2 w400 s12 #000000",
                     "Net @28,18 w400 s12 #000000", "Signal : 73% @156,18 w400 s12 #000000",
-                    "Use smaller icons or less modes @0,0 w400 s12 #000000 center",
+                    "Use smaller icons or less modes @0,36 w400 s12 #000000 center",
                     "res:145 @2,7 16x16"}},
         LayoutCase{
             "NoModeDocument",
@@ -275,15 +277,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "res:127 @299,72 128x128", "res:128 @380,72 128x128", "res:146 @4,15 64x64"}}),
     display_test::CaseName());
 
-TEST(Texts, FillTheRestOfTheItemFromTheirCorner) {
+// Each text runs from its corner to the item's bottom, and to its right-hand neighbour less one
+// blank column, or to the item's right edge.
+TEST(Texts, FillTheRestOfTheItemFromTheirCornerUpToTheirNeighbour) {
     SimSession session;
     session.run(settings({"DefaultMode : 3"}) + "start");
     const auto texts = display_test::opsOfKind(display_test::repaint(session), "text");
-    ASSERT_FALSE(texts.empty());
-    for (const auto& text : texts) {
-        EXPECT_EQ(text["rect"][2], 240) << text.dump();
-        EXPECT_EQ(text["rect"][3], 70) << text.dump();
-        EXPECT_EQ(text["format"], "left") << text.dump();
+    ASSERT_EQ(texts.size(), 4u);
+    const int32_t rights[] = {179, 240, 155, 240}; // date, time, operator, signal
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(texts[i]["rect"][2], rights[i]) << texts[i].dump();
+        EXPECT_EQ(texts[i]["rect"][3], 70) << texts[i].dump();
+        EXPECT_EQ(texts[i]["format"], "left") << texts[i].dump();
     }
 }
 
@@ -296,12 +301,28 @@ TEST(Colours, ComeFromTheTodayScreen) {
     for (const auto& text : display_test::opsOfKind(ops, "text")) {
         EXPECT_EQ(text["color"], "#112233") << text.dump();
     }
+    // Selected with the settings icon: only its corner is highlighted and no text stands on it.
     session.run("select");
     ops = display_test::lastPaintOps(session);
-    const auto fills = display_test::opsOfKind(ops, "fill");
+    auto fills = display_test::opsOfKind(ops, "fill");
     ASSERT_EQ(fills.size(), 1u);
     EXPECT_EQ(fills[0]["color"], "#445566");
-    const auto texts = display_test::opsOfKind(ops, "text");
+    EXPECT_EQ(fills[0]["rect"], nlohmann::json::parse("[0,0,20,24]"));
+    auto texts = display_test::opsOfKind(ops, "text");
+    ASSERT_EQ(texts.size(), 2u);
+    for (const auto& text : texts) {
+        EXPECT_EQ(text["color"], "#112233") << text.dump();
+    }
+    // Without it the whole item is highlighted, and so are the texts.
+    session.run(
+        "deselect\n" +
+        phoneSettings({"DefaultMode : 3", "KavriTodayDate : 0", "KavriTodaySettingsIcon : 0"}) +
+        "stop\nstart\nselect");
+    ops = display_test::lastPaintOps(session);
+    fills = display_test::opsOfKind(ops, "fill");
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0]["rect"][2], 240);
+    texts = display_test::opsOfKind(ops, "text");
     ASSERT_EQ(texts.size(), 2u);
     for (const auto& text : texts) {
         EXPECT_EQ(text["color"], "#778899") << text.dump();
@@ -342,29 +363,33 @@ TEST_P(DateLine, FallsBackToTheShortDateWhenTheLongOneWouldReachTheEdge) {
     EXPECT_EQ(texts[0], c.date);
 }
 
-// n counts the null: nL = length + 1, nT = length + 1; the test is
-// (6 nL + 6 nT + M) s + x0 >= W.
+// n counts the null: nL = length + 1, nT = length + 1. The short date stands when the estimate
+// (6 nL + 6 nT + M) s + x0 >= W says so, or when the bold long date, measured, would reach one
+// blank column before the time (at 180, or 360 at 192 dpi).
 INSTANTIATE_TEST_SUITE_P(Clocks, DateLine,
                          ::testing::Values(
                              // 6 x 26 + 6 x 8 + 12 + 28 = 244
                              DateCase{"Long25Time7", smallScreen, "2026-03-18 18:09",
                                       "KavriTodaySettingsIcon : 1", "3/18/2026"},
-                             // 6 x 25 + 48 + 12 + 28 = 238
-                             DateCase{"Long24Time7", smallScreen, "2026-03-04 18:09",
-                                      "KavriTodaySettingsIcon : 1", "Wednesday, March 4, 2026"},
+                             // 6 x 25 + 48 + 12 + 28 = 238, but measured some 170 wide from 28
+                             DateCase{"Long24Time7MeasuredIntoTheTime", smallScreen,
+                                      "2026-03-04 18:09", "KavriTodaySettingsIcon : 1", "3/4/2026"},
                              // 6 x 26 + 6 x 9 + 12 + 28 = 250
                              DateCase{"Long25Time8", smallScreen, "2026-03-18 22:09",
                                       "KavriTodaySettingsIcon : 1", "3/18/2026"},
-                             // 6 x 21 + 54 + 12 + 28 = 220
+                             // 6 x 21 + 54 + 12 + 28 = 220, measured some 130 wide from 28
                              DateCase{"Long20Time8", smallScreen, "2026-05-15 22:09",
                                       "KavriTodaySettingsIcon : 1", "Friday, May 15, 2026"},
-                             // x0 2: 156 + 48 + 12 + 2 = 218
-                             DateCase{"Long25Time7WithoutSettingsIcon", smallScreen,
-                                      "2026-03-18 18:09", "KavriTodaySettingsIcon : 0",
-                                      "Wednesday, March 18, 2026"},
-                             // (150 + 48 + 12) x 2 + 56 = 476
-                             DateCase{"Long24Time7At192", largeScreen, "2026-03-04 18:09",
-                                      "KavriTodaySettingsIcon : 1", "Wednesday, March 4, 2026"},
+                             // x0 2: 126 + 48 + 12 + 2 = 188
+                             DateCase{"Long20Time7WithoutSettingsIcon", smallScreen,
+                                      "2026-05-15 18:09", "KavriTodaySettingsIcon : 0",
+                                      "Friday, May 15, 2026"},
+                             // (150 + 48 + 12) x 2 + 56 = 476, measured some 330 wide from 56
+                             DateCase{"Long24Time7At192MeasuredIntoTheTime", largeScreen,
+                                      "2026-03-04 18:09", "KavriTodaySettingsIcon : 1", "3/4/2026"},
+                             // (126 + 48 + 12) x 2 + 56 = 428, measured some 250 wide from 56
+                             DateCase{"Long20Time7At192", largeScreen, "2026-05-15 18:09",
+                                      "KavriTodaySettingsIcon : 1", "Friday, May 15, 2026"},
                              // (156 + 48 + 12) x 2 + 56 = 488
                              DateCase{"Long25Time7At192", largeScreen, "2026-03-18 18:09",
                                       "KavriTodaySettingsIcon : 1", "3/18/2026"}),

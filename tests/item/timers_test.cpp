@@ -59,7 +59,8 @@ TEST(PickTimer, AnUnconfirmedPickReturnsToTheStoredMode) {
     session.run("wait 1");
     EXPECT_TRUE(session.launchesSince(mark).empty());
     EXPECT_EQ(session.state().currentMode, 3);
-    EXPECT_EQ(invalidationsSince(session, beforeCommit), Lines{"[0,0,240,52] keep"});
+    // Erased, so that the picked mode's name is not left under the stored one.
+    EXPECT_EQ(invalidationsSince(session, beforeCommit), Lines{"[0,0,240,52] erase"});
     EXPECT_EQ(timesSince(session, beforeCommit, "kill-timer"), Times{3000});
     EXPECT_EQ(session.state().pickedByNavigation, 0);
 }
@@ -118,6 +119,8 @@ const std::string levelTo30 = "operator \"Kavri Net\" 20000";
 const std::string sameLevel = "operator \"Kavri Net\" 40100";
 const std::string newMinute = "clock 2026-12-05 09:40:50\n"; // the tick comes at 9:41:15
 const std::string midnight = "clock 2026-12-05 23:59:50\n";
+const std::string shorterTime = "clock 2026-12-05 12:59:50\n"; // "12:59 PM" becomes "1:00 PM"
+const std::string otherOperator = "operator \"Other Net\" 40100";
 
 std::string at(const std::string& clock, const std::string& settings) {
     return clock + operatorAt61 + settings;
@@ -130,7 +133,11 @@ TEST(StatusTimer, NarrowsTheRepaintToWhatChanged) {
     const StatusCase cases[] = {
         {at(newMinute, device(5, 3)), "", {"[180,0,240,20] erase"}},
         {at(newMinute, device(5, 3)), sameLevel, {"[180,0,240,20] erase"}},
-        {at("clock 2026-12-05 09:59:50\n", device(5, 3)), "", {"[174,0,240,20] erase"}},
+        // A time of another length moves the date's clip, perhaps its form: the whole row
+        {at("clock 2026-12-05 09:59:50\n", device(5, 3)), "", {"[28,0,240,20] erase"}},
+        {at(shorterTime, device(5, 3)), "", {"[28,0,240,20] erase"}},
+        // Another operator at the same level is a change of the signal row
+        {at(newMinute, device(5, 3)), otherOperator, {"[28,0,240,39] erase"}},
         {"locale de-DE\n" + at(newMinute, device(5, 3)), "", {"[192,0,240,20] erase"}},
         {at(midnight, device(5, 3)), "", {"[28,0,240,20] erase"}},
         {at(newMinute, device(5, 3)), levelTo30, {"[28,0,240,39] erase"}},
@@ -155,11 +162,23 @@ TEST(StatusTimer, NarrowsTheRepaintToWhatChanged) {
          levelTo30,
          {"[180,0,240,21] erase"}},
         {at(midnight, device(5, 3, {"KavriTodaySignal : 0"})), "", {"[28,0,240,21] erase"}},
-        // One line: 20 high; the date and time on the right half
+        // One line: 20 high; the date and time on the right half. A new day or a time of another
+        // length repaints from the left of the old or new short date, less the blank column before
+        // it: "12/5/2026" and "12:59 PM" stand at 240 - (6 x 19 + 12 + 5) = 109, "1:00 PM" moves
+        // it to 115.
         {at(newMinute, device(5, 3, {"KavriOneLine : 1"})), "", {"[180,0,240,20] erase"}},
-        {at(midnight, device(5, 3, {"KavriOneLine : 1"})), "", {"[120,0,240,20] erase"}},
+        {at(midnight, device(5, 3, {"KavriOneLine : 1"})), "", {"[108,0,240,20] erase"}},
+        {at(shorterTime, device(5, 3, {"KavriOneLine : 1"})), "", {"[108,0,240,20] erase"}},
+        {at(newMinute, device(5, 3, {"KavriOneLine : 1", "KavriTodayDate : 0"})),
+         otherOperator,
+         {"[28,0,240,20] erase"}},
+        // "05.12.2026" and "23:59" at 240 - (6 x 17 + 17) = 121: the half screen comes first
+        {"locale de-DE\n" + at(midnight, device(5, 3, {"KavriOneLine : 1"})),
+         "",
+         {"[120,0,240,20] erase"}},
         {at(midnight, device(5, 3, {"KavriOneLine : 1"})), levelTo30, {"[28,0,240,20] erase"}},
-        {large + at(midnight, device(5, 3, {"KavriOneLine : 1"})), "", {"[240,0,480,40] erase"}},
+        // 480 - (6 x 19 + 17) x 2 = 218
+        {large + at(midnight, device(5, 3, {"KavriOneLine : 1"})), "", {"[216,0,480,40] erase"}},
         {at(newMinute, device(5, 3, {"KavriOneLine : 1", "KavriTodayDate : 0"})), "", {}},
         {at(newMinute, device(5, 3, {"KavriOneLine : 1", "KavriTodayDate : 0"})),
          levelTo30,

@@ -180,7 +180,7 @@ TEST(Scenario, ANavigationStepWithoutTheActionKeyReturnsToTheStoredMode) {
         R"({"ev":"invalidate","rect":[144,36,184,70],"erase":true,"t":1000})",
         R"({"ev":"answer","msg":1270,"result":1,"t":1000})",
         R"({"ev":"paint","t":1000,"ops":[{"op":"image","source":"res:134","x":148}]})",
-        R"({"ev":"invalidate","rect":[0,0,240,70],"erase":false,"t":4000})",
+        R"({"ev":"invalidate","rect":[0,0,240,70],"erase":true,"t":4000})",
         R"({"ev":"kill-timer","id":1,"t":4000})",
         R"({"ev":"paint","t":4000,"ops":[{"op":"image","source":"res:133","x":108}]})",
     }));

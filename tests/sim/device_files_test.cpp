@@ -14,6 +14,7 @@ TEST(DeviceFiles, NamesMatchWithoutRegardToCase) {
     TempFolder folder;
     DeviceFiles files(folder.path());
     writeHostFile(folder.path() / "Program Files" / "Kavri" / "KavriLog.txt", "log");
+    files.noticeHostChanges();
     const auto found = files.hostPath(u"\\PROGRAM FILES\\kavri\\kavrilog.TXT");
     ASSERT_TRUE(found.has_value());
     EXPECT_EQ(readHostFile(*found), "log");
@@ -35,22 +36,25 @@ TEST(DeviceFiles, PathsThatCouldLeaveTheDeviceAreRefused) {
 TEST(DeviceFiles, WildcardsFindOnlyMatchingFilesInOrder) {
     TempFolder folder;
     DeviceFiles files(folder.path());
-    for (const auto* name : {"KavriMode2.txt", "kavrimode1.TXT", "KavriMode1.txt.tmp", "~KavriMode3.txt.tmp",
-                             "KavriPhone.txt", "KavriMode.txt"}) {
+    for (const auto* name : {"KavriMode2.txt", "kavrimode1.TXT", "KavriMode1.txt.tmp",
+                             "~KavriMode3.txt.tmp", "KavriPhone.txt", "KavriMode.txt"}) {
         writeHostFile(folder.path() / "Modes" / name, "x");
     }
     std::filesystem::create_directories(folder.path() / "Modes" / "KavriModeFolder.txt");
+    files.noticeHostChanges();
     std::vector<std::u16string> found;
-    files.findFiles(u"\\modes\\KavriMode*.txt", [&found](std::u16string_view name) { found.emplace_back(name); });
-    EXPECT_EQ(found, (std::vector<std::u16string>{u"KavriMode.txt", u"KavriMode2.txt", u"kavrimode1.TXT"}));
+    files.findFiles(u"\\modes\\KavriMode*.txt",
+                    [&found](std::u16string_view name) { found.emplace_back(name); });
+    EXPECT_EQ(found, (std::vector<std::u16string>{u"KavriMode.txt", u"KavriMode2.txt",
+                                                  u"kavrimode1.TXT"}));
 
     const struct {
         std::u16string_view pattern;
         std::u16string_view name;
         bool matches;
-    } cases[] = {{u"*.txt", u"a.txt", true},   {u"a?c", u"abc", true},   {u"a?c", u"ac", false},
-                 {u"*a*b", u"xaxb", true},     {u"*a*b", u"xaxbc", false}, {u"**", u"", true},
-                 {u"A*", u"abc", true},        {u"*.txt", u"a.txt.tmp", false}};
+    } cases[] = {{u"*.txt", u"a.txt", true}, {u"a?c", u"abc", true},         {u"a?c", u"ac", false},
+                 {u"*a*b", u"xaxb", true},   {u"*a*b", u"xaxbc", false},     {u"**", u"", true},
+                 {u"A*", u"abc", true},      {u"*.txt", u"a.txt.tmp", false}};
     for (const auto& c : cases) {
         EXPECT_EQ(wildcardMatches(c.pattern, c.name), c.matches);
     }

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The host checks under Wine: KavriToday.dll, kavri-today-host.exe and KavriTools.exe of the
 # given build folder, in a fresh prefix inside it, headless with the null graphics driver.
-# Each case runs the host with one script of this folder in a fresh module folder and checks
-# what the host said and the files left behind, not only the exit codes: a program that Wine
-# cannot start may still exit 0.
+# Each case runs the host with one scenario of this folder on a fresh device and checks the trace
+# and the files left behind, not only the exit codes: a program that Wine cannot start may
+# still exit 0.
 set -uo pipefail
 
 build=$(cd "${1:?usage: run-checks.sh BUILD_FOLDER}" && pwd)
@@ -14,7 +14,7 @@ export WINEDEBUG=-all
 # No Mono or Gecko installers: nothing here needs them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
-# Module folders on drive C keep the document paths short whatever the clone's path.
+# Devices on drive C keep the document paths short whatever the clone's path.
 runs=$WINEPREFIX/drive_c/kavri
 
 passed=0
@@ -42,46 +42,69 @@ make_prefix() {
   wineboot -i >/dev/null 2>&1 &&
     wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 &&
     wineserver -w &&
-    grep -Fqx '"Graphics"="null"' "$WINEPREFIX/user.reg"
+    grep -Fqx '"Graphics"="null"' "$WINEPREFIX/user.reg" &&
+    install_phone_font
+}
+
+# The phone's Tahoma, from fonts-wine as the simulated phone takes it: Wine does not load the
+# copy in its own data folder, so the prefix gets it.
+install_phone_font() {
+  local fonts=$WINEPREFIX/drive_c/windows/Fonts file
+  for file in tahoma.ttf tahomabd.ttf; do
+    [[ -f /usr/share/wine/fonts/$file ]] || return 1
+    cp /usr/share/wine/fonts/$file "$fonts/"
+  done
 }
 
 registry() { wine reg "$@" >/dev/null 2>&1; }
 
-# run_host CASE SCRIPT: a fresh module folder with the three programs, the host run on SCRIPT.
+# run_host CASE SCENARIO: the host on SCENARIO with a fresh device; the device's module folder
+# is $runs/CASE/module, the trace and screenshots are in $runs/CASE/out.
 run_host() {
   local folder=$runs/$1
   rm -rf "$folder"
   mkdir -p "$folder"
   cp "$programs/KavriToday.dll" "$programs/KavriTools.exe" "$programs/kavri-today-host.exe" \
     "$here/$2" "$folder/"
-  (cd "$folder" && timeout 120 wine kavri-today-host.exe "$2" >host.raw 2>host.err)
+  (cd "$folder" && timeout 120 wine kavri-today-host.exe "$2" --device "C:\\kavri\\$1\\device" \
+    --out "C:\\kavri\\$1\\out" >host.raw 2>host.err)
   echo $? >"$folder/host.rc"
-  tr -d '\r' <"$folder/host.raw" >"$folder/host.out"
+  ln -s "device/Program Files/Kavri" "$folder/module"
   echo "  $1:"
-  sed 's/^/    /' "$folder/host.out"
+  tr -d '\r' <"$folder/host.err" | sed 's/^/    /'
+  sed 's/^/    /' "$folder/out/trace.jsonl"
 }
 
-finished() { [[ -s $runs/$1/host.out && $(cat "$runs/$1/host.rc") == 0 ]]; }
-said() { grep -Fxq -- "$2" "$runs/$1/host.out"; }
-# said_in_order CASE LINE...: each line said, in this order.
-said_in_order() {
-  local out=$runs/$1/host.out
+finished() { [[ -s $runs/$1/out/trace.jsonl && $(cat "$runs/$1/host.rc") == 0 ]]; }
+# traced_in_order CASE PATTERN...: trace lines matching each extended pattern, in this order.
+traced_in_order() {
+  local trace=$runs/$1/out/trace.jsonl
   shift
   awk 'NR == FNR { wanted[++n] = $0; next }
-    i < n && $0 == wanted[i + 1] { i++ }
-    END { exit i < n }' <(printf '%s\n' "$@") "$out"
+    i < n && $0 ~ wanted[i + 1] { i++ }
+    END { exit i < n }' <(printf '%s\n' "$@") "$trace"
 }
-holds() { [[ -f $runs/$1/$2 ]] && grep -Fq -- "$3" "$runs/$1/$2"; }
-exists() { [[ -e $runs/$1/$2 ]]; }
+height() { printf '"ev":"height".*"value":%s\\}' "$1"; }
+answer() { printf '"ev":"answer","msg":%s,"result":%s,' "$1" "$2"; }
+entry() { printf '"enabled":%s,"ev":"entry".*"window":%s' "$1" "$2"; }
+dialog_end() { printf '"ev":"dialog-end","result":%s,' "$1"; }
+holds() { [[ -f $runs/$1/module/$2 ]] && grep -Fq -- "$3" "$runs/$1/module/$2"; }
+exists() { [[ -e $runs/$1/module/$2 ]]; }
 is_png() {
-  [[ -s $runs/$1/$2 ]] &&
-    [[ $(head -c 8 "$runs/$1/$2" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]]
+  [[ -s $runs/$1/out/$2 ]] &&
+    [[ $(head -c 8 "$runs/$1/out/$2" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]]
 }
 # companion_log_is CASE LINE...: KavriTools.log holds exactly these lines.
 companion_log_is() {
-  local log=$runs/$1/KavriTools.log
+  local log=$runs/$1/module/KavriTools.log
   shift
   [[ -f $log && $(tr -d '\r' <"$log") == "$(printf '%s\n' "$@")" ]]
+}
+selectability_is() {
+  local value
+  value=$(wine reg query 'HKLM\Software\Microsoft\Today\Items\KavriToday' /v Selectability \
+    2>/dev/null | tr -d '\r' | awk '$1 == "Selectability" { print $3 }')
+  [[ $value == "$1" ]]
 }
 
 exports_by_ordinal_only() {
@@ -105,21 +128,15 @@ linked_statically() {
 echo "Wine checks in $WINEPREFIX"
 check "exports 240 and 241 by ordinal only" exports_by_ordinal_only
 check "programs linked statically" linked_statically
-check "fresh prefix with the null graphics driver" make_prefix
+check "fresh prefix with the null graphics driver and the phone's font" make_prefix
 
-# The expected positions below are worked from the layout rules for the null driver's
-# 1024-pixel-wide screen: cells left 24 and right margin 12 (x scale), five modes, so at 96 dpi
-# the cell width is (1024 - 36) / 5 = 197 and mode i's 32-pixel icon starts at
-# 24 + (i - 1) x 197 + (197 - 32) / 2, that is 106, 303, 500, 697, 894; with the date and the
-# signal shown the icon row's top is 36 and the item is 32 + 38 = 70 high, placed below the
-# host's 26-pixel task bar. The settings picture (16 x 16) sits at 2, (32 - 16) / 2 - 1 = 7.
-run_host first first-start.host
-check "first start: the host ran its script" finished first
-check "first start: a 1024 x 768 screen at 96 dpi" said first "screen 1024x768, 96 x 96 dpi"
-check "first start: 32 pictures and dialog 500 in the library" \
-  said first "resources: 32 pictures, dialog 500 present"
+# The positions follow the layout rules for the scenario's 240-pixel-wide screen: cells left 24
+# and right margin 12, five modes, so the cell width is (240 - 36) / 5 = 40; with the date and
+# the signal shown the icon row's top is 36 and the item is 32 + 38 = 70 high.
+run_host first first-start.scn
+check "first start: the host ran its scenario" finished first
 check "first start: height 70 at the first refresh query" \
-  said_in_order first "start: item window" "query: 1, height 70"
+  traced_in_order first "$(entry true true)" "$(answer 1267 1)" "$(height 70)"
 for document in KavriModes/KavriPhone.txt KavriModes/KavriMode{1,2,3,4,5}.txt KavriLog.txt \
   KavriIcons KavriLang KavriCallFilter; do
   check "first start: $document written" exists first "$document"
@@ -127,78 +144,59 @@ done
 check "first start: the phone settings hold mode 3" holds first KavriModes/KavriPhone.txt \
   "<DefaultMode : 3>"
 check "first start: the companion started with SetMode 3" companion_log_is first "SetMode 3"
-check "first start: the item window spans the host below its task bar" \
-  said first "item-rect 0 26 1024 70"
-check "first start: mode 3 checked after the refresh message" said first "picture 133 at 500 36"
-check "first start: the settings picture" said first "picture 145 at 2 7"
-check "first start: screenshot written" is_png first first-start.png
+check "first start: screenshots of the screen and the item" \
+  eval 'is_png first first-start.png && is_png first first-start-item.png'
+check "first start: the item shot is 240 x 70" \
+  traced_in_order first '"ev":"shot","file":".*first-start-item.png","h":70,.*"w":240'
 check "first start: height again after clear-cache, then no change" \
-  said_in_order first "clear-cache: 0" "query: 1, height 70" "query: 0"
+  traced_in_order first "$(answer 1266 0)" "$(answer 1267 1)" "$(height 70)" "$(answer 1267 0)"
 
-run_host tap tap.host
-check "tap: the host ran its script" finished tap
-check "tap: cell 2 checked after the companion's refresh" \
-  said_in_order tap "tap 320 50" "picture 132 at 303 36" "picture 133 not found"
-check "tap: another program's SetMode 4 shows after the refresh message" \
-  said_in_order tap 'companion "SetMode 4": started' "picture 134 at 697 36" \
-    "picture 132 not found"
-check "tap: the navigation pad and the action key commit mode 5" \
-  said_in_order tap "key up: 0" "key right: 1" "action: 0" "picture 135 at 894 36"
-check "tap: the companion got SetMode 2, 4, 5, Tools and Lock" \
-  companion_log_is tap "SetMode 3" "SetMode 2" "SetMode 4" "SetMode 5" "Tools" "Lock"
+# The default device's entry lets the item take the selection.
+registry add 'HKLM\Software\Microsoft\Today\Items\KavriToday' /v Selectability /t REG_DWORD \
+  /d 2 /f
+run_host tap tap.scn
+check "tap: the host ran its scenario" finished tap
+check "tap: the navigation pad takes the selection and a step" \
+  traced_in_order tap "$(answer 1268 1)" "$(answer 1270 1)" "$(answer 1271 0)"
+check "tap: the companion got SetMode 3, 2 and 5, Tools and Lock" \
+  companion_log_is tap "SetMode 3" "SetMode 2" "SetMode 5" "Tools" "Lock"
 check "tap: the phone settings hold mode 5" holds tap KavriModes/KavriPhone.txt \
   "<DefaultMode : 5>"
 check "tap: screenshot written" is_png tap tap.png
 
-run_host no-key options-without-key.host
-check "options without the registry entry: the host ran its script" finished no-key
+registry delete 'HKLM\Software\Microsoft\Today\Items\KavriToday' /f
+run_host no-key options-without-key.scn
+check "options without the registry entry: the host ran its scenario" finished no-key
 check "options without the registry entry: a disabled item has no window" \
-  said_in_order no-key "start: no item window" "start: item window"
+  traced_in_order no-key "$(entry false false)" "$(entry true true)"
 check "options without the registry entry: the dialog ends with OK" \
-  said no-key "options: result 1"
+  traced_in_order no-key '"ev":"dialog-open"' "$(dialog_end 1)"
 check "options without the registry entry: D-PAD off stored" \
   holds no-key KavriModes/KavriPhone.txt "<KavriTodayDPad : 0>"
-check "options without the registry entry: no entry created" said no-key "selectability missing"
+check "options without the registry entry: no entry created" eval '! selectability_is 0x0'
 
 # As an installation would, the Today screen's entry for the item exists before the dialog runs.
 registry add 'HKLM\Software\Microsoft\Today\Items\KavriToday' /f
-run_host options options.host
-check "options: the host ran its script" finished options
-check "options: opening writes Selectability 2 from the default D-PAD setting" \
-  said_in_order options "options: open" "selectability 2"
-check "options: the boxes open from the default phone settings" \
-  said_in_order options 'check "Date" 1' 'check "Operator / Signal" 1' 'check "Icon" 1' \
-    'check "Text" 0' 'check "Use with D-PAD" 1' 'check "One Line display" 0' \
-    'check "Settings Icon" 1' 'margin "0"' 'click "Use with D-PAD"'
-check "options: D-PAD off writes Selectability 0" \
-  said_in_order options 'click "Use with D-PAD"' "selectability 0" 'click "One Line display"'
-check "options: One Line display turns Icon off" \
-  said_in_order options 'click "One Line display"' 'check "Icon" 0' 'check "Text" 0' \
-    'check "Use with D-PAD" 0' 'check "One Line display" 1'
+run_host options options.scn
+check "options: the host ran its scenario" finished options
 for entry in "<KavriTodayDPad : 0>" "<KavriOneLine : 1>" "<KavriTodayIcon : 0>" \
   "<KavriTodayMarginRight : 20>"; do
   check "options: the phone settings hold $entry" holds options KavriModes/KavriPhone.txt "$entry"
 done
-check "options: Save And Quit ends the dialog with 0" \
-  said_in_order options 'click "Save And Quit"' "options: result 0" "selectability 0"
-check "options: the next start uses the one-line layout (height 20)" \
-  said_in_order options "stop" "start: item window" "query: 1, height 20"
+check "options: D-PAD off wrote Selectability 0" selectability_is 0x0
+check "options: Save And Quit ends the dialog with 0, the item starts one line high (20)" \
+  traced_in_order options "$(dialog_end 0)" "$(entry true true)" "$(height 20)"
 check "options: dialog screenshot written" is_png options options.png
 
-# At 192 dpi: s = 2, cell width (1024 - 72) / 5 = 190, mode 3's 64-pixel icon at
-# 48 + 2 x 190 + (190 - 64) / 2 = 491 and row top 72; height 64 + 76 = 140 below a 52-pixel
-# task bar; the 32-pixel settings picture at 4, (64 - 32) / 2 - 1 = 15.
-registry add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f
-run_host large large.host
-check "192 dpi: the host ran its script" finished large
-check "192 dpi: the screen reports 192 dpi" said large "screen 1024x768, 192 x 192 dpi"
-check "192 dpi: the height doubles to 140" said_in_order large "start: item window" \
-  "query: 1, height 140"
-check "192 dpi: the item window below the doubled task bar" said large "item-rect 0 52 1024 140"
-check "192 dpi: mode 3 checked, large picture" said large "picture 140 at 491 72"
-check "192 dpi: the large settings picture" said large "picture 146 at 4 15"
-check "192 dpi: screenshot written" is_png large large.png
-registry delete 'HKCU\Control Panel\Desktop' /v LogPixels /f
+# At 192 dpi: s = 2, height 64 + 76 = 140 below a 52-pixel task bar.
+run_host large large.scn
+check "192 dpi: the host ran its scenario" finished large
+check "192 dpi: the height doubles to 140" traced_in_order large "$(entry true true)" \
+  "$(height 140)"
+check "192 dpi: the item shot is 480 x 140" \
+  traced_in_order large '"ev":"shot","file":".*large.png","h":140,.*"w":480'
+check "192 dpi: the density is put back after the run" \
+  eval '! wine reg query "HKCU\\Control Panel\\Desktop" /v LogPixels >/dev/null 2>&1'
 
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]

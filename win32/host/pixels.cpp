@@ -2,8 +2,6 @@
 
 #include "services/wic_pictures.h"
 
-#include <span>
-
 namespace kavri::host {
 
 namespace {
@@ -36,18 +34,6 @@ std::optional<Pixels> copyFrom(HDC source, int width, int height) {
     return copied ? std::optional(std::move(pixels)) : std::nullopt;
 }
 
-bool matchesAt(const Pixels& screen, const Pixels& picture, uint32_t key, int left, int top) {
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) {
-            const uint32_t wanted = picture.at(x, y);
-            if (wanted != key && screen.at(left + x, top + y) != wanted) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 std::optional<Pixels> captureClient(HWND window) {
@@ -60,41 +46,6 @@ std::optional<Pixels> captureClient(HWND window) {
     auto pixels = copyFrom(context, client.right, client.bottom);
     ReleaseDC(window, context);
     return pixels;
-}
-
-std::optional<Pixels> builtInPicture(HMODULE library, int id) {
-    const HRSRC resource = FindResourceW(library, MAKEINTRESOURCEW(id), L"GIF");
-    const HGLOBAL loaded = resource == nullptr ? nullptr : LoadResource(library, resource);
-    const void* bytes = loaded == nullptr ? nullptr : LockResource(loaded);
-    if (bytes == nullptr) {
-        return std::nullopt;
-    }
-    const HBITMAP bitmap = win32::pictureFromBytes(
-        {static_cast<const uint8_t*>(bytes), SizeofResource(library, resource)});
-    DIBSECTION section{};
-    if (bitmap == nullptr || GetObjectW(bitmap, sizeof section, &section) == 0) {
-        return std::nullopt;
-    }
-    const int width = section.dsBm.bmWidth;
-    const int height = std::abs(section.dsBm.bmHeight);
-    const auto* first = static_cast<const uint32_t*>(section.dsBm.bmBits);
-    Pixels pixels{width, height, {first, first + size_t(width) * size_t(height)}};
-    for (uint32_t& value : pixels.values) {
-        value &= colourBits;
-    }
-    DeleteObject(bitmap);
-    return pixels;
-}
-
-std::optional<POINT> findPicture(const Pixels& screen, const Pixels& picture, uint32_t key) {
-    for (int top = 0; top + picture.height <= screen.height; ++top) {
-        for (int left = 0; left + picture.width <= screen.width; ++left) {
-            if (matchesAt(screen, picture, key, left, top)) {
-                return POINT{left, top};
-            }
-        }
-    }
-    return std::nullopt;
 }
 
 bool savePng(const Pixels& pixels, const std::wstring& path) {

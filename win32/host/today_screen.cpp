@@ -1,8 +1,10 @@
 #include "today_screen.h"
 
+#include "device_environment.h"
 #include "services/native.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace kavri::host {
 
@@ -10,140 +12,373 @@ namespace {
 
 constexpr wchar_t hostClass[] = L"KavriTodayHost";
 constexpr int taskBarHeight = 26;
-constexpr int screenHeight = 320;
 constexpr int largeDensity = 192;
-constexpr COLORREF taskBarColour = RGB(0x10, 0x24, 0x5A);
-constexpr COLORREF backgroundTop = RGB(0xB8, 0xCF, 0xEE);
-constexpr COLORREF backgroundBottom = RGB(0xFF, 0xFF, 0xFF);
+constexpr COLORREF taskBarColour = RGB(0x10, 0x3C, 0x8C);
+constexpr DWORD programLimitMilliseconds = 10000;
 
-BYTE blend(BYTE from, BYTE to, int step, int steps) {
-    return static_cast<BYTE>(from + (to - from) * step / std::max(steps, 1));
-}
-
-} // namespace
-
-TodayScreen* TodayScreen::current_ = nullptr;
-
-TodayScreen::TodayScreen(std::wstring libraryPath) : libraryPath_(std::move(libraryPath)) {
-    current_ = this;
-}
-
-TodayScreen::~TodayScreen() {
-    stop();
-    if (hook_ != nullptr) {
-        UnhookWindowsHookEx(hook_);
-    }
-    if (host_ != nullptr) {
-        DestroyWindow(host_);
-    }
-    current_ = nullptr;
-}
-
-int TodayScreen::scale() const {
+int densityScale() {
     const HDC screen = GetDC(nullptr);
     const int density = GetDeviceCaps(screen, LOGPIXELSX);
     ReleaseDC(nullptr, screen);
     return density >= largeDensity ? 2 : 1;
 }
 
-int TodayScreen::itemTop() const {
-    return taskBarHeight * scale();
+// The simulated phone's background picture at screen point (x, y): a soft vertical gradient
+// with a faint diagonal weave, as 0x00RRGGBB.
+uint32_t backgroundPixel(int x, int y, int screenHeight) {
+    const int t = screenHeight > 1 ? y * 255 / (screenHeight - 1) : 0;
+    const bool weave = ((x + y) % 16 == 0) || ((x - y + 4096) % 16 == 0);
+    const int shade = weave ? 10 : 0;
+    const auto r = static_cast<uint32_t>(std::clamp(255 - t / 6 - shade, 0, 255));
+    const auto g = static_cast<uint32_t>(std::clamp(255 - t / 9 - shade, 0, 255));
+    const auto b = static_cast<uint32_t>(std::clamp(255 - t / 30 - shade / 2, 0, 255));
+    return (r << 16) | (g << 8) | b;
 }
 
-bool TodayScreen::open() {
+std::wstring textOf(HWND window) {
+    wchar_t text[260] = {};
+    const int length = GetWindowTextW(window, text, static_cast<int>(std::size(text)));
+    return std::wstring(text, static_cast<size_t>(std::max(length, 0)));
+}
+
+std::wstring classOf(HWND window) {
+    wchar_t name[64] = {};
+    const int length = GetClassNameW(window, name, static_cast<int>(std::size(name)));
+    return std::wstring(name, static_cast<size_t>(std::max(length, 0)));
+}
+
+std::vector<HWND> childrenOf(HWND parent) {
+    std::vector<HWND> children;
+    EnumChildWindows(
+        parent,
+        [](HWND child, LPARAM list) {
+            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&children));
+    return children;
+}
+
+void pumpPending() {
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// The second load of the library, as the settings page's own process has it: a copy beside the
+// library, so that it keeps state of its own and its module folder is the same.
+std::wstring optionsCopyOf(const std::wstring& library) {
+    return library.substr(0, library.size() - 4) + L".options.dll";
+}
+
+} // namespace
+
+TodayScreen* TodayScreen::current_ = nullptr;
+
+TodayScreen::TodayScreen(HostTrace& trace) : trace_(trace) {
+    current_ = this;
+}
+
+TodayScreen::~TodayScreen() {
+    stop();
+    if (host_ != nullptr) {
+        DestroyWindow(host_);
+    }
+    current_ = nullptr;
+}
+
+int TodayScreen::itemTop() const {
+    return taskBarHeight * densityScale();
+}
+
+bool TodayScreen::open(int width, int height) {
+    width_ = width;
+    height_ = height;
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = hostProcedure;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.lpszClassName = hostClass;
     RegisterClassW(&windowClass);
-    host_ = CreateWindowExW(0, hostClass, L"Today", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                            GetSystemMetrics(SM_CXSCREEN), screenHeight * scale(), nullptr, nullptr,
-                            windowClass.hInstance, nullptr);
-    hook_ = SetWindowsHookExW(WH_CALLWNDPROC, watchRefresh, nullptr, GetCurrentThreadId());
+    host_ = CreateWindowExW(0, hostClass, L"Desktop", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                            width, height, nullptr, nullptr, windowClass.hInstance, nullptr);
     pumpPending();
     return host_ != nullptr;
 }
 
-bool TodayScreen::load() {
-    if (library_ != nullptr) {
-        return true;
+void TodayScreen::layOut(int width, int height) {
+    width_ = width;
+    height_ = height;
+    environment().screenWidth = width;
+    environment().screenHeight = height;
+    MoveWindow(host_, 0, 0, width, height, TRUE);
+}
+
+void TodayScreen::setLibraryPath(std::wstring path, std::u16string devicePath) {
+    libraryPath_ = std::move(path);
+    deviceLibraryPath_ = std::move(devicePath);
+}
+
+void TodayScreen::setColours(const TodayColours& colours) {
+    colours_ = colours;
+    if (item_ != nullptr) {
+        InvalidateRect(item_, nullptr, TRUE);
     }
-    library_ = LoadLibraryW(libraryPath_.c_str());
-    if (library_ == nullptr) {
-        return false;
-    }
-    entryPoint_ =
-        win32::procedureAddress<EntryPoint>(library_, MAKEINTRESOURCEA(today::EntryOrdinal));
-    optionsProcedure_ =
-        win32::procedureAddress<DLGPROC>(library_, MAKEINTRESOURCEA(today::OptionsOrdinal));
-    return entryPoint_ != nullptr && optionsProcedure_ != nullptr;
 }
 
 bool TodayScreen::start(bool enabled) {
-    if (!load()) {
-        return false;
+    if (library_ == nullptr) {
+        library_ = LoadLibraryW(libraryPath_.c_str());
+        entryPoint_ = library_ == nullptr ? nullptr
+                                          : win32::procedureAddress<EntryPoint>(
+                                                library_, MAKEINTRESOURCEA(today::EntryOrdinal));
+        if (entryPoint_ == nullptr || !patchLibrary(library_)) {
+            return false;
+        }
     }
-    const std::u16string path(libraryPath_.begin(), libraryPath_.end());
-    record_ = customItemRecord(today::itemClass, path, 0, win32::toHandle<InstanceHandle>(library_),
-                               enabled);
-    item_ = entryPoint_(&record_, host_);
-    pumpPending();
-    return true;
-}
-
-void TodayScreen::stop() {
     if (item_ != nullptr) {
         DestroyWindow(item_);
         item_ = nullptr;
     }
-    if (library_ != nullptr) {
-        FreeLibrary(library_);
-        library_ = nullptr;
-        entryPoint_ = nullptr;
-        optionsProcedure_ = nullptr;
+    selected_ = false;
+    record_ = customItemRecord(today::itemClass, deviceLibraryPath_, 0,
+                               win32::toHandle<InstanceHandle>(library_), enabled);
+    item_ = entryPoint_(&record_, host_);
+    trace_.record("entry", {{"enabled", enabled}, {"window", item_ != nullptr}});
+    askHeight();
+    settle();
+    return true;
+}
+
+void TodayScreen::stop() {
+    if (library_ == nullptr) {
+        return;
     }
+    if (item_ != nullptr) {
+        DestroyWindow(item_);
+        item_ = nullptr;
+    }
+    FreeLibrary(library_);
+    library_ = nullptr;
+    entryPoint_ = nullptr;
+    selected_ = false;
+    settle();
 }
 
 LRESULT TodayScreen::tell(UINT message, WPARAM wParam, LPARAM lParam) {
     const LRESULT result = SendMessageW(item_, message, wParam, lParam);
-    pumpPending();
+    trace_.record("answer", {{"msg", message}, {"result", result}});
     return result;
 }
 
-LRESULT TodayScreen::query() {
-    const LRESULT changed =
-        SendMessageW(item_, today::QueryRefreshCache, reinterpret_cast<WPARAM>(&record_), 0);
-    if (changed != 0) {
-        RECT client{};
-        GetClientRect(host_, &client);
-        MoveWindow(item_, 0, itemTop(), client.right, static_cast<int>(record_.cyp), TRUE);
+void TodayScreen::askHeight() {
+    if (item_ == nullptr) {
+        return;
     }
-    pumpPending();
-    return changed;
+    if (tell(today::QueryRefreshCache, reinterpret_cast<WPARAM>(&record_), 0) == 1) {
+        const auto height = static_cast<int>(record_.cyp);
+        MoveWindow(item_, 0, itemTop(), width_, height, TRUE);
+        trace_.record("height", {{"value", height}});
+    }
 }
 
-// A press is posted as the system posts stylus input; a tap releases at once, a hold only after
-// the item has handled the press.
+// A press is posted as the system posts stylus input; a hold keeps the stylus down past the
+// desktop's tap-and-hold time before it lets go.
 void TodayScreen::press(POINT point, bool hold) {
     const LPARAM where = MAKELPARAM(point.x, point.y);
     PostMessageW(item_, WM_LBUTTONDOWN, MK_LBUTTON, where);
     if (!hold) {
         PostMessageW(item_, WM_LBUTTONUP, 0, where);
     }
-    pumpPending();
+    settle();
     if (hold) {
         PostMessageW(item_, WM_LBUTTONUP, 0, where);
-        pumpPending();
+        settle();
     }
 }
 
-void TodayScreen::pumpPending() {
-    MSG message{};
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+bool TodayScreen::selectable() const {
+    const std::wstring key(today::itemRegistryKey.begin() + 1, today::itemRegistryKey.end());
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    return RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"Selectability", RRF_RT_REG_DWORD,
+                        nullptr, &value, &size) == ERROR_SUCCESS &&
+           value == 2;
+}
+
+void TodayScreen::select() {
+    if (item_ == nullptr || selected_) {
+        return;
     }
+    if (!selectable()) {
+        trace_.record("select-refused", {{"reason", "Selectability is not 2"}});
+        return;
+    }
+    tell(today::ReceivedSelection, 0, 0);
+    selected_ = true;
+    InvalidateRect(item_, nullptr, TRUE);
+    settle();
+}
+
+void TodayScreen::deselect() {
+    if (item_ == nullptr || !selected_) {
+        return;
+    }
+    tell(today::LostSelection, 0, 0);
+    selected_ = false;
+    InvalidateRect(item_, nullptr, TRUE);
+    settle();
+}
+
+// The pad's down key moves the Today screen's selection onto an unselected item; up and down
+// answered with 0 move it on.
+void TodayScreen::key(WPARAM virtualKey) {
+    if (item_ == nullptr) {
+        return;
+    }
+    if (!selected_) {
+        if (virtualKey == VK_DOWN) {
+            select();
+        }
+        return;
+    }
+    if (tell(today::UserNavigation, virtualKey, 0) == 0) {
+        deselect();
+    }
+    settle();
+}
+
+void TodayScreen::action(POINT point) {
+    if (item_ == nullptr || !selected_) {
+        return;
+    }
+    tell(today::Action, 0, MAKELPARAM(point.x, point.y));
+    settle();
+}
+
+void TodayScreen::refreshFromOtherProgram() {
+    const std::wstring title(today::itemTitle.begin(), today::itemTitle.end());
+    SendMessageW(FindWindowExW(host_, nullptr, nullptr, title.c_str()), today::RefreshMessage, 0,
+                 0);
+    settle();
+}
+
+void TodayScreen::clearCache() {
+    if (item_ == nullptr) {
+        return;
+    }
+    tell(today::ClearCache, 0, 0);
+    askHeight();
+    settle();
+}
+
+void TodayScreen::query() {
+    askHeight();
+    settle();
+}
+
+bool TodayScreen::openOptions() {
+    if (dialog_ != nullptr) {
+        return true;
+    }
+    const std::wstring copy = optionsCopyOf(libraryPath_);
+    CopyFileW(libraryPath_.c_str(), copy.c_str(), FALSE);
+    optionsLibrary_ = LoadLibraryW(copy.c_str());
+    const auto procedure = optionsLibrary_ == nullptr
+                               ? nullptr
+                               : win32::procedureAddress<DLGPROC>(
+                                     optionsLibrary_, MAKEINTRESOURCEA(today::OptionsOrdinal));
+    if (procedure == nullptr || !patchLibrary(optionsLibrary_)) {
+        return false;
+    }
+    environment().dialogResult.reset();
+    trace_.record("dialog-open", {{"resource", today::OptionsDialogResource}});
+    dialog_ = CreateDialogParamW(optionsLibrary_, MAKEINTRESOURCEW(today::OptionsDialogResource),
+                                 host_, procedure, reinterpret_cast<LPARAM>(&record_));
+    finishDialogIfEnded();
+    settle();
+    return true;
+}
+
+HWND TodayScreen::dialogChild(const wchar_t* className) const {
+    for (const HWND child : childrenOf(dialog_)) {
+        if (_wcsicmp(classOf(child).c_str(), className) == 0) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+bool TodayScreen::clickOption(const std::wstring& label) {
+    for (const HWND child : childrenOf(dialog_)) {
+        if (textOf(child) == label && _wcsicmp(classOf(child).c_str(), L"Edit") != 0) {
+            SendMessageW(child, BM_CLICK, 0, 0);
+            finishDialogIfEnded();
+            settle();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TodayScreen::typeOption(const std::wstring& text) {
+    const HWND edit = dialogChild(L"Edit");
+    if (edit == nullptr) {
+        return false;
+    }
+    SetWindowTextW(edit, text.c_str());
+    settle();
+    return true;
+}
+
+// A click on one half of the up-down control.
+bool TodayScreen::optionsArrow(bool up) {
+    const HWND upDown = dialogChild(L"msctls_updown32");
+    if (upDown == nullptr) {
+        return false;
+    }
+    RECT box{};
+    GetClientRect(upDown, &box);
+    const LPARAM where = MAKELPARAM(box.right / 2, up ? box.bottom / 4 : box.bottom * 3 / 4);
+    SendMessageW(upDown, WM_LBUTTONDOWN, MK_LBUTTON, where);
+    SendMessageW(upDown, WM_LBUTTONUP, 0, where);
+    settle();
+    return true;
+}
+
+void TodayScreen::optionsOk() {
+    if (dialog_ == nullptr) {
+        return;
+    }
+    SendMessageW(dialog_, WM_COMMAND, IDOK, 0);
+    finishDialogIfEnded();
+    settle();
+}
+
+void TodayScreen::finishDialogIfEnded() {
+    if (dialog_ == nullptr || !environment().dialogResult) {
+        return;
+    }
+    trace_.record("dialog-end", {{"result", *environment().dialogResult}});
+    environment().dialogResult.reset();
+    DestroyWindow(dialog_);
+    dialog_ = nullptr;
+    FreeLibrary(optionsLibrary_);
+    optionsLibrary_ = nullptr;
+    DeleteFileW(optionsCopyOf(libraryPath_).c_str());
+    InvalidateRect(host_, nullptr, TRUE);
+    // The Today screen starts its items again when its settings page closes.
+    if (started() && record_.fEnabled == 1) {
+        start(true);
+    }
+}
+
+void TodayScreen::settle() {
+    pumpPending();
+    awaitStartedPrograms(programLimitMilliseconds);
+    pumpPending();
 }
 
 void TodayScreen::pump(DWORD milliseconds) {
@@ -153,45 +388,7 @@ void TodayScreen::pump(DWORD milliseconds) {
                                   QS_ALLINPUT);
         pumpPending();
     }
-}
-
-bool TodayScreen::awaitRefresh(DWORD milliseconds, DWORD& waited) {
-    const ULONGLONG start = GetTickCount64();
-    const ULONGLONG deadline = start + milliseconds;
-    pumpPending();
-    for (ULONGLONG now = start; refreshesSeen_ <= refreshesTaken_ && now < deadline;
-         now = GetTickCount64()) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now),
-                                  QS_ALLINPUT);
-        pumpPending();
-    }
-    waited = static_cast<DWORD>(GetTickCount64() - start);
-    if (refreshesSeen_ <= refreshesTaken_) {
-        return false;
-    }
-    ++refreshesTaken_;
-    pumpPending();
-    return true;
-}
-
-// As the Today screen does after the selection moves.
-void TodayScreen::repaintItem() {
-    InvalidateRect(item_, nullptr, TRUE);
-    pumpPending();
-}
-
-std::wstring TodayScreen::libraryFolder() const {
-    return libraryPath_.substr(0, libraryPath_.find_last_of(L'\\'));
-}
-
-std::wstring TodayScreen::selectability() {
-    const std::wstring key(today::itemRegistryKey.begin() + 1, today::itemRegistryKey.end());
-    DWORD value = 0;
-    DWORD size = sizeof value;
-    const LSTATUS status = RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"Selectability",
-                                        RRF_RT_REG_DWORD, nullptr, &value, &size);
-    return status == ERROR_SUCCESS ? L"selectability " + std::to_wstring(value)
-                                   : L"selectability missing";
+    settle();
 }
 
 LRESULT CALLBACK TodayScreen::hostProcedure(HWND window, UINT message, WPARAM wParam,
@@ -202,15 +399,6 @@ LRESULT CALLBACK TodayScreen::hostProcedure(HWND window, UINT message, WPARAM wP
     return current_->handle(window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK TodayScreen::watchRefresh(int code, WPARAM wParam, LPARAM lParam) {
-    const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
-    if (code == HC_ACTION && current_ != nullptr && call->hwnd == current_->item_ &&
-        call->message == today::RefreshMessage) {
-        ++current_->refreshesSeen_;
-    }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
 LRESULT TodayScreen::handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT:
@@ -219,61 +407,60 @@ LRESULT TodayScreen::handle(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_ERASEBKGND:
         return 1;
     case today::GetColor:
-        switch (wParam) {
-        case today::ColorHighlight:
-            return highlightColour;
-        case today::ColorHighlightedText:
-            return highlightedTextColour;
-        default:
-            return textColour;
+        if (wParam == today::ColorHighlight) {
+            return colours_.highlight;
         }
-    case today::DrawWatermark:
-        drawWatermark(*reinterpret_cast<const TodayDrawWatermarkInfo*>(lParam));
+        return wParam == today::ColorHighlightedText ? colours_.highlightedText : colours_.text;
+    case today::DrawWatermark: {
+        const auto* request = reinterpret_cast<const TodayDrawWatermarkInfo*>(lParam);
+        if (request != nullptr) {
+            POINT origin{0, 0};
+            MapWindowPoints(win32::toNative<HWND>(request->hwnd), host_, &origin, 1);
+            paintBackground(win32::toNative<HDC>(request->hdc), win32::toNative(request->rc),
+                            origin);
+        }
         return 0;
+    }
     default:
         return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
-void TodayScreen::paintBackground(HDC context, const RECT& rect, int offsetY) const {
-    RECT client{};
-    GetClientRect(host_, &client);
-    const int span = client.bottom - itemTop();
-    for (int y = rect.top; y < rect.bottom; ++y) {
-        const int step = std::clamp(y + offsetY - itemTop(), 0, span);
-        const COLORREF colour =
-            RGB(blend(GetRValue(backgroundTop), GetRValue(backgroundBottom), step, span),
-                blend(GetGValue(backgroundTop), GetGValue(backgroundBottom), step, span),
-                blend(GetBValue(backgroundTop), GetBValue(backgroundBottom), step, span));
-        const HBRUSH brush = CreateSolidBrush(colour);
-        const RECT row{rect.left, y, rect.right, y + 1};
-        FillRect(context, &row, brush);
-        DeleteObject(brush);
+// The background picture at screen points; `origin` is where the context's point 0, 0 shows.
+void TodayScreen::paintBackground(HDC context, const RECT& rect, POINT origin) const {
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0) {
+        return;
     }
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+                backgroundPixel(rect.left + x + origin.x, rect.top + y + origin.y, height_);
+        }
+    }
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(context, rect.left, rect.top, static_cast<DWORD>(width),
+                      static_cast<DWORD>(height), 0, 0, 0, static_cast<UINT>(height), pixels.data(),
+                      &info, DIB_RGB_COLORS);
 }
 
 void TodayScreen::paintHost(HWND window) {
     PAINTSTRUCT paint{};
     const HDC context = BeginPaint(window, &paint);
-    RECT client{};
-    GetClientRect(window, &client);
-    const RECT bar{0, 0, client.right, itemTop()};
+    const RECT bar{0, 0, width_, itemTop()};
     const HBRUSH barBrush = CreateSolidBrush(taskBarColour);
     FillRect(context, &bar, barBrush);
     DeleteObject(barBrush);
-    RECT title{6 * scale(), 0, client.right, itemTop()};
-    SetBkMode(context, TRANSPARENT);
-    SetTextColor(context, RGB(0xFF, 0xFF, 0xFF));
-    DrawTextW(context, L"Today", -1, &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    paintBackground(context, RECT{0, itemTop(), client.right, client.bottom}, 0);
+    paintBackground(context, RECT{0, itemTop(), width_, height_}, POINT{0, 0});
     EndPaint(window, &paint);
-}
-
-// The background behind the item, lined up with the host's own.
-void TodayScreen::drawWatermark(const TodayDrawWatermarkInfo& request) const {
-    POINT origin{0, 0};
-    MapWindowPoints(win32::toNative<HWND>(request.hwnd), host_, &origin, 1);
-    paintBackground(win32::toNative<HDC>(request.hdc), win32::toNative(request.rc), origin.y);
 }
 
 } // namespace kavri::host

@@ -1,77 +1,97 @@
-// The Today screen as host of the item: a top-level window with a task bar band and a
-// background, the library loaded by path, the item record, the entry point called with the host
-// window as parent, and the messages the Today screen sends and answers.
+// The Today screen as host of the item, as the simulated phone's is: a top-level window of the
+// scenario's screen size with the same background picture, the library loaded by path with the
+// item record, the entry point called with the host window as parent, the selection kept by the
+// host, the messages the Today screen sends and answers, and the options dialog opened from
+// resource 500 with export 241 in a second load of the library, as the settings page does.
 #pragma once
 
+#include "host_trace.h"
 #include "item/today_contract.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 #include <windows.h>
 
 namespace kavri::host {
 
+struct TodayColours {
+    COLORREF text = RGB(0x00, 0x00, 0x00);
+    COLORREF highlight = RGB(0x31, 0x6A, 0xC5);
+    COLORREF highlightedText = RGB(0xFF, 0xFF, 0xFF);
+};
+
 class TodayScreen {
   public:
-    explicit TodayScreen(std::wstring libraryPath);
+    explicit TodayScreen(HostTrace& trace);
     ~TodayScreen();
     TodayScreen(const TodayScreen&) = delete;
     TodayScreen& operator=(const TodayScreen&) = delete;
 
-    bool open();
-    // Loads the library when needed; false when it or one of its exports 240 and 241 is missing.
-    bool load();
-    // Loads the library when needed and calls export 240; the window is null for a disabled item.
+    bool open(int width, int height);
+    // At the scenario's size; only while no program of the item's runs.
+    void layOut(int width, int height);
+    void setLibraryPath(std::wstring path, std::u16string devicePath);
+    void setColours(const TodayColours& colours);
+
+    // Loads the library when needed and calls export 240; false when it cannot be loaded.
     bool start(bool enabled);
     void stop();
-
-    LRESULT tell(UINT message, WPARAM wParam, LPARAM lParam);
-    // The refresh query; an answer of 1 sizes the item window to the host's width and cyp.
-    LRESULT query();
-    void press(POINT point, bool hold);
-    // Dispatches everything queued, paints included.
-    void pumpPending();
-    void pump(DWORD milliseconds);
-    // Waits for one more refresh message to the item than the waits before have taken.
-    bool awaitRefresh(DWORD milliseconds, DWORD& waited);
-    void repaintItem();
-
+    bool started() const { return library_ != nullptr; }
     HWND hostWindow() const { return host_; }
     HWND itemWindow() const { return item_; }
-    HMODULE library() const { return library_; }
-    DLGPROC optionsProcedure() const { return optionsProcedure_; }
-    TodayListItem& record() { return record_; }
-    std::wstring libraryFolder() const;
-    // "selectability N" from the item's registry entry, or "selectability missing".
-    static std::wstring selectability();
+    HWND dialog() const { return dialog_; }
 
-    static constexpr COLORREF textColour = RGB(0x00, 0x00, 0x00);
-    static constexpr COLORREF highlightColour = RGB(0x31, 0x6A, 0xC5);
-    static constexpr COLORREF highlightedTextColour = RGB(0xFF, 0xFF, 0xFF);
+    void press(POINT point, bool hold);
+    void select();
+    void deselect();
+    void key(WPARAM virtualKey);
+    void action(POINT point);
+    void refreshFromOtherProgram();
+    void clearCache();
+    void query();
+
+    bool openOptions();
+    bool clickOption(const std::wstring& label);
+    bool typeOption(const std::wstring& text);
+    bool optionsArrow(bool up);
+    void optionsOk();
+
+    // Dispatches everything queued, paints included, and waits for the programs the library
+    // started.
+    void settle();
+    void pump(DWORD milliseconds);
 
   private:
     using EntryPoint = HWND(WINAPI*)(TodayListItem*, HWND);
 
     static LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK watchRefresh(int code, WPARAM wParam, LPARAM lParam);
     LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    int scale() const;
+    LRESULT tell(UINT message, WPARAM wParam, LPARAM lParam);
+    void askHeight();
+    bool selectable() const;
     int itemTop() const;
+    HWND dialogChild(const wchar_t* className) const;
+    void finishDialogIfEnded();
     void paintHost(HWND window);
-    void paintBackground(HDC context, const RECT& rect, int offsetY) const;
-    void drawWatermark(const TodayDrawWatermarkInfo& request) const;
+    void paintBackground(HDC context, const RECT& rect, POINT origin) const;
 
     static TodayScreen* current_;
 
+    HostTrace& trace_;
     std::wstring libraryPath_;
+    std::u16string deviceLibraryPath_;
     HMODULE library_ = nullptr;
     EntryPoint entryPoint_ = nullptr;
-    DLGPROC optionsProcedure_ = nullptr;
+    HMODULE optionsLibrary_ = nullptr;
     HWND host_ = nullptr;
     HWND item_ = nullptr;
-    HHOOK hook_ = nullptr;
+    HWND dialog_ = nullptr;
     TodayListItem record_;
-    unsigned refreshesSeen_ = 0;
-    unsigned refreshesTaken_ = 0;
+    TodayColours colours_;
+    bool selected_ = false;
+    int width_ = 240;
+    int height_ = 320;
 };
 
 } // namespace kavri::host

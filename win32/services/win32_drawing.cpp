@@ -108,6 +108,16 @@ void Win32Drawing::drawText(DeviceContext context, std::u16string_view text, con
     DrawTextW(dc(context), native.c_str(), static_cast<int>(native.size()), &bounds, format);
 }
 
+TextExtent Win32Drawing::textExtent(DeviceContext context, std::u16string_view text) {
+    const std::wstring native = wide(text);
+    SIZE size{};
+    if (GetTextExtentPoint32W(dc(context), native.c_str(), static_cast<int>(native.size()),
+                              &size) == 0) {
+        return {};
+    }
+    return TextExtent{size.cx, size.cy};
+}
+
 // No stretching: the copy covers the part of the destination that the picture fills.
 void Win32Drawing::transparentImage(DeviceContext context, const Rect& destination,
                                     ImageHandle image, Colour key) {

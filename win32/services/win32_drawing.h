@@ -26,6 +26,7 @@ class Win32Drawing : public DrawingService {
     void setTransparentBackground(DeviceContext context) override;
     void drawText(DeviceContext context, std::u16string_view text, const Rect& rect,
                   uint32_t format) override;
+    TextExtent textExtent(DeviceContext context, std::u16string_view text) override;
     void transparentImage(DeviceContext context, const Rect& destination, ImageHandle image,
                           Colour key) override;
     ScreenDensity screenDensity() override;

@@ -1,0 +1,98 @@
+// kavri-diff: holds one scenario's run on the simulated phone against its run on the real
+// library under Wine.
+//
+//   kavri-diff SCENARIO SIM_OUT WINE_OUT [--device-root TEXT]
+//
+// SIM_OUT and WINE_OUT hold each engine's trace.jsonl and screenshots. Prints the trace's
+// verdict and, per "shot item" of the scenario, the largest channel difference and the pixels
+// beyond the tolerance; exits 0 when all agree, 1 when they part, 2 on a missing file.
+#include "engine_diff.h"
+#include "scenario.h"
+
+#include <fstream>
+#include <iostream>
+
+namespace {
+
+std::optional<std::vector<nlohmann::json>> readTrace(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    if (!in) {
+        return std::nullopt;
+    }
+    std::vector<nlohmann::json> events;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) {
+            events.push_back(nlohmann::json::parse(line, nullptr, false));
+        }
+    }
+    return events;
+}
+
+std::vector<std::string> itemShots(const kavri::app::Scenario& scenario) {
+    std::vector<std::string> files;
+    for (const auto& command : scenario.commands) {
+        if (command.name == "shot" && command.words.size() == 2) {
+            files.push_back(command.words[1]);
+        }
+    }
+    return files;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace kavri;
+    if (argc != 4 && !(argc == 6 && std::string(argv[4]) == "--device-root")) {
+        std::cerr << "usage: kavri-diff SCENARIO SIM_OUT WINE_OUT [--device-root TEXT]\n";
+        return 2;
+    }
+    const std::filesystem::path simOut = argv[2];
+    const std::filesystem::path wineOut = argv[3];
+    const std::string deviceRoot = argc == 6 ? argv[5] : "";
+    app::Scenario scenario;
+    if (const auto bad = app::loadScenario(argv[1], scenario)) {
+        std::cerr << bad->text() << '\n';
+        return 2;
+    }
+    const auto simTrace = readTrace(simOut / "trace.jsonl");
+    const auto wineTrace = readTrace(wineOut / "trace.jsonl");
+    if (!simTrace || !wineTrace) {
+        std::cerr << "kavri-diff: a trace.jsonl is missing in " << simOut << " or " << wineOut
+                  << '\n';
+        return 2;
+    }
+    bool agree = true;
+    const auto simEvents = diff::comparableEvents(*simTrace, deviceRoot);
+    const auto wineEvents = diff::comparableEvents(*wineTrace, deviceRoot);
+    if (const auto mismatch = diff::firstMismatch(simEvents, wineEvents)) {
+        std::cout << "trace differs at " << *mismatch << '\n';
+        agree = false;
+    } else {
+        std::cout << "trace: " << simEvents.size() << " events match\n";
+    }
+    for (const auto& file : itemShots(scenario)) {
+        const auto simulated = sim::readPictureFile(simOut / file);
+        const auto real = sim::readPictureFile(wineOut / file);
+        if (!simulated || !real) {
+            std::cout << file << ": missing on " << (simulated ? "Wine" : "the simulator") << '\n';
+            agree = false;
+            continue;
+        }
+        const auto difference = diff::comparePictures(*simulated, *real);
+        if (!difference.sameSize) {
+            std::cout << file << ": " << simulated->width << " x " << simulated->height
+                      << " on the simulator, " << real->width << " x " << real->height
+                      << " under Wine\n";
+            agree = false;
+            continue;
+        }
+        std::cout << file << ": largest channel difference " << difference.largestChannel << ", "
+                  << difference.pixelsBeyond << " pixels beyond " << diff::channelTolerance;
+        if (difference.pixelsBeyond > 0) {
+            std::cout << " (first at " << difference.firstX << " " << difference.firstY << ")";
+            agree = false;
+        }
+        std::cout << '\n';
+    }
+    return agree ? 0 : 1;
+}

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The differential stage: every scenario of scenarios/ runs on the simulated phone (kavri-sim)
+# and on the real library under Wine (kavri-today-host.exe), each on a fresh device, and
+# kavri-diff holds the two runs to the same trace events and item pixels.
+#
+#   run-diff.sh WIN32_BUILD NATIVE_BUILD [SCENARIO...]
+#
+# WIN32_BUILD holds win32/ and the Wine prefix that tests/wine/run-checks.sh made; NATIVE_BUILD
+# holds app/kavri-sim and tests/kavri-diff. Ends with "N agree, N differ".
+set -uo pipefail
+
+win32=$(cd "${1:?usage: run-diff.sh WIN32_BUILD NATIVE_BUILD [SCENARIO...]}" && pwd)
+native=$(cd "${2:?usage: run-diff.sh WIN32_BUILD NATIVE_BUILD [SCENARIO...]}" && pwd)
+shift 2
+here=$(cd "$(dirname "$0")" && pwd)
+export WINEPREFIX=$win32/wineprefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+if [[ ! -f $WINEPREFIX/user.reg ]]; then
+  echo "run-diff: no Wine prefix in $WINEPREFIX (tests/wine/run-checks.sh makes it)" >&2
+  echo "0 agree, 1 differ"
+  exit 1
+fi
+runs=$WINEPREFIX/drive_c/kavri/diff
+sim_runs=$win32/diff
+rm -rf "$runs" "$sim_runs"
+mkdir -p "$runs" "$sim_runs"
+cp "$win32/win32/KavriToday.dll" "$win32/win32/KavriTools.exe" "$win32/win32/kavri-today-host.exe" \
+  "$runs/"
+
+# The simulated default device's registry, which every Wine run starts from.
+: >"$sim_runs/empty.scn"
+"$native/app/kavri-sim" run "$sim_runs/empty.scn" --device "$sim_runs/default" \
+  --out "$sim_runs/default-out" >/dev/null
+default_registry=$sim_runs/default/registry.reg
+
+agree=0
+differ=0
+scenarios=("$@")
+[[ ${#scenarios[@]} -gt 0 ]] || scenarios=("$here"/scenarios/*.scn)
+for scenario in "${scenarios[@]}"; do
+  name=$(basename "$scenario" .scn)
+  mkdir -p "$runs/$name" "$sim_runs/$name"
+  cp "$scenario" "$runs/$name/"
+  "$native/app/kavri-sim" run "$scenario" --device "$sim_runs/$name/device" \
+    --out "$sim_runs/$name/sim" >"$sim_runs/$name/sim.log" 2>&1
+  sim_rc=$?
+  wine reg import "$(winepath -w "$default_registry" 2>/dev/null)" >/dev/null 2>&1
+  (cd "$runs" && timeout 120 wine kavri-today-host.exe "$name/$name.scn" \
+    --device "C:\\kavri\\diff\\$name\\device" --out "C:\\kavri\\diff\\$name\\wine" \
+    >"$name/wine.log" 2>&1)
+  wine_rc=$?
+  if [[ $sim_rc -ne 0 || $wine_rc -ne 0 ]]; then
+    differ=$((differ + 1))
+    echo "DIFFER $name: kavri-sim exit $sim_rc, host exit $wine_rc"
+    tr -d '\r' <"$runs/$name/wine.log" | sed 's/^/    /'
+    continue
+  fi
+  if "$native/tests/kavri-diff" "$scenario" "$sim_runs/$name/sim" "$runs/$name/wine" \
+    --device-root "C:\\kavri\\diff\\$name\\device" >"$sim_runs/$name/diff.txt"; then
+    agree=$((agree + 1))
+    echo "agree  $name"
+  else
+    differ=$((differ + 1))
+    echo "DIFFER $name"
+  fi
+  sed 's/^/    /' "$sim_runs/$name/diff.txt"
+done
+echo "$agree agree, $differ differ"
+[[ $differ -eq 0 ]]

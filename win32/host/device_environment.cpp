@@ -1,0 +1,149 @@
+#include "device_environment.h"
+
+#include "import_patch.h"
+
+#include <algorithm>
+
+namespace kavri::host {
+
+namespace {
+
+ULONGLONG fileTimeCount(const FILETIME& time) {
+    return (ULONGLONG{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+}
+
+constexpr ULONGLONG ticksPerMillisecond = 10000;
+
+void WINAPI scenarioLocalTime(LPSYSTEMTIME time) {
+    const DeviceEnvironment& device = environment();
+    if (!device.clockStart) {
+        GetLocalTime(time);
+        return;
+    }
+    const ULONGLONG now =
+        *device.clockStart + (GetTickCount64() - device.clockTick) * ticksPerMillisecond;
+    const FILETIME moment{static_cast<DWORD>(now), static_cast<DWORD>(now >> 32)};
+    FileTimeToSystemTime(&moment, time);
+}
+
+int WINAPI scenarioSystemMetrics(int index) {
+    if (index == SM_CXSCREEN) {
+        return environment().screenWidth;
+    }
+    return index == SM_CYSCREEN ? environment().screenHeight : GetSystemMetrics(index);
+}
+
+BOOL WINAPI scenarioParametersInfo(UINT action, UINT number, PVOID value, UINT update) {
+    if (action == SPI_GETWORKAREA && value != nullptr) {
+        *static_cast<RECT*>(value) =
+            RECT{0, 0, environment().screenWidth, environment().screenHeight};
+        return TRUE;
+    }
+    return SystemParametersInfoW(action, number, value, update);
+}
+
+LCID userLocale(LCID asked) {
+    const LCID chosen = environment().locale;
+    return asked == LOCALE_USER_DEFAULT && chosen != 0 ? chosen : asked;
+}
+
+int WINAPI scenarioDate(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR picture,
+                        LPWSTR buffer, int room) {
+    return GetDateFormatW(userLocale(locale), flags, time, picture, buffer, room);
+}
+
+int WINAPI scenarioTime(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR picture,
+                        LPWSTR buffer, int room) {
+    return GetTimeFormatW(userLocale(locale), flags, time, picture, buffer, room);
+}
+
+HGDIOBJ WINAPI stockObject(int index) {
+    const HFONT font = environment().systemFont;
+    return index == SYSTEM_FONT && font != nullptr ? font : GetStockObject(index);
+}
+
+BOOL WINAPI endedDialog(HWND dialog, INT_PTR result) {
+    environment().dialogResult = result;
+    return EndDialog(dialog, result);
+}
+
+BOOL WINAPI startedProgram(LPCWSTR program, LPWSTR commandLine, LPSECURITY_ATTRIBUTES process,
+                           LPSECURITY_ATTRIBUTES thread, BOOL inherit, DWORD flags, LPVOID block,
+                           LPCWSTR folder, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION started) {
+    const BOOL done = CreateProcessW(program, commandLine, process, thread, inherit, flags, block,
+                                     folder, startup, started);
+    HANDLE kept = nullptr;
+    if (done != 0 && DuplicateHandle(GetCurrentProcess(), started->hProcess, GetCurrentProcess(),
+                                     &kept, SYNCHRONIZE, FALSE, 0) != 0) {
+        environment().started.push_back(kept);
+    }
+    return done;
+}
+
+} // namespace
+
+DeviceEnvironment& environment() {
+    static DeviceEnvironment device;
+    return device;
+}
+
+void setClock(const SYSTEMTIME& localTime) {
+    FILETIME moment{};
+    SystemTimeToFileTime(&localTime, &moment);
+    environment().clockStart = fileTimeCount(moment);
+    environment().clockTick = GetTickCount64();
+}
+
+void makeSystemFont(int density) {
+    constexpr int largeDensity = 192;
+    const int pixels = 12 * (density >= largeDensity ? 2 : 1);
+    environment().systemFont = CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                           DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+}
+
+bool patchLibrary(HMODULE library) {
+    bool all = patchImport(library, "KERNEL32.dll", "GetLocalTime",
+                           reinterpret_cast<const void*>(&scenarioLocalTime));
+    all = patchImport(library, "KERNEL32.dll", "GetDateFormatW",
+                      reinterpret_cast<const void*>(&scenarioDate)) &&
+          all;
+    all = patchImport(library, "KERNEL32.dll", "GetTimeFormatW",
+                      reinterpret_cast<const void*>(&scenarioTime)) &&
+          all;
+    all = patchImport(library, "KERNEL32.dll", "CreateProcessW",
+                      reinterpret_cast<const void*>(&startedProgram)) &&
+          all;
+    all = patchImport(library, "GDI32.dll", "GetStockObject",
+                      reinterpret_cast<const void*>(&stockObject)) &&
+          all;
+    all = patchImport(library, "USER32.dll", "GetSystemMetrics",
+                      reinterpret_cast<const void*>(&scenarioSystemMetrics)) &&
+          all;
+    all = patchImport(library, "USER32.dll", "SystemParametersInfoW",
+                      reinterpret_cast<const void*>(&scenarioParametersInfo)) &&
+          all;
+    return patchImport(library, "USER32.dll", "EndDialog",
+                       reinterpret_cast<const void*>(&endedDialog)) &&
+           all;
+}
+
+void awaitStartedPrograms(DWORD limitMilliseconds) {
+    auto& started = environment().started;
+    const ULONGLONG deadline = GetTickCount64() + limitMilliseconds;
+    while (!started.empty() && GetTickCount64() < deadline) {
+        const auto count = static_cast<DWORD>(std::min<size_t>(started.size(), 63));
+        const DWORD woke = MsgWaitForMultipleObjects(count, started.data(), FALSE, 50, QS_ALLINPUT);
+        if (woke < WAIT_OBJECT_0 + count) {
+            CloseHandle(started[woke - WAIT_OBJECT_0]);
+            started.erase(started.begin() + (woke - WAIT_OBJECT_0));
+        }
+        MSG message{};
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != 0) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+}
+
+} // namespace kavri::host

@@ -1,0 +1,34 @@
+// What the scenario says of the phone, given to a loaded library through its own imports: the
+// local time (the scenario's clock, running on in real time), the screen's size and work area,
+// the user locale of its date and time texts, the phone's stock system font, the end of its options
+// dialog and the programs it starts, which the host waits for.
+#pragma once
+
+#include <optional>
+#include <vector>
+#include <windows.h>
+
+namespace kavri::host {
+
+struct DeviceEnvironment {
+    int screenWidth = 240;
+    int screenHeight = 320;
+    LCID locale = 0;                     // 0: the machine's own
+    std::optional<ULONGLONG> clockStart; // the scenario's clock as a FILETIME count
+    ULONGLONG clockTick = 0;             // GetTickCount64 when the clock was set
+    std::optional<INT_PTR> dialogResult; // set when the options dialog procedure ends it
+    std::vector<HANDLE> started;         // processes started by the library, not yet ended
+    HFONT systemFont = nullptr;          // the phone's stock system font
+};
+
+DeviceEnvironment& environment();
+
+void setClock(const SYSTEMTIME& localTime);
+// The phone's system font, Tahoma of 12 pixels at 96 dpi, for the screen's density.
+void makeSystemFont(int density);
+// Redirects the library's imports to the environment; false when one is missing.
+bool patchLibrary(HMODULE library);
+// Runs the message loop until every program the library started has ended.
+void awaitStartedPrograms(DWORD limitMilliseconds);
+
+} // namespace kavri::host
