@@ -18,13 +18,26 @@ struct FontSize {
     int32_t weight = 0;
 };
 
-// One paint from its begin to its end: the event's line, its operations appended in place.
+// Draw operations as JSON objects one after another, written in place.
+struct OpList {
+    std::string text;
+    bool any = false;
+
+    // The text to write the next operation into, its separator written.
+    std::string& next() {
+        if (any) {
+            text += ',';
+        }
+        any = true;
+        return text;
+    }
+};
+
+// One paint from its begin to its end: the event's line, its operations appended to it.
 struct OpenPaint {
-    WindowHandle window = WindowHandle::None;
     FontHandle font = FontHandle::None;
     Colour text = 0;
-    std::string line;
-    bool anyOp = false;
+    OpList line;
 };
 
 bool answersTheHost(uint32_t message) {
@@ -52,30 +65,14 @@ struct Shared {
     std::map<uintptr_t, std::string> imageSources;
     std::map<uintptr_t, OpenPaint> paints;
     // Operations asked while a paint begins (the background erase), before its handle is known.
-    std::optional<std::string> beginning;
+    std::optional<OpList> beginning;
 
-    // The buffer an operation on `context` goes into, its separator written; null outside a
-    // paint.
-    std::string* opsOf(DeviceContext context) {
-        std::string* ops = nullptr;
-        bool* any = nullptr;
-        bool pendingAny = false;
+    // Where an operation on `context` goes; null outside a paint.
+    OpList* opsOf(DeviceContext context) {
         if (const auto found = paints.find(handleValue(context)); found != paints.end()) {
-            ops = &found->second.line;
-            any = &found->second.anyOp;
-        } else if (beginning) {
-            ops = &*beginning;
-            pendingAny = !beginning->empty();
-            any = &pendingAny;
+            return &found->second.line;
         }
-        if (ops == nullptr) {
-            return nullptr;
-        }
-        if (*any) {
-            *ops += ',';
-        }
-        *any = true;
-        return ops;
+        return beginning ? &*beginning : nullptr;
     }
 };
 
@@ -118,8 +115,8 @@ class TracingWindows : public WindowService {
         if (message == today::DrawWatermark && lParam != 0 &&
             s_.hosts.contains(handleValue(window))) {
             const auto* info = reinterpret_cast<const TodayDrawWatermarkInfo*>(lParam);
-            if (std::string* ops = s_.opsOf(info->hdc)) {
-                Fields(*ops).text("op", "watermark").rect("rect", info->rc).close();
+            if (OpList* ops = s_.opsOf(info->hdc)) {
+                Fields(ops->next()).text("op", "watermark").rect("rect", info->rc).close();
             }
         }
         return inner().sendMessage(window, message, wParam, lParam);
@@ -193,23 +190,23 @@ class TracingDrawing : public DrawingService {
         }
         s_.beginning.emplace();
         const DeviceContext context = inner().beginPaint(window);
-        std::string early = std::move(*s_.beginning);
+        const OpList early = std::move(*s_.beginning);
         s_.beginning.reset();
         OpenPaint& paint = s_.paints[handleValue(context)];
-        paint = OpenPaint{window, FontHandle::None, 0, {}, !early.empty()};
-        auto fields = s_.trace.begin("paint", paint.line);
+        paint = OpenPaint{};
+        auto fields = s_.trace.begin("paint", paint.line.text);
         if (!s_.itemWindows.contains(handleValue(window))) {
             fields.text("window", "dialog");
         }
         fields.rect("clip", inner().paintArea(context));
-        paint.line += ",\"ops\":[";
-        paint.line += early;
+        paint.line.text += ",\"ops\":[" + early.text;
+        paint.line.any = early.any;
         return context;
     }
     void endPaint(WindowHandle window, DeviceContext context) override {
         if (const auto found = s_.paints.find(handleValue(context)); found != s_.paints.end()) {
-            found->second.line += "]}";
-            s_.trace.write("paint", found->second.line);
+            found->second.line.text += "]}";
+            s_.trace.write("paint", found->second.line.text);
             s_.paints.erase(found);
         }
         inner().endPaint(window, context);
@@ -241,8 +238,8 @@ class TracingDrawing : public DrawingService {
         inner().deleteBrush(brush);
     }
     void fillRect(DeviceContext context, const Rect& rect, BrushHandle brush) override {
-        if (std::string* ops = s_.opsOf(context)) {
-            Fields op(*ops);
+        if (OpList* ops = s_.opsOf(context)) {
+            Fields op(ops->next());
             op.text("op", "fill").rect("rect", rect);
             if (const auto found = s_.brushes.find(handleValue(brush)); found != s_.brushes.end()) {
                 op.colour("color", found->second);
@@ -268,8 +265,7 @@ class TracingDrawing : public DrawingService {
         const auto found = s_.paints.find(handleValue(context));
         if (found != s_.paints.end()) {
             const FontSize font = fontOf(found->second.font);
-            std::string* ops = s_.opsOf(context);
-            Fields(*ops)
+            Fields(found->second.line.next())
                 .text("op", "text")
                 .text("text", text)
                 .rect("rect", rect)
@@ -286,8 +282,8 @@ class TracingDrawing : public DrawingService {
     }
     void transparentImage(DeviceContext context, const Rect& destination, ImageHandle image,
                           Colour key) override {
-        if (std::string* ops = s_.opsOf(context)) {
-            Fields op(*ops);
+        if (OpList* ops = s_.opsOf(context)) {
+            Fields op(ops->next());
             op.text("op", "image");
             if (const auto found = s_.imageSources.find(handleValue(image));
                 found != s_.imageSources.end()) {
