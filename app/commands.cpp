@@ -38,6 +38,7 @@ std::optional<std::string> saveRegistry(sim::SimPhone& phone) {
 int checkRun(const Scenario& scenario, const fs::path& device, const fs::path& out,
              const fs::path& tracePath, std::ostream& errors) {
     std::optional<std::string> fault = checkFolderArgument(out, "--out");
+    fault = fault ? fault : checkWritableFolder(out, "--out");
     fault = fault ? fault : checkFileArgument(tracePath, "--trace");
     fault = fault ? fault : checkFolderArgument(device, "--device");
     fault = fault ? fault : checkDeviceFolder(device);
@@ -53,7 +54,8 @@ int checkRun(const Scenario& scenario, const fs::path& device, const fs::path& o
 }
 
 int runOnDevice(const Scenario& scenario, const fs::path& device, const fs::path& out,
-                const fs::path& tracePath, std::ostream& output, std::ostream& errors) {
+                const fs::path& tracePath, std::ostream& output, std::ostream& errors,
+                bool updateReferences = false) {
     std::error_code made;
     fs::create_directories(out, made);
     if (made) {
@@ -74,6 +76,7 @@ int runOnDevice(const Scenario& scenario, const fs::path& device, const fs::path
     phone.trace.setSink(&sink);
     SimEngine engine(phone);
     ScenarioRunner runner(engine, phone.trace, out);
+    runner.setUpdateReferences(updateReferences);
     const auto failure = runner.run(scenario);
     engine.stop();
     const auto unsaved = saveRegistry(phone);
@@ -86,13 +89,19 @@ int runOnDevice(const Scenario& scenario, const fs::path& device, const fs::path
     if (!traceFault) {
         output << "trace written to " << tracePath.string() << '\n';
     }
+    for (const auto& missed : runner.failedExpectations()) {
+        errors << missed << '\n';
+    }
     for (const auto& fault :
          {failure ? std::optional(failure->text()) : std::nullopt, unsaved, traceFault}) {
         if (fault) {
             errors << *fault << '\n';
         }
     }
-    return failure || unsaved || traceFault ? 3 : 0;
+    if (failure || unsaved || traceFault) {
+        return 3;
+    }
+    return runner.failedExpectations().empty() ? 0 : 4;
 }
 
 // After a first start every default document must be on the device; the first missing one.
@@ -192,13 +201,15 @@ int runScenario(const RunRequest& request, std::ostream& output, std::ostream& e
                     checkRun(scenario, *request.device, request.out, tracePath, errors)) {
                 return bad;
             }
-            return runOnDevice(scenario, *request.device, request.out, tracePath, output, errors);
+            return runOnDevice(scenario, *request.device, request.out, tracePath, output, errors,
+                               request.updateReferences);
         }
         const sim::ScratchFolder scratch("kavri-device-");
         if (const int bad = checkRun(scenario, scratch.path(), request.out, tracePath, errors)) {
             return bad;
         }
-        return runOnDevice(scenario, scratch.path(), request.out, tracePath, output, errors);
+        return runOnDevice(scenario, scratch.path(), request.out, tracePath, output, errors,
+                           request.updateReferences);
     } catch (const sim::DeviceError& error) {
         errors << error.what() << '\n';
         return 2;

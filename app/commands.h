@@ -18,10 +18,11 @@ struct RunRequest {
     std::optional<std::filesystem::path> device;
     std::filesystem::path out = ".";
     std::optional<std::filesystem::path> trace;
+    bool updateReferences = false;
 };
 
 // Exit codes: 0 done, 2 bad input (said on `errors` with file and line), 3 a command that could
-// not be carried out.
+// not be carried out, 4 a failed expectation.
 int runSetup(const SetupRequest& request, std::ostream& output, std::ostream& errors);
 int runScenario(const RunRequest& request, std::ostream& output, std::ostream& errors);
 int runDemo(const std::filesystem::path& out, std::ostream& output, std::ostream& errors);

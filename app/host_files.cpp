@@ -112,10 +112,8 @@ std::optional<ScenarioError> checkShotPaths(const Scenario& scenario, const fs::
     return std::nullopt;
 }
 
-std::string whyNotWritable(const fs::path& folder) {
-    if (const auto blocked = folderBlocked(folder)) {
-        return *blocked;
-    }
+// A file made, written and removed in the nearest existing folder; the reason it failed.
+std::optional<std::string> probeWrite(const fs::path& folder) {
     fs::path existing = folder;
     std::error_code error;
     while (!existing.empty() && !fs::is_directory(existing, error) &&
@@ -123,17 +121,29 @@ std::string whyNotWritable(const fs::path& folder) {
         existing = existing.parent_path();
     }
     const auto probe = (existing.empty() ? fs::path(".") : existing) / "~kavri-write-probe.tmp";
+    errno = 0;
     std::ofstream out(probe, std::ios::binary | std::ios::trunc);
     if (!out) {
         return lastFailure();
     }
     out << 'x';
     out.flush();
-    const std::string reason = out ? "the write failed" : lastFailure();
+    const auto reason = out ? std::nullopt : std::optional(lastFailure());
     out.close();
-    std::error_code ignored;
-    fs::remove(probe, ignored);
+    fs::remove(probe, error);
     return reason;
+}
+
+std::string whyNotWritable(const fs::path& folder) {
+    return folderBlocked(folder).value_or(probeWrite(folder).value_or("the write failed"));
+}
+
+std::optional<std::string> checkWritableFolder(const fs::path& folder, std::string_view option) {
+    if (const auto reason = probeWrite(folder)) {
+        return std::string(option) + " " + shown(folder) +
+               ": no file can be written there: " + *reason;
+    }
+    return std::nullopt;
 }
 
 std::string lastFailure() {

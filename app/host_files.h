@@ -21,6 +21,9 @@ std::optional<std::string> checkDeviceFolder(const std::filesystem::path& device
 // Every screenshot of the scenario can be made as a file in the output folder.
 std::optional<ScenarioError> checkShotPaths(const Scenario& scenario,
                                             const std::filesystem::path& out);
+// A folder, or the nearest one that exists above it, takes a new file now.
+std::optional<std::string> checkWritableFolder(const std::filesystem::path& folder,
+                                               std::string_view option);
 // Why no file can be written in the folder now: a file where a folder must be, or what a probe
 // file in its nearest existing folder meets (read-only, full, ...).
 std::string whyNotWritable(const std::filesystem::path& folder);

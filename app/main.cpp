@@ -1,5 +1,7 @@
 // kavri-sim: the simulated phone's command line.
 #include "commands.h"
+#include "play.h"
+#include "report.h"
 
 #include <CLI/CLI.hpp>
 #include <exception>
@@ -14,10 +16,12 @@ bool namesUnknownCommand(int argc, char** argv) {
         return false;
     }
     const std::string_view word = argv[1];
-    if (word == "setup" || word == "run" || word == "demo" || word == "--help" || word == "-h") {
+    if (word == "setup" || word == "run" || word == "demo" || word == "play" || word == "report" ||
+        word == "--help" || word == "-h") {
         return false;
     }
-    std::cerr << "unknown command '" << word << "'; the commands are setup, run and demo\n";
+    std::cerr << "unknown command '" << word
+              << "'; the commands are setup, run, demo, play and report\n";
     return true;
 }
 
@@ -44,11 +48,36 @@ int runCommandLine(int argc, char** argv) {
                            "The folder for screenshots (default: the current folder)");
     auto* traceOption =
         runCommand->add_option("--trace", runTrace, "The trace file (default: OUT/trace.jsonl)");
+    runCommand->add_flag("--update-references", run.updateReferences,
+                         "Write the pictures of expect shot lines as their references");
 
     std::filesystem::path demoOut = "kavri-demo";
     auto* demoCommand =
         app.add_subcommand("demo", "A short tour of the item, with screenshots and a trace");
     demoCommand->add_option("--out", demoOut, "The output folder (default: kavri-demo)");
+
+    kavri::app::PlayRequest play;
+    std::string playScenario, playDevice, playRecord, playTrace;
+    auto* playCommand = app.add_subcommand("play", "The phone in a window, to click and type on");
+    playCommand->add_option("scenario", playScenario, "A scenario run first");
+    playCommand->add_option("--device", playDevice,
+                            "The device folder (default: a fresh temporary one)");
+    playCommand->add_option("--zoom", play.zoom, "Pixels per phone pixel (default 2)")
+        ->check(CLI::Range(1, 8));
+    playCommand->add_option("--record", playRecord, "Write the session as a scenario file");
+    playCommand->add_option("--trace", playTrace, "Write the trace of the session");
+    playCommand->add_option("--out", play.out,
+                            "The folder for screenshots (default: the current folder)");
+
+    kavri::app::ReportRequest report;
+    std::string reportOut;
+    auto* reportCommand =
+        app.add_subcommand("report", "An HTML page and contact sheets of a run, from its trace");
+    reportCommand->add_option("trace", report.trace, "The trace file")->required();
+    reportCommand->add_option("--out", reportOut,
+                              "The report folder (default: report/ beside the trace)");
+    reportCommand->add_option("--zoom", report.zoom, "Pixels per phone pixel (default 2)")
+        ->check(CLI::Range(1, 8));
 
     if (namesUnknownCommand(argc, argv)) {
         return 2;
@@ -72,6 +101,22 @@ int runCommandLine(int argc, char** argv) {
             run.trace = runTrace;
         }
         return kavri::app::runScenario(run, std::cout, std::cerr);
+    }
+    if (*reportCommand) {
+        if (!reportOut.empty()) {
+            report.out = reportOut;
+        }
+        return kavri::app::runReport(report, std::cout, std::cerr);
+    }
+    if (*playCommand) {
+        const auto given = [](const std::string& text) {
+            return text.empty() ? std::nullopt : std::optional<std::filesystem::path>(text);
+        };
+        play.scenario = given(playScenario);
+        play.device = given(playDevice);
+        play.record = given(playRecord);
+        play.trace = given(playTrace);
+        return kavri::app::runPlay(play, std::cout, std::cerr);
     }
     return kavri::app::runDemo(demoOut, std::cout, std::cerr);
 }

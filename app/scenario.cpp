@@ -1,5 +1,6 @@
 #include "scenario.h"
 
+#include "expect_lines.h"
 #include "locale/locale_formatter.h"
 #include "registry/registry_tree.h"
 #include "registry/windows_1252.h"
@@ -526,6 +527,13 @@ const std::map<std::string, Check>& checks() {
         {"refresh", noWords},
         {"clearcache", noWords},
         {"query", noWords},
+        {"expect",
+         [](const ScenarioCommand& c) -> std::optional<LineError> {
+             if (auto message = checkExpectation(c)) {
+                 return LineError{*message};
+             }
+             return std::nullopt;
+         }},
         {"options", checkOptions},
     };
     return table;

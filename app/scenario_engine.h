@@ -5,9 +5,11 @@
 #pragma once
 
 #include "platform/records.h"
+#include "scenario.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,6 +37,14 @@ struct ColourSetting {
 struct WindowSize {
     int32_t width = 0;
     int32_t height = 0;
+};
+
+// Where an expectation finds its references and leaves what it found.
+struct ExpectPlaces {
+    std::filesystem::path scenarioFolder; // references are named from here
+    std::filesystem::path outFolder;      // NAME_err.png and NAME_diff.png go here
+    bool updateReferences = false;
+    std::function<std::u16string(const std::string&)> devicePath;
 };
 
 class ScenarioEngine {
@@ -87,6 +97,10 @@ class ScenarioEngine {
     virtual Failure typeOption(std::u16string_view text) = 0;
     virtual Failure optionsArrow(bool up) = 0;
     virtual void optionsOk() = 0;
+
+    // An `expect` line: "expected ..., got ..." when it is not met; the run goes on.
+    virtual std::optional<std::string> expect(const ScenarioCommand& command,
+                                              const ExpectPlaces& places) = 0;
 
     // Runs the message loop until nothing is pending, paints included; after every command.
     virtual void settle() = 0;

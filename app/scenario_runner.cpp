@@ -71,7 +71,7 @@ std::u16string ScenarioRunner::devicePath(const std::string& word) const {
     return std::u16string(folderOf(modulePath_)) + u"\\" + path;
 }
 
-void ScenarioRunner::record(const ScenarioCommand& command) {
+void ScenarioRunner::record(const ScenarioCommand& command, const std::string& file) {
     std::string words = "[";
     for (const auto& word : command.words) {
         if (words.size() > 1) {
@@ -82,9 +82,24 @@ void ScenarioRunner::record(const ScenarioCommand& command) {
     words += ']';
     trace_.record("command")
         .text("by", "scenario")
+        .text("file", file)
         .number("line", command.line)
-        .text("command", command.name)
+        .text("name", command.name)
         .json("words", words);
+}
+
+void ScenarioRunner::expect(const ScenarioCommand& command, const std::string& file) {
+    const ExpectPlaces places{std::filesystem::path(file).parent_path(), outFolder_,
+                              updateReferences_,
+                              [this](const std::string& word) { return devicePath(word); }};
+    const auto missed = engine_.expect(command, places);
+    trace_.record("expect")
+        .text("by", "scenario")
+        .number("line", command.line)
+        .flag("met", !missed);
+    if (missed) {
+        failedExpectations_.push_back(file + ":" + std::to_string(command.line) + ": " + *missed);
+    }
 }
 
 Failure ScenarioRunner::setUp(const ScenarioCommand& command, const std::string& file) {
@@ -197,6 +212,8 @@ Failure ScenarioRunner::carryOut(const ScenarioCommand& command, const std::stri
         return engine_.shot(words.size() == 2, outFolder_ / words.back());
     } else if (name == "options") {
         return options(command);
+    } else if (name == "expect") {
+        expect(command, file);
     } else if (name == "tap" || name == "hold" || name == "action") {
         return touch(command);
     } else if (!engine_.itemWindowSize()) {
@@ -219,7 +236,7 @@ Failure ScenarioRunner::carryOut(const ScenarioCommand& command, const std::stri
 
 std::optional<ScenarioError> ScenarioRunner::run(const Scenario& scenario) {
     for (const auto& command : scenario.commands) {
-        record(command);
+        record(command, scenario.file);
         if (const auto failure = carryOut(command, scenario.file)) {
             return ScenarioError{scenario.file, command.line, *failure};
         }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kavri::app {
 
@@ -21,18 +22,26 @@ class ScenarioRunner {
     // item window, say).
     std::optional<ScenarioError> run(const Scenario& scenario);
 
+    // Failed expectations, each as FILE:LINE: expected ..., got ...; the run goes on past them.
+    const std::vector<std::string>& failedExpectations() const { return failedExpectations_; }
+    // Expected shots are written as the new references instead of compared.
+    void setUpdateReferences(bool update) { updateReferences_ = update; }
+
   private:
     Failure carryOut(const ScenarioCommand& command, const std::string& file);
     Failure setUp(const ScenarioCommand& command, const std::string& file);
     Failure touch(const ScenarioCommand& command);
     Failure options(const ScenarioCommand& command);
-    void record(const ScenarioCommand& command);
+    void record(const ScenarioCommand& command, const std::string& file);
+    void expect(const ScenarioCommand& command, const std::string& file);
     std::u16string devicePath(const std::string& word) const;
 
     ScenarioEngine& engine_;
     trace::Trace& trace_;
     std::filesystem::path outFolder_;
     std::u16string modulePath_;
+    std::vector<std::string> failedExpectations_;
+    bool updateReferences_ = false;
 };
 
 // The library's device path when a scenario names none.

@@ -1,8 +1,10 @@
 #include "sim_engine.h"
 
 #include "display/icon_bar.h"
+#include "host_files.h"
 #include "text_codec.h"
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -18,7 +20,8 @@ nlohmann::json timeJson(const LocalTime& time) {
             {"second", time.second},       {"milliseconds", time.milliseconds}};
 }
 
-// Every field of the item's state, under its name.
+} // namespace
+
 nlohmann::json stateJson(const ItemState& state) {
     using sim::toUtf8;
     nlohmann::json iconBar = nullptr;
@@ -61,10 +64,19 @@ nlohmann::json stateJson(const ItemState& state) {
             {"pickConfirmed", state.pickConfirmed}};
 }
 
-} // namespace
-
 SimEngine::SimEngine(sim::SimPhone& phone)
-    : phone_(phone), host_(phone), pendingScreen_(phone.screenConfig()) {}
+    : phone_(phone), host_(phone), pendingScreen_(phone.screenConfig()) {
+    phone_.trace.setObserver(&expectations_);
+}
+
+SimEngine::~SimEngine() {
+    phone_.trace.setObserver(nullptr);
+}
+
+std::optional<std::string> SimEngine::expect(const ScenarioCommand& command,
+                                             const ExpectPlaces& places) {
+    return expectations_.check(command, phone_, host_, places);
+}
 
 void SimEngine::setScreen(const ScreenSetting& screen) {
     pendingScreen_ = sim::ScreenConfig{screen.width, screen.height, screen.dpiX, screen.dpiY};
@@ -91,8 +103,9 @@ Failure SimEngine::setLines(const std::vector<std::u16string>& names) {
 }
 
 Failure SimEngine::writeFile(std::u16string_view devicePath, std::span<const uint8_t> bytes) {
+    errno = 0;
     if (!phone_.deviceFiles.writeFile(devicePath, bytes)) {
-        return "cannot write the device file " + sim::toUtf8(devicePath);
+        return "cannot write the device file " + sim::toUtf8(devicePath) + ": " + lastFailure();
     }
     return std::nullopt;
 }
@@ -164,18 +177,23 @@ Failure SimEngine::shot(bool itemOnly, const std::filesystem::path& file) {
     if (itemOnly && host_.itemWindow() == WindowHandle::None) {
         return std::string("shot item needs a started, enabled item");
     }
-    std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
+    std::error_code folderError;
+    std::filesystem::create_directories(file.parent_path(), folderError);
     const auto picture =
         itemOnly && !host_.optionsOpen() ? host_.itemScreenshot() : host_.screenshot();
-    if (!sim::writePngFile(file, picture)) {
-        return "cannot write the screenshot " + file.string();
+    errno = 0;
+    if (folderError || !sim::writePngFile(file, picture)) {
+        return "cannot write the screenshot " + file.string() + ": " +
+               (folderError ? folderError.message() : lastFailure());
     }
-    phone_.trace.record("shot")
-        .byHost()
+    auto event = phone_.trace.record("shot");
+    event.byHost()
         .text("file", file.string())
         .number("w", picture.width)
         .number("h", picture.height);
+    if (host_.itemWindow() != WindowHandle::None) {
+        event.rect("item", host_.itemScreenRect());
+    }
     return std::nullopt;
 }
 

@@ -1,15 +1,21 @@
 // The simulated phone as a scenario engine: its Today screen, virtual clock and radio.
 #pragma once
 
+#include "expect.h"
 #include "scenario_engine.h"
 #include "sim_phone.h"
 #include "today_host.h"
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace kavri::app {
 
 class SimEngine : public ScenarioEngine {
   public:
     explicit SimEngine(sim::SimPhone& phone);
+    ~SimEngine() override;
+    SimEngine(const SimEngine&) = delete;
+    SimEngine& operator=(const SimEngine&) = delete;
 
     void setScreen(const ScreenSetting& screen) override;
     void setLocale(const std::string& name) override { pendingLocale_ = name; }
@@ -48,6 +54,8 @@ class SimEngine : public ScenarioEngine {
     Failure optionsArrow(bool up) override;
     void optionsOk() override { host_.optionsOk(); }
 
+    std::optional<std::string> expect(const ScenarioCommand& command,
+                                      const ExpectPlaces& places) override;
     void settle() override;
 
     sim::SimPhone& phone() { return phone_; }
@@ -60,6 +68,10 @@ class SimEngine : public ScenarioEngine {
     sim::TodayHost host_;
     sim::ScreenConfig pendingScreen_;
     std::string pendingLocale_ = "en-US";
+    Expectations expectations_;
 };
+
+// Every field of the item's state, under its name.
+nlohmann::json stateJson(const ItemState& state);
 
 } // namespace kavri::app

@@ -1,7 +1,8 @@
 // One simulated day of the item on the simulated phone: the status timer ticks every 25 s, the
 // signal level moves every ten minutes, and once an hour the user picks a mode, by a tap in the
 // text display or by a navigation step confirmed with the action key in the icon row. Reports the
-// wall time per simulated day and the share of the item's pixels that each status tick repaints.
+// wall time per simulated day, the share of the item's pixels that each status tick repaints,
+// and for a simulated week of the icon row the ratio of wall time to simulated time.
 #include "platform/messages.h"
 #include "scenario.h"
 #include "scenario_runner.h"
@@ -10,6 +11,7 @@
 #include "sim_phone.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -127,6 +129,26 @@ void simulatedDay(benchmark::State& state, Pick pick) {
     state.counters["status_ticks_per_day"] = SimulatedDay::ticksPerDay;
     state.counters["repainted_share_per_tick"] = repainted / ticks;
 }
+
+// Seven days of the icon row; the ratio is the wall time over the simulated time.
+void simulatedWeek(benchmark::State& state) {
+    SimulatedDay day(Pick::NavigationAndAction);
+    std::chrono::steady_clock::duration wall{};
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int weekday = 0; weekday < 7; ++weekday) {
+            day.runDay();
+        }
+        wall += std::chrono::steady_clock::now() - start;
+    }
+    constexpr double simulatedSeconds = 7 * 24 * 3600.0;
+    const double wallSeconds = std::chrono::duration<double>(wall).count();
+    state.counters["wall_s_per_week"] = wallSeconds / static_cast<double>(state.iterations());
+    state.counters["wall_to_simulated"] =
+        wallSeconds / (simulatedSeconds * static_cast<double>(state.iterations()));
+}
+
+BENCHMARK(simulatedWeek)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_CAPTURE(simulatedDay, text_display_taps, Pick::TextDisplayTap)
     ->Unit(benchmark::kMillisecond);

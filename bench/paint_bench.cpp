@@ -1,4 +1,7 @@
-// What a repaint of the item and a layout refresh cost on the simulated phone.
+// What a repaint of the item and a layout refresh cost on the simulated phone. Each repaint is
+// also given as a multiple of one memcpy of the item's pixels, timed in the same run, with the
+// heap allocations it makes.
+#include "allocation_count.h"
 #include "display/layout.h"
 #include "scenario_runner.h"
 #include "scratch_folder.h"
@@ -6,14 +9,38 @@
 #include "sim_phone.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace kavri {
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Nanoseconds of one memcpy of `bytes`, the best of several rounds.
+double memcpyNanoseconds(size_t bytes) {
+    std::vector<uint8_t> from(bytes, 0x5A);
+    std::vector<uint8_t> to(bytes);
+    constexpr int copies = 2000;
+    double best = 1e30;
+    for (int round = 0; round < 5; ++round) {
+        const auto start = Clock::now();
+        for (int i = 0; i < copies; ++i) {
+            std::memcpy(to.data(), from.data(), bytes);
+            benchmark::DoNotOptimize(to.data());
+            benchmark::ClobberMemory();
+        }
+        best = std::min(
+            best, std::chrono::duration<double, std::nano>(Clock::now() - start).count() / copies);
+    }
+    return best;
+}
 
 // A device folder of its own, removed afterwards.
 using sim::ScratchFolder;
@@ -84,10 +111,24 @@ std::unique_ptr<StartedItem> startLayout(const benchmark::State& state) {
 void paintItemRepaint(benchmark::State& state) {
     auto item = startLayout(state);
     state.SetLabel(std::string(layoutNames[state.range(0)]) + "@" + std::to_string(state.range(1)));
+    const Rect client = item->phone().windowManager.clientRect(item->window());
+    const auto pixelBytes =
+        static_cast<size_t>(client.right - client.left) * (client.bottom - client.top) * 4;
+    Clock::duration painting{};
+    size_t allocated = 0;
     for (auto _ : state) {
+        const size_t before = bench::allocationCount();
+        const auto start = Clock::now();
         item->phone().windowManager.invalidate(item->window(), nullptr, true);
         item->phone().windowManager.runUntilIdle();
+        painting += Clock::now() - start;
+        allocated += bench::allocationCount() - before;
     }
+    const auto paints = static_cast<double>(state.iterations());
+    const double paintNs = std::chrono::duration<double, std::nano>(painting).count() / paints;
+    state.counters["x_memcpy"] = paintNs / memcpyNanoseconds(pixelBytes);
+    state.counters["allocs_per_paint"] = static_cast<double>(allocated) / paints;
+    state.counters["item_pixel_bytes"] = static_cast<double>(pixelBytes);
 }
 
 void allLayouts(benchmark::internal::Benchmark* benchmark) {

@@ -6,9 +6,10 @@ set -euo pipefail
 build_packages=(
   git ca-certificates build-essential cmake ninja-build pkg-config
   libicu-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev libgif-dev
-  nlohmann-json3-dev libcli11-dev fonts-wine fonts-dejavu-core
+  nlohmann-json3-dev libcli11-dev libsdl2-dev fonts-wine fonts-dejavu-core
+  libfontconfig-dev fonts-droid-fallback
 )
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev)
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev chromium)
 win32_packages=(g++-mingw-w64-x86-64-win32 wine wine64)
 
 wanted=("${build_packages[@]}")

@@ -1,25 +1,22 @@
 #!/usr/bin/env bash
-# Builds and runs every test: once plainly, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer (where any report fails the run), and the real Windows library
-# under Wine.
+# Builds and runs every test once under AddressSanitizer and UndefinedBehaviorSanitizer with
+# clang (where any report fails the run), then the real Windows library under Wine. Build and
+# test jobs follow the machine (nproc); KAVRI_JOBS overrides them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh build test win32
-jobs=$(nproc)
+export CMAKE_BUILD_PARALLEL_LEVEL=${KAVRI_JOBS:-$(nproc)}
+export CTEST_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL
 
-run_suite() {
-  local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
-}
-
-echo "== tests"
-# Optimised as shipped, without debug information: it halves the compile time of the tests.
-run_suite build-tests -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DKAVRI_SANITIZE=ON -DKAVRI_BENCH=OFF
+# Optimised a little, with line tables only: a third of the compile time of a debug build,
+# and reports still name file and line.
+CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  "-DCMAKE_C_FLAGS_RELEASE=-O1" "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -gline-tables-only" \
+  -DKAVRI_SANITIZE=ON >/dev/null
+cmake --build build-asan
+ctest --test-dir build-asan --output-on-failure
 echo "== the real library under Wine"
 scripts/run-wine-tests.sh

@@ -205,9 +205,11 @@ bool DeviceFiles::write(FileHandle file, std::span<const uint8_t> bytes) {
     return true;
 }
 
+// The bytes are with the host's kernel once written, so a crash of the simulator loses nothing;
+// the host's own power-loss safety is not the phone's to simulate, and would cost a disk flush
+// per save.
 bool DeviceFiles::flush(FileHandle file) {
-    const auto found = open_.find(handleValue(file));
-    return found != open_.end() && ::fsync(found->second.descriptor) == 0;
+    return open_.contains(handleValue(file));
 }
 
 bool DeviceFiles::close(FileHandle file) {
@@ -261,7 +263,7 @@ bool DeviceFiles::replace(std::u16string_view from, std::u16string_view to) {
 bool DeviceFiles::flushFolder(std::u16string_view folder) {
     catchUpIfSignalled();
     const Node* node = find(folder);
-    return node != nullptr && node->folder && host_.sync(node->relative);
+    return node != nullptr && node->folder;
 }
 
 bool DeviceFiles::remove(std::u16string_view path) {

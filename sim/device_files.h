@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kavri::sim {
@@ -108,6 +109,15 @@ class DeviceFiles : public FileService {
         std::vector<uint8_t> written;
     };
     std::map<uintptr_t, OpenFile> open_;
+    // Paths looked up since the tree last changed shape, found or not.
+    struct PathHash {
+        using is_transparent = void;
+        size_t operator()(std::u16string_view path) const {
+            return std::hash<std::u16string_view>{}(path);
+        }
+    };
+    static constexpr size_t maxKnownLookups = 4096;
+    std::unordered_map<std::u16string, Node*, PathHash, std::equal_to<>> lookups_;
     std::vector<std::u16string_view> parts_;
     std::u16string folded_;
     uintptr_t nextHandle_ = 1;

@@ -1,10 +1,11 @@
 #include "device_processes.h"
 
 #include "common/text.h"
-#include "config/config_document.h"
-#include "config/default_documents.h"
+#include "companion/companion_rules.h"
 #include "item/today_contract.h"
 #include "text_codec.h"
+
+#include <string>
 
 namespace kavri::sim {
 
@@ -32,18 +33,24 @@ bool DeviceProcesses::createProcess(std::u16string_view program, std::u16string_
     return started;
 }
 
-// The companion stores a chosen mode as the settings' "DefaultMode" and tells the item.
+// The companion stores a chosen mode as the settings' "DefaultMode" and tells the item; it
+// creates no settings document that is missing.
 void DeviceProcesses::runCompanion(std::u16string folder, std::u16string commandLine) {
     trace_.record("companion").byHost().text("cmdline", commandLine);
-    constexpr std::u16string_view setMode = u"SetMode ";
-    if (!commandLine.starts_with(setMode)) {
+    const companion::Command command = companion::parseCommand(std::u16string_view(commandLine));
+    const std::u16string path = folder + std::u16string(companion::phoneSettingsTail);
+    const auto bytes = command.kind == companion::CommandKind::SetMode
+                           ? files_.readFile(path)
+                           : std::optional<std::vector<uint8_t>>();
+    if (!bytes) {
         return;
     }
-    ConfigDocument phone(files_);
-    phone.load(folder + std::u16string(paths::phoneDocument));
-    phone.setValue(u"DefaultMode", decimalText(parseDecimal(
-                                       std::u16string_view(commandLine).substr(setMode.size()))));
-    phone.save();
+    const std::string text = companion::documentText(
+        std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+    const std::string changed =
+        companion::withSetting(text, companion::modeKey, std::to_string(command.mode));
+    files_.writeFile(path,
+                     std::span(reinterpret_cast<const uint8_t*>(changed.data()), changed.size()));
     const WindowHandle item = windows_.findByTitle(today::itemTitle);
     if (item != WindowHandle::None) {
         windows_.sendMessage(item, today::RefreshMessage, 0, 0);

@@ -5,26 +5,35 @@
 #include "support_errors.h"
 #include "text_codec.h"
 
+#include <algorithm>
 #include <sys/inotify.h>
 
 namespace kavri::sim {
 
 namespace {
 
-constexpr std::u16string_view forbiddenInNames = u"<>:\"/|?*\\";
+bool forbiddenInNames(char16_t unit) {
+    switch (unit) {
+    case u'<':
+    case u'>':
+    case u':':
+    case u'"':
+    case u'/':
+    case u'\\':
+    case u'|':
+    case u'?':
+    case u'*':
+        return true;
+    default:
+        return unit < 0x20;
+    }
+}
 
 } // namespace
 
 bool validComponent(std::u16string_view name) {
-    if (name.empty() || name == u"." || name == u"..") {
-        return false;
-    }
-    for (const char16_t unit : name) {
-        if (unit < 0x20 || forbiddenInNames.find(unit) != std::u16string_view::npos) {
-            return false;
-        }
-    }
-    return true;
+    return !name.empty() && name != u"." && name != u".." &&
+           std::none_of(name.begin(), name.end(), forbiddenInNames);
 }
 
 bool splitDevicePath(std::u16string_view path, std::vector<std::u16string_view>& names) {
@@ -49,6 +58,7 @@ DeviceFiles::Node* DeviceFiles::child(Node& folder, std::u16string_view name) {
 }
 
 DeviceFiles::Node& DeviceFiles::adopt(Node& folder, std::unique_ptr<Node> entry) {
+    lookups_.clear();
     entry->parent = &folder;
     // Of two host names that differ only in case, the phone sees the first.
     return *folder.children.try_emplace(foldCase(entry->name), std::move(entry)).first->second;
@@ -137,6 +147,7 @@ void DeviceFiles::forget(Node& node) {
 }
 
 void DeviceFiles::drop(Node& node) {
+    lookups_.clear();
     forget(node);
     node.parent->children.erase(foldCase(node.name));
 }
@@ -157,6 +168,7 @@ bool DeviceFiles::expected(int watch, const std::string& hostName) {
 }
 
 void DeviceFiles::rescan() {
+    lookups_.clear();
     forget(*tree_);
     tree_->children.clear();
     expected_.clear();
@@ -205,16 +217,17 @@ void DeviceFiles::catchUpIfSignalled() {
 }
 
 DeviceFiles::Node* DeviceFiles::find(std::u16string_view devicePath) {
-    if (!splitDevicePath(devicePath, parts_)) {
-        return nullptr;
+    if (const auto known = lookups_.find(devicePath); known != lookups_.end()) {
+        return known->second;
     }
-    Node* node = tree_.get();
-    for (const auto name : parts_) {
-        node = node->folder ? child(*node, name) : nullptr;
-        if (node == nullptr) {
-            return nullptr;
-        }
+    Node* node = splitDevicePath(devicePath, parts_) ? tree_.get() : nullptr;
+    for (size_t i = 0; node != nullptr && i < parts_.size(); ++i) {
+        node = node->folder ? child(*node, parts_[i]) : nullptr;
     }
+    if (lookups_.size() >= maxKnownLookups) {
+        lookups_.clear();
+    }
+    lookups_.emplace(devicePath, node);
     return node;
 }
 

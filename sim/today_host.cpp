@@ -1,8 +1,7 @@
 #include "today_host.h"
 
 #include "common/text.h"
-#include "config/config_document.h"
-#include "config/default_documents.h"
+#include "companion/companion_rules.h"
 #include "platform/messages.h"
 #include "text_codec.h"
 
@@ -33,6 +32,10 @@ Picture makeBackground(int32_t width, int32_t height) {
         }
     }
     return picture;
+}
+
+std::string_view charsOf(std::span<const uint8_t> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 } // namespace
@@ -150,6 +153,7 @@ bool TodayHost::start(bool enabled) {
         windows.destroyWindow(itemWindow_);
         itemWindow_ = WindowHandle::None;
     }
+    itemSelected_ = false; // a new item window starts without the selection
     record_ = customItemRecord(today::itemClass, modulePath_, 0, instance_, enabled);
     itemWindow_ = library_->initializeCustomItem(&record_, host_);
     phone_.trace.record("entry")
@@ -168,6 +172,7 @@ void TodayHost::stop() {
     library_->dllMain(instance_, today::ReasonDetach);
     phone_.windowManager.destroyWindow(itemWindow_);
     itemWindow_ = WindowHandle::None;
+    itemSelected_ = false;
     phone_.deviceProcesses.unloadModule(instance_);
     library_.reset();
     phone_.windowManager.runUntilIdle();
@@ -197,7 +202,7 @@ bool TodayHost::selectable() const {
 }
 
 void TodayHost::select() {
-    if (itemWindow_ == WindowHandle::None || !library_ || library_->state().selected == 1) {
+    if (itemWindow_ == WindowHandle::None || itemSelected_) {
         return;
     }
     if (!selectable()) {
@@ -205,15 +210,17 @@ void TodayHost::select() {
         return;
     }
     tell(today::ReceivedSelection, 0, 0);
+    itemSelected_ = true;
     phone_.windowManager.markInvalid(itemWindow_, nullptr, true);
     phone_.windowManager.runUntilIdle();
 }
 
 void TodayHost::deselect() {
-    if (itemWindow_ == WindowHandle::None || !library_ || library_->state().selected != 1) {
+    if (itemWindow_ == WindowHandle::None || !itemSelected_) {
         return;
     }
     tell(today::LostSelection, 0, 0);
+    itemSelected_ = false;
     phone_.windowManager.markInvalid(itemWindow_, nullptr, true);
     phone_.windowManager.runUntilIdle();
 }
@@ -222,7 +229,7 @@ void TodayHost::key(uintptr_t virtualKey) {
     if (itemWindow_ == WindowHandle::None || !library_) {
         return;
     }
-    if (library_->state().selected != 1) {
+    if (!itemSelected_) {
         // The pad's down key moves the Today screen's selection onto the item.
         if (virtualKey == keys::Down) {
             select();
@@ -236,7 +243,7 @@ void TodayHost::key(uintptr_t virtualKey) {
 }
 
 void TodayHost::action(std::optional<Point> point) {
-    if (itemWindow_ == WindowHandle::None || !library_ || library_->state().selected != 1) {
+    if (itemWindow_ == WindowHandle::None || !itemSelected_) {
         return;
     }
     tell(today::Action, 0, lParamFromPoint(point.value_or(Point{})));
@@ -302,14 +309,24 @@ void TodayHost::openOptions() {
     windows.runUntilIdle();
 }
 
+// The label's text in the language document beside the library, or the key itself.
+std::u16string TodayHost::shownLabel(std::u16string_view labelKey) const {
+    const auto bytes = phone_.deviceFiles.readFile(std::u16string(folderOf(modulePath_)) +
+                                                   u"\\KavriLang\\KavriLang.txt");
+    const std::vector<uint8_t> key = toCodePage(labelKey);
+    const auto value =
+        bytes ? companion::settingValue(companion::documentText(charsOf(*bytes)), charsOf(key))
+              : std::nullopt;
+    return value ? fromCodePage(
+                       std::span(reinterpret_cast<const uint8_t*>(value->data()), value->size()))
+                 : std::u16string(labelKey);
+}
+
 WindowHandle TodayHost::optionControl(std::u16string_view labelKey) {
-    ConfigDocument language(phone_.deviceFiles);
-    language.load(std::u16string(folderOf(modulePath_)) + std::u16string(paths::languageDocument));
-    FixedText<260> shown;
-    language.getValue(labelKey, shown, 1);
+    const std::u16string shown = shownLabel(labelKey);
     for (const auto child : phone_.windowManager.children(dialog_)) {
         const auto* window = phone_.windowManager.find(child);
-        if (window->title == shown.view() && foldCase(window->className) != u"edit") {
+        if (window->title == shown && foldCase(window->className) != u"edit") {
             return child;
         }
     }

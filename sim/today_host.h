@@ -72,6 +72,7 @@ class TodayHost {
     void paintHost(WindowHandle window);
     void finishDialogIfEnded();
     WindowHandle optionControl(std::u16string_view labelKey);
+    std::u16string shownLabel(std::u16string_view labelKey) const;
     // The first control of the open dialog of a class (folded name); None without one.
     WindowHandle dialogChildOfClass(std::u16string_view className) const;
     Picture crop(const Rect& rect) const;
@@ -85,6 +86,7 @@ class TodayHost {
     InstanceHandle instance_ = InstanceHandle::None;
     TodayListItem record_;
     WindowHandle itemWindow_ = WindowHandle::None;
+    bool itemSelected_ = false; // the Today screen's selection is on the item
     std::unique_ptr<ItemLibrary> optionsLibrary_;
     InstanceHandle optionsInstance_ = InstanceHandle::None;
     WindowHandle dialog_ = WindowHandle::None;

@@ -427,6 +427,14 @@ void WindowManager::fireTimer(size_t index) {
     }
 }
 
+std::optional<int64_t> WindowManager::nextTimerDue() const {
+    std::optional<int64_t> due;
+    for (const auto& timer : timers_) {
+        due = std::min(due.value_or(timer.due), timer.due);
+    }
+    return due;
+}
+
 void WindowManager::advance(int64_t milliseconds) {
     const int64_t target = clock_.now() + std::max<int64_t>(milliseconds, 0);
     runUntilIdle();

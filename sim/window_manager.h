@@ -84,6 +84,8 @@ class WindowManager : public WindowService {
     void runUntilIdle();
     void advance(int64_t milliseconds);
     bool timerRunning(WindowHandle window, uintptr_t timerId) const;
+    // When the next timer falls due, in virtual milliseconds; nullopt without a timer.
+    std::optional<int64_t> nextTimerDue() const;
 
   private:
     struct Timer {

@@ -1,15 +1,21 @@
 #include "render/text_renderer.h"
 
+#include "render/font_fallback.h"
 #include "render/font_locator.h"
+#include "support_errors.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BITMAP_H
-#include FT_SYNTHESIS_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <limits>
+#include <map>
+#include <optional>
+#include <string>
 #include <unicode/utf16.h>
 #include <unordered_map>
 #include <vector>
@@ -38,6 +44,8 @@ constexpr size_t kMaxCachedGlyphs = 4096;
 constexpr size_t kMaxCachedInk = size_t{4} << 20;
 // A glyph bitmap beyond this side is a damaged font: its ink is dropped, its advance kept.
 constexpr unsigned kMaxGlyphSide = 4 * TextRenderer::kMaxPixelHeight;
+// Fallback fonts kept open; a character that needs one more draws as the missing glyph.
+constexpr size_t kMaxFallbackFaces = 16;
 
 struct Glyph {
     int32_t advance = 0;
@@ -51,8 +59,14 @@ struct Glyph {
 struct Face {
     FacePtr face;
     fs::path path;
-    bool embolden = false;
     int32_t pixelHeight = 0; // the size last set on `face`
+};
+
+// Where one character is drawn from: a face slot, the glyph in it, and whether it is emboldened.
+struct GlyphSource {
+    size_t slot;
+    FT_UInt index;
+    bool embolden;
 };
 
 struct VerticalMetrics {
@@ -77,14 +91,15 @@ Style styleOf(int32_t weight) {
     return weight >= kBoldWeight ? Style::Bold : Style::Normal;
 }
 
-uint64_t glyphKey(Style style, int32_t pixelHeight, FT_UInt index) {
-    return (static_cast<uint64_t>(style) << 48) | (static_cast<uint64_t>(pixelHeight) << 32) |
-           index;
+// Bits 0-31 the glyph, 32-47 the size, 48 the emboldening, 49 up the face slot.
+uint64_t glyphKey(const GlyphSource& source, int32_t pixelHeight) {
+    return (static_cast<uint64_t>(source.slot) << 49) | (uint64_t{source.embolden} << 48) |
+           (static_cast<uint64_t>(pixelHeight) << 32) | source.index;
 }
 
-FacePtr openFace(FT_Library library, const fs::path& path) {
+FacePtr openFace(FT_Library library, const fs::path& path, FT_Long index = 0) {
     FT_Face face = nullptr;
-    if (FT_New_Face(library, path.c_str(), 0, &face) != 0) {
+    if (FT_New_Face(library, path.c_str(), index, &face) != 0) {
         return nullptr;
     }
     FacePtr owned(face);
@@ -92,6 +107,29 @@ FacePtr openFace(FT_Library library, const fs::path& path) {
         return nullptr;
     }
     return owned;
+}
+
+bool hasStrike(FT_Face face, int32_t pixelHeight) {
+    for (FT_Int i = 0; i < face->num_fixed_sizes; ++i) {
+        if (roundedPixels(face->available_sizes[i].y_ppem) == pixelHeight) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The ascent and descent Windows gives the font: the OS/2 table's Windows values, else the
+// horizontal header's, scaled to the size and rounded.
+VerticalMetrics windowsMetrics(FT_Face face) {
+    FT_Long ascent = face->ascender;
+    FT_Long descent = -face->descender;
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2 != nullptr && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+        ascent = os2->usWinAscent;
+        descent = os2->usWinDescent;
+    }
+    const FT_Fixed scale = face->size->metrics.y_scale;
+    return {roundedPixels(FT_MulFix(ascent, scale)), roundedPixels(FT_MulFix(descent, scale))};
 }
 
 // Row `row` from the top, whichever way the bitmap's rows run in memory.
@@ -120,17 +158,33 @@ void takeInk(FT_Library library, const FT_Bitmap& bitmap, Glyph& glyph) {
     FT_Bitmap_Done(library, &grey);
 }
 
+// The platform's synthetic bold: an outline grows by a 24th of the size, a bitmap is struck
+// twice a pixel apart, and the advance grows by one pixel.
+bool embolden(FT_Library library, FT_GlyphSlot slot, int32_t pixelHeight) {
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_Outline_Embolden(&slot->outline, FT_Pos{pixelHeight} * 64 / 24);
+    } else if (slot->format == FT_GLYPH_FORMAT_BITMAP) {
+        if (FT_GlyphSlot_Own_Bitmap(slot) != 0 ||
+            FT_Bitmap_Embolden(library, &slot->bitmap, 64, 0) != 0) {
+            return false;
+        }
+    }
+    slot->advance.x += 64;
+    return true;
+}
+
 // Loads a glyph as the phone drew it: the embedded 1-bit bitmap of the size where the font has
 // one, else the hinted outline rendered without anti-aliasing. A glyph that fails to load or
 // render stays empty.
-Glyph renderGlyph(FT_Library library, const Face& face, FT_UInt index) {
+Glyph renderGlyph(FT_Library library, FT_Face face, const GlyphSource& source,
+                  int32_t pixelHeight) {
     Glyph glyph;
-    FT_GlyphSlot slot = face.face->glyph;
-    if (FT_Load_Glyph(face.face.get(), index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) != 0) {
+    FT_GlyphSlot slot = face->glyph;
+    if (FT_Load_Glyph(face, source.index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) != 0) {
         return glyph;
     }
-    if (face.embolden) {
-        FT_GlyphSlot_Embolden(slot);
+    if (source.embolden && !embolden(library, slot, pixelHeight)) {
+        return glyph;
     }
     glyph.advance = roundedPixels(slot->advance.x);
     if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) {
@@ -201,15 +255,18 @@ void drawGlyph(Framebuffer& target, const Glyph& glyph, const Pen& pen, uint32_t
 } // namespace
 
 struct TextRenderer::Impl {
-    LibraryPtr library; // declared first: it outlives the faces
-    std::array<Face, 2> faces;
+    static constexpr size_t kRegular = 0;
+    static constexpr size_t kBold = 1; // its face is null when the family has no bold file
+
+    LibraryPtr library;      // declared first: it outlives the faces
+    std::vector<Face> faces; // regular, bold, then the fallback fonts in the order first needed
+    std::map<std::pair<fs::path, int32_t>, size_t> fallbackSlots;
+    std::unique_ptr<FontFallback> fallback;
     std::unordered_map<uint64_t, Glyph> glyphs;
     size_t cachedInk = 0;
 
-    Face& faceFor(Style style) { return faces[static_cast<size_t>(style)]; }
-
-    FT_Face sizedFace(Style style, int32_t pixelHeight) {
-        Face& face = faceFor(style);
+    FT_Face sizedFace(size_t slot, int32_t pixelHeight) {
+        Face& face = faces[slot];
         if (face.pixelHeight != pixelHeight &&
             FT_Set_Pixel_Sizes(face.face.get(), 0, static_cast<FT_UInt>(pixelHeight)) == 0) {
             face.pixelHeight = pixelHeight;
@@ -217,20 +274,72 @@ struct TextRenderer::Impl {
         return face.face.get();
     }
 
+    // The bold file is drawn at the sizes it has a bitmap for, or at every size when it has no
+    // bitmaps: Wine's Tahoma Bold carries bold bitmaps over outlines of the regular weight.
+    bool boldFaceDraws(int32_t pixelHeight) {
+        if (faces[kBold].face == nullptr) {
+            return false;
+        }
+        const FT_Face bold = faces[kBold].face.get();
+        return bold->num_fixed_sizes == 0 || hasStrike(bold, pixelHeight);
+    }
+
+    // The metrics of the face the weight draws from; characters of other fonts sit on its
+    // baseline.
     VerticalMetrics metrics(const FontSpec& font) {
-        const FT_Size_Metrics& size =
-            sizedFace(styleOf(font.weight), clampedHeight(font))->size->metrics;
-        return {roundedPixels(size.ascender), roundedPixels(-size.descender)};
+        const int32_t pixelHeight = clampedHeight(font);
+        const bool bold = styleOf(font.weight) == Style::Bold && boldFaceDraws(pixelHeight);
+        return windowsMetrics(sizedFace(bold ? kBold : kRegular, pixelHeight));
+    }
+
+    std::optional<size_t> fallbackSlot(const FallbackFont& font) {
+        const auto key = std::make_pair(font.file, font.index);
+        if (const auto found = fallbackSlots.find(key); found != fallbackSlots.end()) {
+            return found->second;
+        }
+        if (fallbackSlots.size() >= kMaxFallbackFaces) {
+            return std::nullopt;
+        }
+        FacePtr face = openFace(library.get(), font.file, font.index);
+        if (face == nullptr) {
+            return std::nullopt;
+        }
+        faces.push_back(Face{std::move(face), font.file});
+        return fallbackSlots.emplace(key, faces.size() - 1).first->second;
+    }
+
+    // The system font where it has the character, else the first installed font that has it,
+    // else the system font's missing glyph.
+    GlyphSource source(Style style, int32_t pixelHeight, FT_ULong codePoint) {
+        const bool bold = style == Style::Bold;
+        const FT_UInt regular = FT_Get_Char_Index(sizedFace(kRegular, pixelHeight), codePoint);
+        if (regular != 0) {
+            if (bold && boldFaceDraws(pixelHeight)) {
+                if (const FT_UInt index = FT_Get_Char_Index(faces[kBold].face.get(), codePoint)) {
+                    return {kBold, index, false};
+                }
+            }
+            return {kRegular, regular, bold};
+        }
+        if (const auto font = fallback->find(static_cast<char32_t>(codePoint), bold)) {
+            if (const auto slot = fallbackSlot(*font)) {
+                const FT_UInt index = FT_Get_Char_Index(sizedFace(*slot, pixelHeight), codePoint);
+                if (index != 0) {
+                    return {*slot, index, bold && !font->bold};
+                }
+            }
+        }
+        return {kRegular, 0, bold};
     }
 
     const Glyph& glyph(Style style, int32_t pixelHeight, FT_ULong codePoint) {
-        FT_Face face = sizedFace(style, pixelHeight);
-        const FT_UInt index = FT_Get_Char_Index(face, codePoint);
-        const uint64_t key = glyphKey(style, pixelHeight, index);
+        const GlyphSource from = source(style, pixelHeight, codePoint);
+        const uint64_t key = glyphKey(from, pixelHeight);
         if (const auto found = glyphs.find(key); found != glyphs.end()) {
             return found->second;
         }
-        Glyph loaded = renderGlyph(library.get(), faceFor(style), index);
+        Glyph loaded =
+            renderGlyph(library.get(), sizedFace(from.slot, pixelHeight), from, pixelHeight);
         if (glyphs.size() >= kMaxCachedGlyphs || cachedInk + loaded.ink.size() > kMaxCachedInk) {
             glyphs.clear();
             cachedInk = 0;
@@ -256,6 +365,8 @@ std::unique_ptr<TextRenderer> TextRenderer::create() {
         if (auto renderer = create(dirs)) {
             return renderer;
         }
+        throw DeviceError("KAVRI_FONT_DIR " + std::string(dir) +
+                          ": no usable font in it (tahoma.ttf or DejaVuSans.ttf)");
     }
     return create(standardFontDirs());
 }
@@ -272,14 +383,13 @@ std::unique_ptr<TextRenderer> TextRenderer::create(std::span<const fs::path> fon
         if (regular == nullptr) {
             continue;
         }
+        const std::string family = regular->family_name != nullptr ? regular->family_name : "";
         FacePtr bold = files.bold.empty() ? nullptr : openFace(library, files.bold);
-        const bool embolden = bold == nullptr;
-        impl->faces[0] = Face{std::move(regular), files.regular, false};
-        impl->faces[1] = embolden ? Face{openFace(library, files.regular), files.regular, true}
-                                  : Face{std::move(bold), files.bold, false};
-        if (impl->faces[1].face != nullptr) {
-            return std::unique_ptr<TextRenderer>(new TextRenderer(std::move(impl)));
-        }
+        const fs::path boldPath = bold != nullptr ? files.bold : fs::path();
+        impl->faces.push_back(Face{std::move(regular), files.regular});
+        impl->faces.push_back(Face{std::move(bold), boldPath});
+        impl->fallback = std::make_unique<FontFallback>(family);
+        return std::unique_ptr<TextRenderer>(new TextRenderer(std::move(impl)));
     }
     return nullptr;
 }
@@ -289,7 +399,9 @@ TextRenderer::TextRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) 
 TextRenderer::~TextRenderer() = default;
 
 std::string TextRenderer::fontPath(int32_t weight) const {
-    return impl_->faceFor(styleOf(weight)).path.string();
+    const Face& bold = impl_->faces[Impl::kBold];
+    const bool drawsBold = styleOf(weight) == Style::Bold && bold.face != nullptr;
+    return (drawsBold ? bold : impl_->faces[Impl::kRegular]).path.string();
 }
 
 int32_t TextRenderer::measureWidth(std::u16string_view text, const FontSpec& font) const {

@@ -186,22 +186,24 @@ void paintOneLine(PaintRun& run) {
     const int32_t signalLeft = state.showSignal == 1 ? lefts.signal : noText;
     const int32_t dateLeft = state.showDate == 1 ? lefts.date : noText;
     const int32_t timeLeft = state.showDate == 1 ? lefts.time : noText;
+    const auto clipOnLine = [&](int32_t left) {
+        return run.clipBefore(left, {signalLeft, dateLeft, timeLeft});
+    };
     // The mode name keeps to the mode-name area (up to the signal's place), which is what a pick
     // repaints.
-    run.drawAt(
-        modeName(run).view(), run.text.left, lineTop,
-        std::min(lefts.signal, run.clipBefore(run.text.left, {signalLeft, dateLeft, timeLeft})));
+    run.drawAt(modeName(run).view(), run.text.left, lineTop,
+               std::min(lefts.signal, clipOnLine(run.text.left)));
     if (state.showSignal == 1) {
         state.signalLevel = signalPercent(state.signalLevel);
         const std::u16string percent = decimalText(state.signalLevel) + u"%";
         const std::u16string signal =
             state.showDate == 1 ? percent
                                 : std::u16string(state.operatorName.view()) + u"  " + percent;
-        run.drawAt(signal, signalLeft, lineTop, run.clipBefore(signalLeft, {dateLeft, timeLeft}));
+        run.drawAt(signal, signalLeft, lineTop, clipOnLine(signalLeft));
     }
     if (state.showDate == 1) {
-        run.drawAt(date.text.view(), dateLeft, lineTop, run.clipBefore(dateLeft, {timeLeft}));
-        run.drawAt(time.text.view(), timeLeft, lineTop);
+        run.drawAt(date.text.view(), dateLeft, lineTop, clipOnLine(dateLeft));
+        run.drawAt(time.text.view(), timeLeft, lineTop, clipOnLine(timeLeft));
     }
     drawSettingsColumnInTextBox(run);
 }
@@ -222,7 +224,7 @@ void paintDateLine(PaintRun& run, int32_t x0) {
     run.drawAt(date.text.view(), run.text.left, run.text.top,
                run.clipBefore(run.text.left, {timeLeft}));
     run.releaseSecondFont();
-    run.drawAt(time.text.view(), timeLeft, run.text.top);
+    run.drawAt(time.text.view(), timeLeft, run.text.top, run.clipBefore(timeLeft, {run.text.left}));
     run.text.top += 16 * run.s;
 }
 
@@ -242,7 +244,7 @@ void paintSignalLine(PaintRun& run) {
     run.drawAt(known ? state.operatorName.view() : labels.noOperator.view(), run.text.left,
                run.text.top, run.clipBefore(run.text.left, {rightLeft}));
     run.releaseSecondFont();
-    run.drawAt(right.view(), rightLeft, run.text.top);
+    run.drawAt(right.view(), rightLeft, run.text.top, run.clipBefore(rightLeft, {run.text.left}));
 }
 
 void paintModeText(PaintRun& run) {

@@ -321,6 +321,9 @@ void Trace::write(std::string_view event, std::string_view line) {
     if (sink_ != nullptr) {
         sink_->write(event, line);
     }
+    if (observer_ != nullptr) {
+        observer_->write(event, line);
+    }
 }
 
 } // namespace kavri::trace

@@ -144,7 +144,9 @@ class Trace {
     void setClock(Clock clock) { clock_ = std::move(clock); }
     void setSink(Sink* sink) { sink_ = sink; }
     Sink* sink() const { return sink_; }
-    bool active() const { return sink_ != nullptr; }
+    // A second sink that watches every line as well, whatever the first one is.
+    void setObserver(Sink* observer) { observer_ = observer; }
+    bool active() const { return sink_ != nullptr || observer_ != nullptr; }
     int64_t now() const { return clock_ ? clock_() : 0; }
 
     Event record(std::string_view event) { return Event(active() ? this : nullptr, event); }
@@ -156,6 +158,7 @@ class Trace {
   private:
     Clock clock_;
     Sink* sink_ = nullptr;
+    Sink* observer_ = nullptr;
 };
 
 } // namespace kavri::trace

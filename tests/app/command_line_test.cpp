@@ -107,7 +107,7 @@ const std::string kLongName(300, 'l');
 TEST_F(CommandLine, EveryBadCallExitsTwoWithAMessage) {
     const BadCall calls[] = {
         {{}, "A subcommand is required"},
-        {{"fly"}, "unknown command 'fly'; the commands are setup, run and demo"},
+        {{"fly"}, "unknown command 'fly'; the commands are setup, run, demo, play and report"},
         {{kHuge}, "unknown command"},
         {{"--bogus"}, "unknown command '--bogus'"},
         {{"setup"}, "--device is required"},
@@ -184,13 +184,17 @@ bool makeReadOnly(const fs::path& folder, bool readOnly) {
     return std::system(command.c_str()) == 0;
 }
 
-TEST_F(CommandLine, SetupOnAReadOnlyDeviceSaysSoAndNeverWritten) {
+TEST_F(CommandLine, AReadOnlyFolderIsNamedAndNothingSaysWritten) {
     fs::create_directories(work() / "locked");
     if (!makeReadOnly(work() / "locked", true)) {
         GTEST_SKIP() << "no read-only folder can be made here";
     }
     const Outcome outcome = runKavriSim(work(), {"setup", "--device", "locked"});
+    const Outcome run = runKavriSim(work(), {"run", "ok.scn", "--out", "locked"});
     makeReadOnly(work() / "locked", false);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.errors.find("--out locked: no file can be written there: "), std::string::npos)
+        << run.errors;
     EXPECT_EQ(outcome.exitCode, 3);
     EXPECT_NE(outcome.errors.find("cannot write \\Program Files\\Kavri\\KavriLog.txt in locked: "),
               std::string::npos)
@@ -224,7 +228,7 @@ TEST_F(CommandLine, AScreenshotThatCannotBeWrittenEndsTheRunNonZero) {
     fs::create_symlink("/dev/full", work() / "out" / "a.png");
     const Outcome outcome = runKavriSim(work(), {"run", "ok.scn", "--out", "out"});
     EXPECT_EQ(outcome.exitCode, 3);
-    EXPECT_NE(outcome.errors.find("ok.scn:2: cannot write the screenshot out/a.png"),
+    EXPECT_NE(outcome.errors.find("ok.scn:2: cannot write the screenshot out/a.png: No space left"),
               std::string::npos)
         << outcome.errors;
 }
@@ -234,7 +238,7 @@ TEST_F(CommandLine, ADeviceFileThatCannotBeWrittenEndsTheRunNonZero) {
     writeHostFile(work() / "write.scn", "write \"\\Sub\\a.txt\" \"x\"\n");
     const Outcome outcome = runKavriSim(work(), {"run", "write.scn", "--device", "device"});
     EXPECT_EQ(outcome.exitCode, 3);
-    EXPECT_NE(outcome.errors.find("write.scn:1: cannot write the device file \\Sub\\a.txt"),
+    EXPECT_NE(outcome.errors.find("write.scn:1: cannot write the device file \\Sub\\a.txt: "),
               std::string::npos)
         << outcome.errors;
 }

@@ -1,16 +1,19 @@
 // kavri-diff: holds one scenario's run on the simulated phone against its run on the real
 // library under Wine.
 //
-//   kavri-diff SCENARIO SIM_OUT WINE_OUT [--device-root TEXT]
+//   kavri-diff SCENARIO SIM_OUT WINE_OUT [--device-root TEXT] [--known FILE.png]...
 //
 // SIM_OUT and WINE_OUT hold each engine's trace.jsonl and screenshots. Prints the trace's
 // verdict and, per "shot item" of the scenario, the largest channel difference and the pixels
-// beyond the tolerance; exits 0 when all agree, 1 when they part, 2 on a missing file.
+// beyond the tolerance; exits 0 when all agree, 1 when they part, 2 on a missing file. A shot
+// named with --known is a simulator fault already filed: its pixels may differ, and when they
+// agree the verdict says to take the name off the list.
 #include "engine_diff.h"
 #include "scenario.h"
 
 #include <fstream>
 #include <iostream>
+#include <set>
 
 namespace {
 
@@ -42,13 +45,25 @@ std::vector<std::string> itemShots(const kavri::app::Scenario& scenario) {
 
 int main(int argc, char** argv) {
     using namespace kavri;
-    if (argc != 4 && !(argc == 6 && std::string(argv[4]) == "--device-root")) {
-        std::cerr << "usage: kavri-diff SCENARIO SIM_OUT WINE_OUT [--device-root TEXT]\n";
+    std::string deviceRoot;
+    std::set<std::string> known;
+    bool wellFormed = argc >= 4;
+    for (int i = 4; wellFormed && i < argc; i += 2) {
+        const std::string option = argv[i];
+        wellFormed = i + 1 < argc && (option == "--device-root" || option == "--known");
+        if (wellFormed && option == "--known") {
+            known.insert(argv[i + 1]);
+        } else if (wellFormed) {
+            deviceRoot = argv[i + 1];
+        }
+    }
+    if (!wellFormed) {
+        std::cerr << "usage: kavri-diff SCENARIO SIM_OUT WINE_OUT [--device-root TEXT] "
+                     "[--known FILE.png]...\n";
         return 2;
     }
     const std::filesystem::path simOut = argv[2];
     const std::filesystem::path wineOut = argv[3];
-    const std::string deviceRoot = argc == 6 ? argv[5] : "";
     app::Scenario scenario;
     if (const auto bad = app::loadScenario(argv[1], scenario)) {
         std::cerr << bad->text() << '\n';
@@ -88,9 +103,13 @@ int main(int argc, char** argv) {
         }
         std::cout << file << ": largest channel difference " << difference.largestChannel << ", "
                   << difference.pixelsBeyond << " pixels beyond " << diff::channelTolerance;
+        const bool knownFault = known.contains(file);
         if (difference.pixelsBeyond > 0) {
-            std::cout << " (first at " << difference.firstX << " " << difference.firstY << ")";
-            agree = false;
+            std::cout << " (first at " << difference.firstX << " " << difference.firstY << ")"
+                      << (knownFault ? ", a known simulator difference" : "");
+            agree = agree && knownFault;
+        } else if (knownFault) {
+            std::cout << ", listed as a known difference: take it off the list";
         }
         std::cout << '\n';
     }

@@ -6,7 +6,9 @@
 #   run-diff.sh WIN32_BUILD NATIVE_BUILD [SCENARIO...]
 #
 # WIN32_BUILD holds win32/ and the Wine prefix that tests/wine/run-checks.sh made; NATIVE_BUILD
-# holds app/kavri-sim and tests/kavri-diff. Ends with "N agree, N differ".
+# holds app/kavri-sim and tests/kavri-diff. Ends with "N agree, N differ". The item shots that
+# known-differences names differ by a simulator fault already filed; any other difference fails
+# the stage.
 set -uo pipefail
 
 win32=$(cd "${1:?usage: run-diff.sh WIN32_BUILD NATIVE_BUILD [SCENARIO...]}" && pwd)
@@ -57,8 +59,12 @@ for scenario in "${scenarios[@]}"; do
     tr -d '\r' <"$runs/$name/wine.log" | sed 's/^/    /'
     continue
   fi
+  known=()
+  while read -r listed shot _; do
+    [[ $listed == "$name" ]] && known+=(--known "$shot")
+  done < <(grep -v '^#' "$here/known-differences")
   if "$native/tests/kavri-diff" "$scenario" "$sim_runs/$name/sim" "$runs/$name/wine" \
-    --device-root "C:\\kavri\\diff\\$name\\device" >"$sim_runs/$name/diff.txt"; then
+    --device-root "C:\\kavri\\diff\\$name\\device" "${known[@]}" >"$sim_runs/$name/diff.txt"; then
     agree=$((agree + 1))
     echo "agree  $name"
   else

@@ -596,6 +596,29 @@ TEST_F(OptionsDialogTest, TheTextChoiceShowsWhenTheDialogCloses) {
     EXPECT_FALSE(paintsText(session.eventsSince(mark, "paint"), "Mode : Normal"));
 }
 
+// Settings that the item could read only in part: a click changes nothing in them.
+TEST_F(OptionsDialogTest, AClickLeavesASettingsFileReadInPartByteForByte) {
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : defaultPhoneText()) {
+        utf16 += std::string{c, '\0'};
+    }
+    std::string padding;
+    while (padding.size() < 100000) {
+        padding += "\t<Note : hand-edited line>\r\n";
+    }
+    const std::string handEdited =
+        "<Brimwick>\r\n\t<DefaultMode : 3>\r\n" + padding + "\t<SwitchMode : -1>\r\n<\\Brimwick>";
+    const auto phoneFile = session.moduleHostFolder() / "KavriModes" / "KavriPhone.txt";
+    for (const auto& bytes : {handEdited, utf16}) {
+        std::filesystem::create_directories(phoneFile.parent_path());
+        test::writeHostFile(phoneFile, bytes);
+        session.run(
+            "start\noptions open\noptions click \"Date\"\noptions click \"One Line display\"\n"
+            "options ok\nstop");
+        EXPECT_EQ(test::readHostFile(phoneFile), bytes) << bytes.size() << " bytes";
+    }
+}
+
 // -- The dialog's own state, in a load of the library that the test keeps
 
 // The phone's shell, with each full-screen call written down and the dialog set-up refusable.

@@ -1,10 +1,13 @@
 #include "ink.h"
+#include "render/font_fallback.h"
 #include "render/font_locator.h"
 #include "render/text_renderer.h"
 #include "scoped_env.h"
+#include "support_errors.h"
 #include "temp_dir.h"
 
 #include <algorithm>
+#include <array>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -101,11 +104,11 @@ TEST_P(TextRendererTest, ClipsAWideTextAtTheRightEdgeWithoutChangingIt) {
     }
 }
 
-TEST_P(TextRendererTest, StartsAtTheRectsTopWithinOneLine) {
+TEST_P(TextRendererTest, StartsAtTheRectsTop) {
     const Rect rect{5, 20, 190, 100};
-    const test::Ink ink = drawn(u"Hgjy", rect, TextLeft, normal());
+    const test::Ink ink = drawn(u"Hgjy", rect, TextLeft | TextNoClip, normal());
     EXPECT_GE(ink.bounds.top, rect.top);
-    EXPECT_LE(ink.bounds.bottom, rect.top + renderer_->lineHeight(normal()));
+    EXPECT_LT(ink.bounds.top, rect.top + renderer_->lineHeight(normal()));
     EXPECT_LE(ink.bounds.left - rect.left, 2);
 }
 
@@ -167,6 +170,14 @@ TEST_P(TextRendererTest, MeasuresWiderForLongerTexts) {
         previous = width;
     }
     EXPECT_GT(renderer_->measureWidth(text, {2 * GetParam(), 400}), previous);
+}
+
+TEST_P(TextRendererTest, DrawsBoldWithHeavierStrokes) {
+    const std::u16string_view date = u"12/18/2026";
+    const Rect rect{0, 0, 200, 100};
+    const int64_t boldInk = drawn(date, rect, TextLeft, bold()).count;
+    const int64_t normalInk = drawn(date, rect, TextLeft, normal()).count;
+    EXPECT_GT(boldInk * 10, normalInk * 12) << "bold " << boldInk << " normal " << normalInk;
 }
 
 TEST_P(TextRendererTest, DrawsBoldWiderOrDarker) {
@@ -313,11 +324,21 @@ TEST_F(FontFolderTest, SearchesTheFolderNamedByTheEnvironmentFirst) {
     EXPECT_EQ(renderer->fontPath(400), linked.string());
 }
 
-TEST_F(FontFolderTest, FallsBackToTheSystemFontsWhenTheEnvironmentFolderHasNone) {
+TEST_F(FontFolderTest, ReportsAnEnvironmentFolderWithoutAUsableFont) {
+    temp_.write("tahoma.ttf", "not a font");
     const test::ScopedEnv fontDir("KAVRI_FONT_DIR", temp_.path().string());
-    const auto renderer = TextRenderer::create();
-    ASSERT_NE(renderer, nullptr);
-    EXPECT_NE(fs::path(renderer->fontPath(400)).parent_path(), temp_.path());
+    try {
+        TextRenderer::create();
+        ADD_FAILURE() << "no error for a folder without a usable font";
+    } catch (const DeviceError& error) {
+        EXPECT_NE(std::string(error.what()).find(temp_.path().string()), std::string::npos)
+            << error.what();
+    }
+}
+
+std::unique_ptr<TextRenderer> winesTahoma() {
+    const std::array<fs::path, 1> wine{"/usr/share/wine/fonts"};
+    return fs::exists(wine[0] / "tahoma.ttf") ? TextRenderer::create(wine) : nullptr;
 }
 
 TEST(TextRendererFonts, UsesWinesTahomaWhereInstalled) {
@@ -328,6 +349,99 @@ TEST(TextRendererFonts, UsesWinesTahomaWhereInstalled) {
     ASSERT_NE(renderer, nullptr);
     EXPECT_EQ(fs::path(renderer->fontPath(400)).filename(), "tahoma.ttf");
     EXPECT_EQ(fs::path(renderer->fontPath(700)).filename(), "tahomabd.ttf");
+}
+
+// Tahoma's line height and ascent as Windows gives them (tmHeight, tmAscent under Wine's GDI):
+// the OS/2 table's Windows ascent and descent scaled to the size.
+struct WindowsMetricsCase {
+    int32_t pixelHeight;
+    int32_t lineHeight;
+    int32_t ascent;
+};
+
+TEST(TextRendererFonts, TakesTahomasLineMetricsAsWindowsDoes) {
+    const auto renderer = winesTahoma();
+    if (renderer == nullptr) {
+        GTEST_SKIP() << "fonts-wine not installed";
+    }
+    const WindowsMetricsCase cases[] = {
+        {8, 10, 8}, {9, 11, 9}, {12, 14, 12}, {16, 19, 16}, {24, 29, 24}};
+    for (const WindowsMetricsCase& c : cases) {
+        for (const int32_t weight : {400, 700}) {
+            const FontSpec font{c.pixelHeight, weight};
+            EXPECT_EQ(renderer->lineHeight(font), c.lineHeight) << c.pixelHeight;
+            Framebuffer fb(100, 60, kBackground);
+            renderer->drawText(fb, u"H", {10, 5, 100, 60}, TextLeft, font, kInk, kEverywhere);
+            EXPECT_EQ(inkOf(fb, kBackground).bounds.bottom, 5 + c.ascent)
+                << c.pixelHeight << " weight " << weight; // H stands on the baseline
+        }
+    }
+}
+
+// At the sizes of Tahoma's bitmaps the accents on capitals stay inside the line, as Windows
+// draws them.
+TEST(TextRendererFonts, KeepsAccentsOnTahomasCapitalsInsideTheLine) {
+    const auto renderer = winesTahoma();
+    if (renderer == nullptr) {
+        GTEST_SKIP() << "fonts-wine not installed";
+    }
+    const std::u16string_view text = u"\u00C9t\u00E9 \u00D1 \u00D6sterreich";
+    const Rect rect{5, 20, 190, 100};
+    for (const int32_t size : {9, 12, 16}) {
+        for (const int32_t weight : {400, 700}) {
+            Framebuffer clipped(200, 100, kBackground);
+            Framebuffer whole(200, 100, kBackground);
+            renderer->drawText(clipped, text, rect, TextLeft, {size, weight}, kInk, kEverywhere);
+            renderer->drawText(whole, text, rect, TextLeft | TextNoClip, {size, weight}, kInk,
+                               kEverywhere);
+            EXPECT_EQ(inkOf(whole, kBackground).bounds.top, rect.top) << size;
+            EXPECT_TRUE(std::ranges::equal(clipped.pixels(), whole.pixels()))
+                << size << " weight " << weight;
+        }
+    }
+}
+
+// Tahoma Bold's own bitmaps where it has the size (12); elsewhere (24) the regular outline grown
+// as the platform's synthetic bold does: a 24th of the size wider, one pixel more advance.
+TEST(TextRendererFonts, DrawsTahomaBoldFromItsBitmapsOrEmboldened) {
+    const auto renderer = winesTahoma();
+    if (renderer == nullptr) {
+        GTEST_SKIP() << "fonts-wine not installed";
+    }
+    const std::u16string_view date = u"12/18/2026";
+    EXPECT_EQ(renderer->measureWidth(date, {12, 700}), 76);
+    EXPECT_EQ(renderer->measureWidth(date, {24, 700}),
+              renderer->measureWidth(date, {24, 400}) + static_cast<int32_t>(date.size()));
+    EXPECT_EQ(renderer->measureWidth(date, {24, 700}), 132);
+}
+
+TEST(TextRendererFonts, DrawsWhatTahomaLacksFromAnInstalledFont) {
+    const auto renderer = winesTahoma();
+    FontFallback fallback("Tahoma");
+    if (renderer == nullptr || !fallback.find(U'\u5E74', false)) {
+        GTEST_SKIP() << "fonts-wine or a font with Japanese characters not installed";
+    }
+    const FontSpec font{12, 700};
+    const std::u16string missing = u"\U0010FFFD";
+    Framebuffer japanese(100, 40, kBackground);
+    Framebuffer boxes(100, 40, kBackground);
+    renderer->drawText(japanese, u"\u5E74", {0, 0, 100, 40}, TextLeft, font, kInk, kEverywhere);
+    renderer->drawText(boxes, missing, {0, 0, 100, 40}, TextLeft, font, kInk, kEverywhere);
+    EXPECT_FALSE(std::ranges::equal(japanese.pixels(), boxes.pixels()));
+    EXPECT_GT(renderer->measureWidth(u"\u5E74", font), renderer->measureWidth(u"1", font));
+    // On the system font's baseline: the character stays within the line.
+    const test::Ink ink = inkOf(japanese, kBackground);
+    EXPECT_GE(ink.bounds.top, 0);
+    EXPECT_LE(ink.bounds.bottom, renderer->lineHeight(font));
+}
+
+TEST(FontFallbackTest, FindsAFontForACharacterAndNoneForAnUnassignedOne) {
+    FontFallback fallback("Tahoma");
+    const auto latin = fallback.find(U'A', false);
+    ASSERT_TRUE(latin.has_value()) << "fontconfig knows no font with the letter A";
+    EXPECT_TRUE(fs::exists(latin->file)) << latin->file;
+    EXPECT_FALSE(fallback.find(U'\U0010FFFD', false).has_value());
+    EXPECT_FALSE(fallback.find(U'\U0010FFFD', true).has_value());
 }
 
 } // namespace

@@ -72,6 +72,9 @@ class ScenarioFile {
         } else if (const auto failure = runner_.run(scenario)) {
             ADD_FAILURE() << failure->text();
         }
+        for (const auto& missed : runner_.failedExpectations()) {
+            ADD_FAILURE() << missed;
+        }
         trace_ = test::parsedLines(sink_);
     }
 
@@ -112,11 +115,6 @@ class ScenarioFile {
         return launches;
     }
 
-    std::string phoneDocument() const {
-        return test::readHostFile(folder_.path() / "device" / "Program Files" / "Kavri" /
-                                  "KavriModes" / "KavriPhone.txt");
-    }
-
   private:
     TempFolder folder_;
     std::string path_;
@@ -145,7 +143,6 @@ TEST(Scenario, ATapInTheIconRowIsSentStoredAndShown) {
         R"("y":36,"w":32,"h":32},{"op":"image","source":"res:119","x":108,"y":36}]})",
     }));
     EXPECT_EQ(run.launchesAfterEntry(), Lines{"SetMode 4 at 1000"});
-    EXPECT_NE(run.phoneDocument().find("<DefaultMode : 4>"), std::string::npos);
 }
 
 // The text display repaints the mode line at once on each tap; Normal steps on to Loud, Soft and
@@ -167,7 +164,6 @@ TEST(Scenario, ThreeTapsInTheTextDisplaySendOneModeAfterTheLast) {
         R"({"ev":"companion","cmdline":"SetMode 1","t":6000})",
     }));
     EXPECT_EQ(run.launchesAfterEntry(), Lines{"SetMode 1 at 6000"});
-    EXPECT_NE(run.phoneDocument().find("<DefaultMode : 1>"), std::string::npos);
 }
 
 TEST(Scenario, ANavigationStepWithoutTheActionKeyReturnsToTheStoredMode) {
@@ -185,7 +181,6 @@ TEST(Scenario, ANavigationStepWithoutTheActionKeyReturnsToTheStoredMode) {
         R"({"ev":"paint","t":4000,"ops":[{"op":"image","source":"res:133","x":108}]})",
     }));
     EXPECT_TRUE(run.launchesAfterEntry().empty());
-    EXPECT_NE(run.phoneDocument().find("<DefaultMode : 3>"), std::string::npos);
 }
 
 TEST(Scenario, ANavigationStepConfirmedByTheActionKeyIsSentAtTheCommit) {
@@ -294,13 +289,13 @@ TEST(KavriSim, ABadScenarioFileExitsTwoNamingItsLineBeforeAnythingRuns) {
 TEST(Scenario, EveryCommandIsTracedWithItsLine) {
     const ScenarioFile run("tap_icon_row.scn");
     EXPECT_TRUE(run.showsInOrder({
-        R"({"ev":"command","by":"scenario","line":3,"command":"clock",)"
+        R"({"ev":"command","by":"scenario","line":3,"name":"clock",)"
         R"("words":["2026-12-05","09:41"]})",
-        R"({"ev":"command","line":4,"command":"operator","words":["Kavri Net","40000"]})",
-        R"({"ev":"command","line":5,"command":"start","words":[]})",
+        R"({"ev":"command","line":4,"name":"operator","words":["Kavri Net","40000"]})",
+        R"({"ev":"command","line":5,"name":"start","words":[]})",
         R"({"ev":"entry","by":"host"})",
-        R"({"ev":"command","line":6,"command":"wait","words":["1000"],"t":0})",
-        R"({"ev":"command","line":7,"command":"tap","words":["160","50"],"t":1000})",
+        R"({"ev":"command","line":6,"name":"wait","words":["1000"],"t":0})",
+        R"({"ev":"command","line":7,"name":"tap","words":["160","50"],"t":1000})",
         R"({"ev":"launch","cmdline":"SetMode 4"})",
     }));
 }
@@ -319,7 +314,7 @@ TEST(KavriSim, RunsAScenarioFileAndWritesItsTrace) {
             launches.push_back(event["cmdline"]);
         }
     }
-    EXPECT_EQ(commands, 5u);
+    EXPECT_EQ(commands, 8u);
     EXPECT_EQ(launches, Lines({"SetMode 3", "SetMode 4"}));
 }
 

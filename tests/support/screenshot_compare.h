@@ -4,15 +4,15 @@
 // reviewed in the diff.
 #pragma once
 
+#include "expect.h"
 #include "imaging/picture.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace kavri::test {
 
-constexpr int defaultChannelTolerance = 8;
+constexpr int defaultChannelTolerance = app::defaultShotTolerance;
 
 ::testing::AssertionResult matchesReference(const sim::Picture& picture, const std::string& name,
                                             int tolerance = defaultChannelTolerance);

@@ -1,10 +1,8 @@
 // KavriTools.exe, the item's companion program in its smallest form: "SetMode N" stores N as
 // "DefaultMode" in the phone settings and sends the refresh message to the item window;
-// "Lock" and "Tools" have nothing to open here. Every command line is appended to KavriTools.log
-// beside the program.
-#include "common/text.h"
-#include "config/config_document.h"
-#include "config/default_documents.h"
+// "Lock" and "Tools" have nothing to open here; every other line is refused (companion_rules.h).
+// Every command line is appended to KavriTools.log beside the program.
+#include "companion_rules.h"
 #include "item/today_contract.h"
 #include "services/native.h"
 #include "services/win32_files.h"
@@ -12,6 +10,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <windows.h>
@@ -21,7 +20,6 @@ namespace {
 using kavri::win32::fromWide;
 using kavri::win32::wide;
 
-constexpr std::u16string_view setModeWord = u"SetMode ";
 constexpr UINT refreshTimeoutMilliseconds = 5000;
 constexpr int saveAttempts = 20;
 constexpr DWORD saveRetryMilliseconds = 50;
@@ -41,7 +39,7 @@ bool endsWithProgramName(std::wstring_view word) {
 }
 
 // The item passes only the command, as the phone does; started by hand, the line begins with
-// the program's own name, which is skipped.
+// the program's own name, which is skipped, and the command may come quoted.
 std::u16string commandOf(std::wstring_view line) {
     const size_t start = line.find_first_not_of(L' ');
     line = start == std::wstring_view::npos ? std::wstring_view{} : line.substr(start);
@@ -53,6 +51,10 @@ std::u16string commandOf(std::wstring_view line) {
         line = end == std::wstring_view::npos ? std::wstring_view{} : line.substr(end + 1);
         const size_t rest = line.find_first_not_of(L' ');
         line = rest == std::wstring_view::npos ? std::wstring_view{} : line.substr(rest);
+        // A command given by hand as one argument comes quoted.
+        if (line.size() >= 2 && line.front() == L'"' && line.back() == L'"') {
+            line = line.substr(1, line.size() - 2);
+        }
     }
     return fromWide(line);
 }
@@ -71,24 +73,51 @@ void appendLog(kavri::FileService& files, const std::u16string& folder,
     CloseHandle(log);
 }
 
-bool storedMode(kavri::FileService& files, const std::u16string& path, std::u16string_view mode) {
-    kavri::ConfigDocument phone(files);
-    phone.load(path);
-    kavri::FixedText<260> value;
-    phone.getValue(u"DefaultMode", value, 0);
-    return value == mode;
+std::optional<std::string> readSettings(const std::wstring& path) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) {
+        bytes.append(buffer, read);
+    }
+    CloseHandle(file);
+    return kavri::companion::documentText(bytes);
+}
+
+// Written beside the document and moved over it, so that a reader never sees half a document.
+void writeSettings(const std::wstring& path, const std::string& text) {
+    const std::wstring scratch = path + L".new";
+    const HANDLE file = CreateFileW(scratch.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    DWORD written = 0;
+    const bool whole =
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+        written == text.size();
+    CloseHandle(file);
+    if (!whole || !MoveFileExW(scratch.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileW(scratch.c_str());
+    }
 }
 
 // The item and the options dialog rewrite the same document; a save that lost the race to
-// another writer is made again.
-void storeMode(kavri::FileService& files, const std::u16string& folder, int32_t mode) {
-    const std::u16string path = folder + std::u16string(kavri::paths::phoneDocument);
-    const std::u16string value = kavri::decimalText(mode);
-    for (int attempt = 0; attempt < saveAttempts && !storedMode(files, path, value); ++attempt) {
-        kavri::ConfigDocument phone(files);
-        phone.load(path);
-        phone.setValue(u"DefaultMode", value);
-        phone.save();
+// another writer is made again. A missing document is not created.
+void storeMode(const std::u16string& folder, int32_t mode) {
+    const std::wstring path = wide(folder + std::u16string(kavri::companion::phoneSettingsTail));
+    const std::string value = std::to_string(mode);
+    for (int attempt = 0; attempt < saveAttempts; ++attempt) {
+        const auto text = readSettings(path);
+        if (!text || kavri::companion::settingValue(*text, kavri::companion::modeKey) == value) {
+            return;
+        }
+        writeSettings(path, kavri::companion::withSetting(*text, kavri::companion::modeKey, value));
         Sleep(attempt == 0 ? 0 : saveRetryMilliseconds);
     }
 }
@@ -135,13 +164,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const std::u16string folder = program.substr(0, program.rfind(u'\\'));
     const std::u16string command = commandOf(GetCommandLineW());
     appendLog(files, folder, command);
-    if (command.starts_with(setModeWord)) {
-        const std::u16string_view number = std::u16string_view(command).substr(setModeWord.size());
-        if (!number.empty() &&
-            number.find_first_not_of(u"0123456789") == std::u16string_view::npos) {
-            storeMode(files, folder, kavri::parseDecimal(number));
-            refreshItem();
-        }
+    const kavri::companion::Command parsed =
+        kavri::companion::parseCommand(std::u16string_view(command));
+    if (parsed.kind == kavri::companion::CommandKind::SetMode) {
+        storeMode(folder, parsed.mode);
+        refreshItem();
     }
     return 0;
 }

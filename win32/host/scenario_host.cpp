@@ -70,6 +70,7 @@ std::optional<std::string> simulatorOnly(const app::ScenarioCommand& command) {
         {"lines", "the telephony line devices are simulated only"},
         {"registry", "a .reg file is imported by kavri-sim only"},
         {"inspect", "the item's state is read by kavri-sim only"},
+        {"expect", "expectations are checked by kavri-sim only"},
     };
     const auto found = reasons.find(command.name);
     if (found != reasons.end()) {

@@ -2,6 +2,7 @@
 
 #include "device_environment.h"
 #include "services/native.h"
+#include "services/wic_pictures.h"
 
 #include <algorithm>
 #include <vector>
@@ -440,13 +441,7 @@ void TodayScreen::paintBackground(HDC context, const RECT& rect, POINT origin) c
                 backgroundPixel(rect.left + x + origin.x, rect.top + y + origin.y, height_);
         }
     }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = win32::topDownInfo(width, height);
     SetDIBitsToDevice(context, rect.left, rect.top, static_cast<DWORD>(width),
                       static_cast<DWORD>(height), 0, 0, 0, static_cast<UINT>(height), pixels.data(),
                       &info, DIB_RGB_COLORS);

@@ -1,0 +1,153 @@
+// Expectations in scenario files, run as kavri-sim runs them: met ones pass quietly, each missed
+// one says FILE:LINE: expected ..., got ... and the run goes on to exit 4; a missed shot leaves
+// NAME_err.png and NAME_diff.png and names the first differing pixel.
+#include "commands.h"
+#include "expect.h"
+#include "scenario.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace kavri::app {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readHostFile;
+using test::TempFolder;
+using test::writeHostFile;
+
+struct Ran {
+    int exitCode;
+    std::string errors;
+};
+
+class ExpectTest : public ::testing::Test {
+  protected:
+    Ran run(const std::string& text, bool update = false) {
+        writeHostFile(folder_.path() / "check.scn", text);
+        RunRequest request;
+        request.scenario = folder_.path() / "check.scn";
+        request.out = folder_.path() / "out";
+        request.updateReferences = update;
+        std::ostringstream output;
+        std::ostringstream errors;
+        return {runScenario(request, output, errors), errors.str()};
+    }
+    std::string at(int line) const {
+        return (folder_.path() / "check.scn").string() + ":" + std::to_string(line) + ": ";
+    }
+
+    TempFolder folder_;
+};
+
+const std::string tapped = "clock 2026-12-05 09:41\n"
+                           "operator \"Kavri Net\" 40000\n"
+                           "start\n"
+                           "wait 1000\n"
+                           "tap 160 50\n";
+
+TEST_F(ExpectTest, MetExpectationsPassQuietly) {
+    const auto ran =
+        run(tapped + "expect launch \"SetMode 4\"\n"
+                     "expect file \"KavriModes\\\\KavriPhone.txt\" \"<DefaultMode : 4>\"\n"
+                     "expect state currentMode 4\n"
+                     "expect state clock.minute 41\n"
+                     "expect state operatorName \"Kavri Net\"\n"
+                     "expect text \"Kavri Net\"\n");
+    EXPECT_EQ(ran.exitCode, 0) << ran.errors;
+    EXPECT_EQ(ran.errors, "");
+}
+
+TEST_F(ExpectTest, EachMissedExpectationIsSaidWithItsLineAndTheRunGoesOn) {
+    const auto ran =
+        run(tapped + "expect launch \"SetMode 2\"\n"
+                     "expect file \"KavriModes\\\\KavriPhone.txt\" \"<DefaultMode : 2>\"\n"
+                     "expect file \"KavriNothing.txt\" \"x\"\n"
+                     "expect state currentMode 2\n"
+                     "expect state noSuchField 1\n"
+                     "expect text \"Vodafone\"\n"
+                     "tap 80 50\n"
+                     "expect launch \"SetMode 2\"\n");
+    EXPECT_EQ(ran.exitCode, 4);
+    for (const auto& said : {
+             at(6) + "expected a launch of \"SetMode 2\", got \"SetMode 3\", \"SetMode 4\"\n",
+             at(7) + "expected \"<DefaultMode : 2>\" in KavriModes\\KavriPhone.txt, got \"",
+             at(8) + "expected \"x\" in KavriNothing.txt, got no such file\n",
+             at(9) + "expected currentMode 2, got 4\n",
+             at(10) + "expected noSuchField 1, got no such field\n",
+             at(11) + "expected the text \"Vodafone\" in the last paint, got ",
+         }) {
+        EXPECT_NE(ran.errors.find(said), std::string::npos) << said << "\nin\n" << ran.errors;
+    }
+    // The tap after the missed lines still ran and was seen.
+    EXPECT_EQ(ran.errors.find(at(13)), std::string::npos) << ran.errors;
+}
+
+TEST_F(ExpectTest, AShotIsComparedAndItsReferenceRewrittenOnRequest) {
+    const std::string scenario = tapped + "expect shot item \"ref/item.png\"\n"
+                                          "expect shot \"ref/screen.png\" 0\n";
+    const auto missing = run(scenario);
+    EXPECT_EQ(missing.exitCode, 4);
+    EXPECT_NE(missing.errors.find(at(6) + "expected the item as "), std::string::npos)
+        << missing.errors;
+    EXPECT_NE(missing.errors.find("got no reference picture"), std::string::npos);
+
+    EXPECT_EQ(run(scenario, true).exitCode, 0);
+    EXPECT_TRUE(fs::exists(folder_.path() / "ref" / "item.png"));
+    const auto same = run(scenario);
+    EXPECT_EQ(same.exitCode, 0) << same.errors;
+
+    // Mode 2 instead of 4: the cells' pictures differ.
+    const auto other = run("clock 2026-12-05 09:41\noperator \"Kavri Net\" 40000\nstart\n"
+                           "wait 1000\ntap 80 50\nexpect shot item \"ref/item.png\"\n");
+    EXPECT_EQ(other.exitCode, 4);
+    EXPECT_NE(other.errors.find(at(6) + "expected the item as " +
+                                (folder_.path() / "ref" / "item.png").string() +
+                                ", got a first difference at ("),
+              std::string::npos)
+        << other.errors;
+    EXPECT_TRUE(fs::exists(folder_.path() / "out" / "item_err.png"));
+    EXPECT_TRUE(fs::exists(folder_.path() / "out" / "item_diff.png"));
+}
+
+TEST(ComparePictures, NamesTheFirstPixelBeyondTheTolerance) {
+    const sim::Picture reference{3, 2, std::vector<uint32_t>(6, 0xFF808080u)};
+    sim::Picture actual = reference;
+    actual.pixels[1] = 0xFF888080u; // 8 off in red: within the tolerance of 8
+    actual.pixels[4] = 0xFF808071u; // 15 off in blue
+    EXPECT_FALSE(comparePictures(actual, actual, 0));
+    const auto difference = comparePictures(actual, reference, 8);
+    ASSERT_TRUE(difference);
+    EXPECT_EQ(difference->said, "a first difference at (1, 1): #808071, reference #808080");
+    EXPECT_EQ(difference->diff.pixels[4], 0xFFFF0000u);
+    EXPECT_NE(difference->diff.pixels[1], 0xFFFF0000u);
+    EXPECT_FALSE(comparePictures(actual, reference, 15));
+    const sim::Picture wider{4, 2, std::vector<uint32_t>(8, 0xFF808080u)};
+    EXPECT_EQ(comparePictures(wider, reference, 8)->said, "size 4x2, reference 3x2");
+}
+
+TEST(BadExpectation, IsRefusedWithItsLine) {
+    const struct {
+        std::string_view text;
+        std::string_view said;
+    } cases[] = {
+        {"expect", "test:1: expect takes: shot, launch, file, state or text"},
+        {"expect shot", "test:1: expect shot takes: [item] \"REF.png\" [TOLERANCE]"},
+        {"expect shot item \"a.png\" 300", "test:1: TOLERANCE must be a whole number from 0"},
+        {"expect shot \"a.png\" 1 2", "test:1: expect shot takes"},
+        {"expect launch", "test:1: expect launch takes: \"CMDLINE\""},
+        {"expect file \"a\"", "test:1: expect file takes: \"PATH\" \"TEXT\""},
+        {"expect state currentMode", "test:1: expect state takes: FIELD VALUE"},
+        {"expect text \"a\" \"b\"", "test:1: expect text takes: \"TEXT\""},
+    };
+    for (const auto& c : cases) {
+        Scenario scenario;
+        const auto error = parseScenario(c.text, "test", scenario);
+        ASSERT_TRUE(error.has_value()) << c.text;
+        EXPECT_TRUE(error->text().starts_with(c.said)) << error->text() << "\nfor " << c.text;
+    }
+}
+
+} // namespace
+} // namespace kavri::app
