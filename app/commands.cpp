@@ -41,6 +41,7 @@ int checkRun(const Scenario& scenario, const fs::path& device, const fs::path& o
     fault = fault ? fault : checkWritableFolder(out, "--out");
     fault = fault ? fault : checkFileArgument(tracePath, "--trace");
     fault = fault ? fault : checkFolderArgument(device, "--device");
+    fault = fault ? fault : checkOutsideDevice(tracePath, device, "--trace");
     fault = fault ? fault : checkDeviceFolder(device);
     if (fault) {
         errors << *fault << '\n';
@@ -105,8 +106,7 @@ int runOnDevice(const Scenario& scenario, const fs::path& device, const fs::path
 }
 
 // After a first start every default document must be on the device; the first missing one.
-std::optional<std::u16string> missingDocument(sim::SimPhone& phone,
-                                              std::u16string_view folder) {
+std::optional<std::u16string> missingDocument(sim::SimPhone& phone, std::u16string_view folder) {
     std::vector<std::u16string> documents = {
         std::u16string(folder) + std::u16string(paths::logDocument),
         std::u16string(folder) + std::u16string(paths::phoneDocument)};

@@ -1,5 +1,6 @@
 #include "host_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <set>
@@ -66,6 +67,20 @@ std::optional<std::string> checkFileArgument(const fs::path& path, std::string_v
         return std::string(option) + " " + shown(path) + ": " + *blocked;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> checkOutsideDevice(const fs::path& path, const fs::path& device,
+                                              std::string_view option) {
+    std::error_code error;
+    const auto file = fs::weakly_canonical(fs::absolute(path, error), error);
+    const auto folder = fs::weakly_canonical(fs::absolute(device, error), error);
+    const auto [mismatch, rest] =
+        std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
+    if (error || mismatch != folder.end()) {
+        return std::nullopt;
+    }
+    return std::string(option) + " " + shown(path) +
+           ": is inside the device folder, where it would overwrite the phone's own files";
 }
 
 std::optional<std::string> checkDeviceFolder(const fs::path& device) {

@@ -16,6 +16,10 @@ std::optional<std::string> checkFolderArgument(const std::filesystem::path& path
 // A file to be written: given, not a folder, in a folder that exists or can be made.
 std::optional<std::string> checkFileArgument(const std::filesystem::path& path,
                                              std::string_view option);
+// A file kavri-sim writes is not one of the device's files.
+std::optional<std::string> checkOutsideDevice(const std::filesystem::path& path,
+                                              const std::filesystem::path& device,
+                                              std::string_view option);
 // The device folder's own registry file, when there is one, is a plain file.
 std::optional<std::string> checkDeviceFolder(const std::filesystem::path& device);
 // Every screenshot of the scenario can be made as a file in the output folder.

@@ -419,18 +419,22 @@ std::optional<LineError> oneOf(const ScenarioCommand& c, const std::set<std::str
     return std::nullopt;
 }
 
+// A command whose first word is a device path.
+Check devicePathCommand(size_t count, const char* usage, size_t maxUnits) {
+    return [=](const ScenarioCommand& c) -> std::optional<LineError> {
+        if (auto e = expectCount(c, count, count, usage)) {
+            return e;
+        }
+        return checkDevicePath(c.words[0], maxUnits);
+    };
+}
+
 const std::map<std::string, Check>& checks() {
     static const std::map<std::string, Check> table = {
         {"screen", checkScreen},
         {"locale", checkLocale},
         {"clock", checkClock},
-        {"module",
-         [](const ScenarioCommand& c) -> std::optional<LineError> {
-             if (auto e = expectCount(c, 1, 1, "\"PATH\"")) {
-                 return e;
-             }
-             return checkDevicePath(c.words[0], kMaxModulePathUnits);
-         }},
+        {"module", devicePathCommand(1, "\"PATH\"", kMaxModulePathUnits)},
         {"operator",
          [](const ScenarioCommand& c) -> std::optional<LineError> {
              if (c.words.size() == 1 && c.words[0] == "none") {
@@ -443,20 +447,8 @@ const std::map<std::string, Check>& checks() {
          }},
         {"lines",
          [](const ScenarioCommand& c) { return expectCount(c, 1, 64, "\"NAME\" ..., or none"); }},
-        {"write",
-         [](const ScenarioCommand& c) -> std::optional<LineError> {
-             if (auto e = expectCount(c, 2, 2, "\"PATH\" \"TEXT\"")) {
-                 return e;
-             }
-             return checkDevicePath(c.words[0], kMaxDevicePathUnits);
-         }},
-        {"delete",
-         [](const ScenarioCommand& c) -> std::optional<LineError> {
-             if (auto e = expectCount(c, 1, 1, "\"PATH\"")) {
-                 return e;
-             }
-             return checkDevicePath(c.words[0], kMaxDevicePathUnits);
-         }},
+        {"write", devicePathCommand(2, "\"PATH\" \"TEXT\"", kMaxDevicePathUnits)},
+        {"delete", devicePathCommand(1, "\"PATH\"", kMaxDevicePathUnits)},
         {"registry",
          [](const ScenarioCommand& c) -> std::optional<LineError> {
              if (auto e = expectCount(c, 1, 1, "\"FILE.reg\"")) {

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -134,6 +135,7 @@ void simulatedDay(benchmark::State& state, Pick pick) {
 void simulatedWeek(benchmark::State& state) {
     SimulatedDay day(Pick::NavigationAndAction);
     std::chrono::steady_clock::duration wall{};
+    const std::clock_t processorAtStart = std::clock();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         for (int weekday = 0; weekday < 7; ++weekday) {
@@ -141,11 +143,15 @@ void simulatedWeek(benchmark::State& state) {
         }
         wall += std::chrono::steady_clock::now() - start;
     }
-    constexpr double simulatedSeconds = 7 * 24 * 3600.0;
+    const double weeks = static_cast<double>(state.iterations());
+    const double simulatedSeconds = 7 * 24 * 3600.0 * weeks;
     const double wallSeconds = std::chrono::duration<double>(wall).count();
-    state.counters["wall_s_per_week"] = wallSeconds / static_cast<double>(state.iterations());
-    state.counters["wall_to_simulated"] =
-        wallSeconds / (simulatedSeconds * static_cast<double>(state.iterations()));
+    // On a busy machine the processor time tells what the wall time would be on an idle one.
+    const double processorSeconds =
+        static_cast<double>(std::clock() - processorAtStart) / CLOCKS_PER_SEC;
+    state.counters["wall_s_per_week"] = wallSeconds / weeks;
+    state.counters["wall_to_simulated"] = wallSeconds / simulatedSeconds;
+    state.counters["cpu_s_per_week"] = processorSeconds / weeks;
 }
 
 BENCHMARK(simulatedWeek)->Unit(benchmark::kMillisecond)->UseRealTime();

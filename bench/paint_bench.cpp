@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -21,7 +22,16 @@
 namespace kavri {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The thread's own processor time: the ratios hold on a machine shared with other work.
+struct Clock {
+    using duration = std::chrono::nanoseconds;
+    static std::chrono::time_point<Clock, duration> now() {
+        timespec spent{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+        return std::chrono::time_point<Clock, duration>(std::chrono::seconds(spent.tv_sec) +
+                                                        std::chrono::nanoseconds(spent.tv_nsec));
+    }
+};
 
 // Nanoseconds of one memcpy of `bytes`, the best of several rounds.
 double memcpyNanoseconds(size_t bytes) {

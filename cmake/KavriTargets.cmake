@@ -1,3 +1,14 @@
+# Test code runs little: unoptimised it compiles in a third of the time, while the libraries it
+# tests keep the build's optimisation. GoogleTest is parsed once per test program.
+function(kavri_test_compile_options target)
+  target_compile_options(${target} PRIVATE -O0)
+  get_target_property(sources ${target} SOURCES)
+  list(LENGTH sources count)
+  if(count GREATER 1)
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+endfunction()
+
 # kavri_add_test(NAME SOURCES... LIBS ...): one GoogleTest executable, one CTest entry; a failure
 # shows GoogleTest's report, which names each failing case.
 function(kavri_add_test name)
@@ -7,7 +18,9 @@ function(kavri_add_test name)
   target_compile_definitions(${name} PRIVATE
     KAVRI_TESTDATA_DIR="${KAVRI_TESTDATA_DIR}"
     KAVRI_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  kavri_test_compile_options(${name})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()
 
 # kavri_add_fuzzer(NAME SOURCES... LIBS ... SEEDS dir...): a libFuzzer target under clang with

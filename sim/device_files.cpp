@@ -33,6 +33,13 @@ bool writeAll(int descriptor, std::span<const uint8_t> bytes) {
     return true;
 }
 
+// Only documents are kept in memory; a longer file is read afresh when it is asked for.
+FileBytes kept(std::vector<uint8_t> bytes) {
+    return bytes.size() <= maxMappedBytes
+               ? std::make_shared<const std::vector<uint8_t>>(std::move(bytes))
+               : nullptr;
+}
+
 std::string watchBaseOf(const fs::path& root) {
     std::error_code error;
     const auto canonical = fs::canonical(root, error);
@@ -127,7 +134,7 @@ FileBytes DeviceFiles::readHost(const Node& file, uintmax_t limit) const {
     return bytes;
 }
 
-// Only documents are kept: a longer file is read afresh up to what a mapping shows of it.
+// A longer file than a document is read afresh up to what a mapping shows of it.
 FileBytes DeviceFiles::load(Node& file) {
     if (!file.bytes) {
         auto bytes = readHost(file, maxMappedBytes);
@@ -222,8 +229,7 @@ bool DeviceFiles::close(FileHandle file) {
     if (Node* node = find(found->second.path); node != nullptr && !node->folder) {
         node->size = found->second.written.size();
         node->version = nextVersion_++;
-        node->bytes =
-            std::make_shared<const std::vector<uint8_t>>(std::move(found->second.written));
+        node->bytes = kept(std::move(found->second.written));
     }
     open_.erase(found);
     return closed;
@@ -282,20 +288,8 @@ bool DeviceFiles::createFolder(std::u16string_view path) {
     catchUpIfSignalled();
     std::u16string_view name;
     Node* folder = parentOf(path, name, false);
-    if (folder == nullptr || child(*folder, name) != nullptr) {
-        return false;
-    }
-    const std::string relative = joinRelative(folder->relative, toUtf8(name));
-    if (!host_.makeFolder(relative)) {
-        return false;
-    }
-    expect(*folder, relative);
-    auto entry = std::make_unique<Node>();
-    entry->relative = relative;
-    entry->name = name;
-    entry->folder = true;
-    scanFolder(adopt(*folder, std::move(entry)));
-    return true;
+    return folder != nullptr && child(*folder, name) == nullptr &&
+           addFolder(*folder, name) != nullptr;
 }
 
 void DeviceFiles::findFiles(std::u16string_view wildcard,
@@ -342,7 +336,9 @@ std::optional<fs::path> DeviceFiles::hostPath(std::u16string_view devicePath) {
 }
 
 std::optional<std::string> DeviceFiles::store(std::u16string_view devicePath,
-                                              std::span<const uint8_t> bytes) {
+                                              std::span<const uint8_t> bytes,
+                                              Durability durability) {
+    const bool durable = durability == Durability::HostDisk;
     catchUpIfSignalled();
     std::u16string_view name;
     Node* folder = parentOf(devicePath, name, true);
@@ -362,7 +358,7 @@ std::optional<std::string> DeviceFiles::store(std::u16string_view devicePath,
     if (descriptor < 0) {
         return hostText(relative) + ": " + std::strerror(errno);
     }
-    const bool written = writeAll(descriptor, bytes) && ::fsync(descriptor) == 0;
+    const bool written = writeAll(descriptor, bytes) && (!durable || ::fsync(descriptor) == 0);
     const int writeError = errno;
     const bool closed = ::close(descriptor) == 0;
     if (!written || !closed || !host_.rename(temporary, relative)) {
@@ -370,14 +366,16 @@ std::optional<std::string> DeviceFiles::store(std::u16string_view devicePath,
         host_.unlink(temporary, false);
         return hostText(relative) + ": " + std::strerror(error);
     }
-    host_.sync(folder->relative);
+    if (durable) {
+        host_.sync(folder->relative);
+    }
     expect(*folder, relative);
     auto entry = std::make_unique<Node>();
     entry->relative = relative;
     entry->name = target != nullptr ? target->name : std::u16string(name);
     entry->size = bytes.size();
     entry->version = nextVersion_++;
-    entry->bytes = std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end());
+    entry->bytes = kept(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     if (target != nullptr) {
         drop(*target);
     }

@@ -53,10 +53,12 @@ class DeviceFiles : public FileService {
     const std::filesystem::path& root() const { return root_; }
     // The host path of an existing device file or folder, or of a new one in an existing folder.
     std::optional<std::filesystem::path> hostPath(std::u16string_view devicePath);
-    // Writes a device file whole (a new file, flushed, then renamed over the old one), creating
-    // its folders; nullopt when written, else the host file and why not.
-    std::optional<std::string> store(std::u16string_view devicePath,
-                                     std::span<const uint8_t> bytes);
+    // Writes a device file whole (a new file, then renamed over the old one), creating its
+    // folders; nullopt when written, else the host file and why not. A durable store is also
+    // flushed to the host's disk before the rename, and its folder after it.
+    enum class Durability { HostKernel, HostDisk };
+    std::optional<std::string> store(std::u16string_view devicePath, std::span<const uint8_t> bytes,
+                                     Durability durability = Durability::HostKernel);
     // store() with the failure as false.
     bool writeFile(std::u16string_view devicePath, std::span<const uint8_t> bytes);
     std::optional<std::vector<uint8_t>> readFile(std::u16string_view devicePath);
@@ -79,6 +81,8 @@ class DeviceFiles : public FileService {
     Node* parentOf(std::u16string_view devicePath, std::u16string_view& name, bool create);
     Node* child(Node& folder, std::u16string_view name);
     Node& adopt(Node& folder, std::unique_ptr<Node> entry);
+    // A new folder on the host and in the tree; null when the host refuses it.
+    Node* addFolder(Node& parent, std::u16string_view name);
     void scanFolder(Node& folder);
     void refreshEntry(Node& folder, const std::string& hostName);
     void forget(Node& node);

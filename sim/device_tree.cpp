@@ -64,6 +64,21 @@ DeviceFiles::Node& DeviceFiles::adopt(Node& folder, std::unique_ptr<Node> entry)
     return *folder.children.try_emplace(foldCase(entry->name), std::move(entry)).first->second;
 }
 
+DeviceFiles::Node* DeviceFiles::addFolder(Node& parent, std::u16string_view name) {
+    const std::string relative = joinRelative(parent.relative, toUtf8(name));
+    if (!host_.makeFolder(relative)) {
+        return nullptr;
+    }
+    expect(parent, relative);
+    auto entry = std::make_unique<Node>();
+    entry->relative = relative;
+    entry->name = name;
+    entry->folder = true;
+    Node& added = adopt(parent, std::move(entry));
+    scanFolder(added);
+    return &added;
+}
+
 void DeviceFiles::scanFolder(Node& folder) {
     folder.watch = watch_.add(watchBase_ + "/" + folder.relative);
     if (folder.watch >= 0) {
@@ -242,17 +257,7 @@ DeviceFiles::Node* DeviceFiles::parentOf(std::u16string_view devicePath, std::u1
         const auto folderName = parts_[i];
         Node* next = child(*node, folderName);
         if (next == nullptr && create) {
-            const std::string relative = joinRelative(node->relative, toUtf8(folderName));
-            if (!host_.makeFolder(relative)) {
-                return nullptr;
-            }
-            expect(*node, relative);
-            auto entry = std::make_unique<Node>();
-            entry->relative = relative;
-            entry->name = folderName;
-            entry->folder = true;
-            next = &adopt(*node, std::move(entry));
-            scanFolder(*next);
+            next = addFolder(*node, folderName);
         }
         if (next == nullptr || !next->folder) {
             return nullptr;

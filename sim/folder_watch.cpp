@@ -31,7 +31,8 @@ FolderWatch::FolderWatch()
 FolderWatch::~FolderWatch() {
     const uint64_t one = 1;
     [[maybe_unused]] const auto written = ::write(stop_, &one, sizeof one);
-    pending_.store(false, std::memory_order_release);
+    stopping_.store(true);
+    pending_.store(false);
     pending_.notify_all();
     waiter_.join();
     ::close(stop_);
@@ -48,9 +49,12 @@ void FolderWatch::waitForEvents() {
             return;
         }
         if ((waits[0].revents & POLLIN) != 0) {
-            pending_.store(true, std::memory_order_release);
+            pending_.store(true);
+            if (stopping_.load()) {
+                return;
+            }
             // Until the owner has read the queue; it stays readable until then.
-            pending_.wait(true, std::memory_order_acquire);
+            pending_.wait(true);
         }
     }
 }

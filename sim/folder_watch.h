@@ -38,6 +38,7 @@ class FolderWatch {
     int notify_ = -1;
     int stop_ = -1;
     std::atomic<bool> pending_{false};
+    std::atomic<bool> stopping_{false};
     std::thread waiter_;
 };
 

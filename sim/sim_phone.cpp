@@ -75,7 +75,8 @@ std::filesystem::path SimPhone::registryFile() const {
 void SimPhone::saveRegistry() {
     const std::string text = exportRegText(registryTree);
     const std::span bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    if (const auto error = deviceFiles.store(registryDevicePath, bytes)) {
+    if (const auto error =
+            deviceFiles.store(registryDevicePath, bytes, DeviceFiles::Durability::HostDisk)) {
         throw DeviceError(*error);
     }
 }

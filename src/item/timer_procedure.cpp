@@ -102,7 +102,8 @@ void statusTickTwoLines(Platform& platform, ItemState& state, Rect rect,
                         const StatusChanges& changes) {
     const int32_t s = state.scale;
     if (state.textMode == 1) {
-        rect.bottom -= 20 * s;
+        // The mode line's top: the text rows' descenders reach below 20 x s above the bottom.
+        rect.bottom = modeTextTop(state);
     } else {
         rect.bottom = rect.bottom - state.iconBar->measure(state.moduleHandle, 1) + 1;
     }

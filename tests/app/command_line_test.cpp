@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <string>
@@ -155,6 +156,10 @@ TEST_F(CommandLine, EveryBadCallExitsTwoWithAMessage) {
         {{"run", "ok.scn", "--trace", ""}, "--trace needs a file name"},
         {{"run", "ok.scn", "--trace", "file/t.jsonl"}, "file is a file"},
         {{"run", "ok.scn", "--trace", kLongName}, "File name too long"},
+        {{"run", "ok.scn", "--device", "dev", "--trace", "dev/registry.reg"},
+         "--trace dev/registry.reg: is inside the device folder"},
+        {{"run", "ok.scn", "--device", "dev", "--trace", "./dev/../dev/t.jsonl"},
+         "is inside the device folder"},
         {{"run", "ok.scn", "--bogus"}, "--bogus"},
         {{"run", "ok.scn", "again.scn"}, "again.scn"},
         {{"demo", "--out"}, "--out"},
@@ -204,43 +209,54 @@ TEST_F(CommandLine, AReadOnlyFolderIsNamedAndNothingSaysWritten) {
     EXPECT_EQ(outcome.output.find("written"), std::string::npos) << outcome.output;
 }
 
-TEST_F(CommandLine, SetupWhereAFileStandsForAFolderSaysWhich) {
-    writeHostFile(work() / "blocked" / "Program Files", "x");
-    const Outcome outcome = runKavriSim(work(), {"setup", "--device", "blocked"});
-    EXPECT_EQ(outcome.exitCode, 3);
-    EXPECT_NE(outcome.errors.find("blocked/Program Files is a file, so no folder can be made"),
-              std::string::npos)
-        << outcome.errors;
-    EXPECT_EQ(outcome.output.find("written"), std::string::npos) << outcome.output;
-}
+struct FailedWrite {
+    std::string name;
+    std::function<void(const fs::path& work)> prepare;
+    std::vector<std::string> arguments;
+    std::string said;
+    std::string neverSaid; // on standard output
+};
 
-TEST_F(CommandLine, AFullDiskForTheTraceEndsTheRunNonZero) {
-    const Outcome outcome = runKavriSim(work(), {"run", "ok.scn", "--trace", "/dev/full"});
-    EXPECT_EQ(outcome.exitCode, 3);
-    EXPECT_NE(outcome.errors.find("/dev/full: cannot write the trace: No space left on device"),
-              std::string::npos)
-        << outcome.errors;
-    EXPECT_EQ(outcome.output.find("trace written"), std::string::npos) << outcome.output;
-}
-
-TEST_F(CommandLine, AScreenshotThatCannotBeWrittenEndsTheRunNonZero) {
-    fs::create_directories(work() / "out");
-    fs::create_symlink("/dev/full", work() / "out" / "a.png");
-    const Outcome outcome = runKavriSim(work(), {"run", "ok.scn", "--out", "out"});
-    EXPECT_EQ(outcome.exitCode, 3);
-    EXPECT_NE(outcome.errors.find("ok.scn:2: cannot write the screenshot out/a.png: No space left"),
-              std::string::npos)
-        << outcome.errors;
-}
-
-TEST_F(CommandLine, ADeviceFileThatCannotBeWrittenEndsTheRunNonZero) {
-    writeHostFile(work() / "device" / "Sub", "a file where the scenario wants a folder");
-    writeHostFile(work() / "write.scn", "write \"\\Sub\\a.txt\" \"x\"\n");
-    const Outcome outcome = runKavriSim(work(), {"run", "write.scn", "--device", "device"});
-    EXPECT_EQ(outcome.exitCode, 3);
-    EXPECT_NE(outcome.errors.find("write.scn:1: cannot write the device file \\Sub\\a.txt: "),
-              std::string::npos)
-        << outcome.errors;
+TEST_F(CommandLine, EveryFailedWriteEndsTheRunNonZeroNamingTheFileAndWhy) {
+    const FailedWrite writes[] = {
+        {"a file where setup needs a folder",
+         [](const fs::path& at) { writeHostFile(at / "blocked" / "Program Files", "x"); },
+         {"setup", "--device", "blocked"},
+         "cannot write \\Program Files\\Kavri\\KavriLog.txt in blocked: blocked/Program Files is a "
+         "file, so no folder can be made there",
+         "written"},
+        {"a full disk under the trace",
+         [](const fs::path&) {},
+         {"run", "ok.scn", "--trace", "/dev/full"},
+         "/dev/full: cannot write the trace: No space left on device",
+         "trace written"},
+        {"a full disk under a screenshot",
+         [](const fs::path& at) {
+             fs::create_directories(at / "out");
+             fs::create_symlink("/dev/full", at / "out" / "a.png");
+         },
+         {"run", "ok.scn", "--out", "out"},
+         "ok.scn:2: cannot write the screenshot out/a.png: No space left on device",
+         "screenshot out/a.png"},
+        {"a file where a scenario's device file needs a folder",
+         [](const fs::path& at) {
+             writeHostFile(at / "device" / "Sub", "a file");
+             writeHostFile(at / "write.scn", "write \"\\Sub\\a.txt\" \"x\"\n");
+         },
+         {"run", "write.scn", "--device", "device"},
+         "write.scn:1: cannot write the device file \\Sub\\a.txt: ",
+         "wrote \\Sub"},
+    };
+    for (const auto& write : writes) {
+        write.prepare(work());
+        const Outcome outcome = runKavriSim(work(), write.arguments);
+        EXPECT_EQ(outcome.exitCode, 3) << write.name << "\n" << outcome.errors;
+        EXPECT_NE(outcome.errors.find(write.said), std::string::npos) << write.name << " said:\n"
+                                                                      << outcome.errors;
+        EXPECT_EQ(outcome.output.find(write.neverSaid), std::string::npos)
+            << write.name << " printed:\n"
+            << outcome.output;
+    }
 }
 
 } // namespace

@@ -27,27 +27,25 @@ struct Walk {
 };
 
 void PrintTo(const Walk& walk, std::ostream* out) {
-    *out << walk.name;
+    *out << walk.name << (walk.date ? ", date" : "") << (walk.signal ? ", signal" : "")
+         << (walk.settingsIcon ? ", settings icon" : "") << ", " << walk.modes << " modes";
 }
 
+// Each layout at both densities in a 12- and a 24-hour locale; the date, the signal, the settings
+// icon and the mode count (seven are too many for the icon row at 96 dpi) vary from walk to walk.
 std::vector<Walk> walks() {
     std::vector<Walk> all;
-    std::mt19937 random(9);
     const std::pair<const char*, std::string> layouts[] = {
         {"Icons", ""}, {"Text", "KavriTodayIcon : 0"}, {"OneLine", "KavriOneLine : 1"}};
     for (const auto& [layoutName, layout] : layouts) {
         for (const auto& screen : {display_test::smallScreen, display_test::largeScreen}) {
             for (const std::string locale : {"en-US", "en-GB"}) {
-                Walk walk{std::string(layoutName) + (screen.dpiX >= 192 ? "192" : "96") +
-                              (locale == "en-US" ? "Hours12" : "Hours24"),
-                          screen,
-                          locale,
-                          layout,
-                          random() % 4 != 0,
-                          random() % 3 != 0,
-                          random() % 3 != 0,
-                          std::array{3, 5, 5, 7}[random() % 4]};
-                all.push_back(walk);
+                const size_t index = all.size();
+                all.push_back(Walk{std::string(layoutName) + (screen.dpiX >= 192 ? "192" : "96") +
+                                       (locale == "en-US" ? "Hours12" : "Hours24"),
+                                   screen, locale, layout, index != 6 && index != 11,
+                                   index % 3 != 2, index % 4 == 0 || index % 4 == 3,
+                                   std::array{5, 7, 3, 5}[index % 4]});
             }
         }
     }
@@ -106,33 +104,52 @@ std::string stepOf(std::mt19937& random, const Walk& walk, int32_t itemHeight) {
     }
 }
 
-std::optional<std::string> firstDifference(const sim::Picture& shown, const sim::Picture& full) {
-    if (shown.width != full.width || shown.height != full.height) {
+// The item window's pixels, row by row, straight from the screen.
+struct ItemPixels {
+    int32_t width = 0;
+    std::vector<uint32_t> pixels;
+};
+
+ItemPixels itemPixels(SimSession& session) {
+    const auto& screen = session.phone().screenDrawing.screen();
+    const Rect item = sim::intersection(session.host().itemScreenRect(),
+                                        Rect{0, 0, screen.width(), screen.height()});
+    ItemPixels copy{std::max(item.right - item.left, 0), {}};
+    for (int32_t y = item.top; y < item.bottom; ++y) {
+        const auto row =
+            screen.pixels().subspan(static_cast<size_t>(y) * static_cast<size_t>(screen.width()) +
+                                        static_cast<size_t>(item.left),
+                                    static_cast<size_t>(copy.width));
+        copy.pixels.insert(copy.pixels.end(), row.begin(), row.end());
+    }
+    return copy;
+}
+
+std::optional<std::string> firstDifference(const ItemPixels& shown, const ItemPixels& full) {
+    if (shown.pixels == full.pixels) {
+        return std::nullopt;
+    }
+    if (shown.pixels.size() != full.pixels.size() || shown.width == 0) {
         return "sizes differ";
     }
-    for (int32_t y = 0; y < shown.height; ++y) {
-        for (int32_t x = 0; x < shown.width; ++x) {
-            const size_t at =
-                static_cast<size_t>(y) * static_cast<size_t>(shown.width) + static_cast<size_t>(x);
-            if (shown.pixels[at] != full.pixels[at]) {
-                std::ostringstream text;
-                text << "(" << x << ", " << y << ") shows #" << std::hex
-                     << (shown.pixels[at] & 0xFFFFFF) << ", a full repaint #"
-                     << (full.pixels[at] & 0xFFFFFF);
-                return text.str();
-            }
-        }
-    }
-    return std::nullopt;
+    const auto at = static_cast<size_t>(
+        std::mismatch(shown.pixels.begin(), shown.pixels.end(), full.pixels.begin()).first -
+        shown.pixels.begin());
+    std::ostringstream text;
+    text << "(" << at % static_cast<size_t>(shown.width) << ", "
+         << at / static_cast<size_t>(shown.width) << ") shows #" << std::hex << shown.pixels[at]
+         << ", a full repaint #" << full.pixels[at];
+    return text.str();
 }
 
 class RepaintProperty : public ::testing::TestWithParam<Walk> {};
 
 // The pixels shown now against those of a full repaint (the whole item erased and painted).
 void expectFullRepaintShowsTheSame(SimSession& session, const std::string& history) {
-    const sim::Picture shown = session.host().itemScreenshot();
-    display_test::repaint(session);
-    const auto difference = firstDifference(shown, session.host().itemScreenshot());
+    const ItemPixels shown = itemPixels(session);
+    session.phone().windowManager.invalidate(session.host().itemWindow(), nullptr, true);
+    session.phone().windowManager.runUntilIdle();
+    const auto difference = firstDifference(shown, itemPixels(session));
     EXPECT_FALSE(difference.has_value()) << *difference << " after\n" << history;
 }
 

@@ -32,8 +32,11 @@ std::string fileCaseName(const ::testing::TestParamInfo<std::string>& testCase) 
 }
 
 class GoodBmpFile : public ::testing::TestWithParam<std::string> {};
+// Without the picture suites there is no file to run it on.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GoodBmpFile);
 
 TEST_P(GoodBmpFile, Decodes) {
+    KAVRI_SKIP_WITHOUT_TESTDATA();
     const auto picture = decodeSuiteFile("g/" + GetParam());
     ASSERT_TRUE(picture.has_value());
     EXPECT_EQ(picture->pixels.size(), static_cast<size_t>(picture->width) * picture->height);
@@ -43,8 +46,11 @@ INSTANTIATE_TEST_SUITE_P(BmpSuite, GoodBmpFile, ::testing::ValuesIn(testDataFile
                          fileCaseName);
 
 class BadBmpFile : public ::testing::TestWithParam<std::string> {};
+// Without the picture suites there is no file to run it on.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(BadBmpFile);
 
 TEST_P(BadBmpFile, IsRefused) {
+    KAVRI_SKIP_WITHOUT_TESTDATA();
     EXPECT_FALSE(decodeSuiteFile("b/" + GetParam()).has_value());
 }
 
@@ -54,8 +60,11 @@ INSTANTIATE_TEST_SUITE_P(BmpSuite, BadBmpFile, ::testing::ValuesIn(testDataFiles
 // Every questionable file is the same 127 x 64 picture in some encoding: decoded or refused,
 // never anything else.
 class QuestionableBmpFile : public ::testing::TestWithParam<std::string> {};
+// Without the picture suites there is no file to run it on.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(QuestionableBmpFile);
 
 TEST_P(QuestionableBmpFile, DecodesWholeOrIsRefused) {
+    KAVRI_SKIP_WITHOUT_TESTDATA();
     const auto picture = decodeSuiteFile("q/" + GetParam());
     if (picture) {
         EXPECT_EQ(picture->width, 127);
@@ -77,6 +86,7 @@ struct ReferenceCase {
 class BmpAgainstReference : public ::testing::TestWithParam<ReferenceCase> {};
 
 TEST_P(BmpAgainstReference, HasTheRenderedPixels) {
+    KAVRI_SKIP_WITHOUT_TESTDATA();
     const auto picture = decodeSuiteFile(GetParam().file);
     ASSERT_TRUE(picture.has_value());
     EXPECT_TRUE(samePixels(*picture, reference(GetParam().reference), GetParam().tolerance));
@@ -118,6 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(BmpDecoder, TreatsTheFourthByteOf32BitPixelsAsPadding) {
+    KAVRI_SKIP_WITHOUT_TESTDATA();
     const auto picture = decodeSuiteFile("q/rgb32fakealpha.bmp");
     ASSERT_TRUE(picture.has_value());
     EXPECT_TRUE(isOpaque(*picture));
@@ -125,6 +136,7 @@ TEST(BmpDecoder, TreatsTheFourthByteOf32BitPixelsAsPadding) {
 }
 
 TEST(BmpDecoder, KeepsTheAlphaOfAlphaMasks) {
+    KAVRI_SKIP_WITHOUT_TESTDATA();
     const Picture rendered = reference("rgb24.png");
     for (const char* file : {"q/rgba32.bmp", "q/rgba32abf.bmp", "q/rgba32h56.bmp"}) {
         SCOPED_TRACE(file);
@@ -161,6 +173,7 @@ struct NarrowMaskCase {
 class NarrowMasks : public ::testing::TestWithParam<NarrowMaskCase> {};
 
 TEST_P(NarrowMasks, ScaleEveryChannelToEightBits) {
+    KAVRI_SKIP_WITHOUT_TESTDATA();
     const NarrowMaskCase& masks = GetParam();
     const auto picture = decodeSuiteFile(masks.file);
     ASSERT_TRUE(picture.has_value());
@@ -192,6 +205,7 @@ struct RleTransparencyCase {
 class RleTransparency : public ::testing::TestWithParam<RleTransparencyCase> {};
 
 TEST_P(RleTransparency, LeavesSkippedPixelsTransparent) {
+    KAVRI_SKIP_WITHOUT_TESTDATA();
     const auto picture = decodeSuiteFile(GetParam().file);
     ASSERT_TRUE(picture.has_value());
     Picture expected = reference(GetParam().reference);
@@ -219,6 +233,7 @@ std::set<uint32_t> coloursOf(const Picture& picture) {
 }
 
 TEST(BmpDecoder, DecodesTwoBitPixels) {
+    KAVRI_SKIP_WITHOUT_TESTDATA();
     const auto picture = decodeSuiteFile("q/pal2.bmp");
     ASSERT_TRUE(picture.has_value());
     EXPECT_EQ(coloursOf(*picture),
@@ -226,17 +241,20 @@ TEST(BmpDecoder, DecodesTwoBitPixels) {
 }
 
 TEST(BmpDecoder, DecodesAOneEntryPalette) {
+    KAVRI_SKIP_WITHOUT_TESTDATA();
     const auto picture = decodeSuiteFile("q/pal1p1.bmp");
     ASSERT_TRUE(picture.has_value());
     EXPECT_EQ(coloursOf(*picture), (std::set<uint32_t>{0xFF4040FF}));
 }
 
 TEST(BmpDecoder, RefusesEmbeddedJpegAndPng) {
+    KAVRI_SKIP_WITHOUT_TESTDATA();
     EXPECT_FALSE(decodeSuiteFile("q/rgb24jpeg.bmp").has_value());
     EXPECT_FALSE(decodeSuiteFile("q/rgb24png.bmp").has_value());
 }
 
 TEST(BmpDecoder, RefusesAGiantSizeBeforeAllocating) {
+    KAVRI_SKIP_WITHOUT_TESTDATA();
     const std::vector<uint8_t> bytes = readBytes(testDataPath("bmpsuite/b/reallybig.bmp"));
     testing::resetLargestAllocation();
     EXPECT_FALSE(decodeBmp(bytes).has_value());
@@ -248,6 +266,7 @@ TEST(BmpDecoder, RefusesAGiantSizeBeforeAllocating) {
 class TruncatedBmp : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(TruncatedBmp, IsRefusedAtEveryLength) {
+    KAVRI_SKIP_WITHOUT_TESTDATA();
     std::vector<uint8_t> bytes = readBytes(testDataPath("bmpsuite/" + GetParam()));
     std::fill_n(bytes.begin() + 2, 4, 0);
     if (bytes[14] >= 40) {

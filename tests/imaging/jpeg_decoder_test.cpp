@@ -128,6 +128,7 @@ TEST(JpegDecoder, RefusesAGiantSizeBeforeAllocating) {
 }
 
 TEST(JpegDecoder, RefusesWhatIsNotAJpeg) {
+    KAVRI_SKIP_WITHOUT_TESTDATA();
     EXPECT_FALSE(decodeJpeg({}).has_value());
     EXPECT_FALSE(
         decodeJpeg(testing::readBytes(testing::testDataPath("bmpsuite/g/rgb24.bmp"))).has_value());

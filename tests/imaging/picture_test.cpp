@@ -22,6 +22,7 @@ struct SniffCase {
 class FormatSniffing : public ::testing::TestWithParam<SniffCase> {};
 
 TEST_P(FormatSniffing, PicksTheDecoderOfTheSignature) {
+    KAVRI_SKIP_WITHOUT_TESTDATA();
     const std::vector<uint8_t> bytes = readBytes(testDataPath(GetParam().file));
     const auto picture = decodePicture(bytes);
     ASSERT_TRUE(picture.has_value());
@@ -37,6 +38,7 @@ INSTANTIATE_TEST_SUITE_P(Picture, FormatSniffing,
                          });
 
 TEST(Picture, RefusesAnUnknownSignature) {
+    KAVRI_SKIP_WITHOUT_TESTDATA();
     std::vector<uint8_t> bytes = readBytes(testDataPath("pngsuite/png/basn2c08.png"));
     bytes[1] = 'Q';
     EXPECT_FALSE(decodePicture(bytes).has_value());
@@ -71,6 +73,7 @@ TEST_F(PictureFile, RefusesWhatItCannotWriteOrRead) {
 }
 
 TEST(Picture, ReadsAHostFile) {
+    KAVRI_SKIP_WITHOUT_TESTDATA();
     for (const char* file : {"bmpsuite/g/pal8.bmp", "pngsuite/png/basi3p08.png"}) {
         SCOPED_TRACE(file);
         const auto picture = readPictureFile(testDataPath(file));

@@ -36,6 +36,16 @@ std::filesystem::path testDataPath(const std::string& relative) {
     return std::filesystem::path(KAVRI_TESTDATA_DIR) / relative;
 }
 
+std::optional<std::string> missingTestData() {
+    std::error_code error;
+    if (std::filesystem::is_directory(testDataPath("bmpsuite"), error) &&
+        std::filesystem::is_directory(testDataPath("pngsuite"), error)) {
+        return std::nullopt;
+    }
+    return "the BMP and PNG picture suites (bmpsuite/, pngsuite/) are not in " KAVRI_TESTDATA_DIR
+           "; put them there or configure with -DKAVRI_TESTDATA_DIR=DIR";
+}
+
 std::vector<uint8_t> readBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

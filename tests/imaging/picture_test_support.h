@@ -8,12 +8,20 @@
 #include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
+
+// Skips a case that reads the picture suites when they are not there, saying where they go.
+#define KAVRI_SKIP_WITHOUT_TESTDATA()                                                              \
+    if (const auto missing = ::kavri::sim::testing::missingTestData())                             \
+    GTEST_SKIP() << *missing
 
 namespace kavri::sim::testing {
 
 std::filesystem::path testDataPath(const std::string& relative);
+// What the picture suites are and where they go, when they are not there.
+std::optional<std::string> missingTestData();
 std::vector<uint8_t> readBytes(const std::filesystem::path& path);
 // The regular files of a test data folder, by name.
 std::vector<std::string> testDataFiles(const std::string& folder);

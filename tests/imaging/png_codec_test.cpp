@@ -57,8 +57,11 @@ std::optional<Picture> decodeTwin(const std::string& name) {
 }
 
 class CorruptPngFile : public ::testing::TestWithParam<std::string> {};
+// Without the picture suites there is no file to run it on.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CorruptPngFile);
 
 TEST_P(CorruptPngFile, IsRefused) {
+    KAVRI_SKIP_WITHOUT_TESTDATA();
     EXPECT_FALSE(decodeSuiteFile(GetParam()).has_value());
 }
 
@@ -66,8 +69,11 @@ INSTANTIATE_TEST_SUITE_P(PngSuite, CorruptPngFile, ::testing::ValuesIn(pngSuiteF
                          fileCaseName);
 
 class GoodPngFile : public ::testing::TestWithParam<std::string> {};
+// Without the picture suites there is no file to run it on.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GoodPngFile);
 
 TEST_P(GoodPngFile, DecodesWithTheAlphaOfItsBmpTwin) {
+    KAVRI_SKIP_WITHOUT_TESTDATA();
     auto picture = decodeSuiteFile(GetParam());
     auto twin = decodeTwin(GetParam());
     ASSERT_TRUE(picture.has_value());
@@ -96,8 +102,11 @@ std::vector<std::string> opaqueFiles(const std::vector<std::string>& names) {
 }
 
 class PngFileWithoutAlphaChannel : public ::testing::TestWithParam<std::string> {};
+// Without the picture suites there is no file to run it on.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(PngFileWithoutAlphaChannel);
 
 TEST_P(PngFileWithoutAlphaChannel, IfOpaqueHasThePixelsOfItsBmpTwin) {
+    KAVRI_SKIP_WITHOUT_TESTDATA();
     const std::string& name = GetParam();
     const auto picture = decodeSuiteFile(name);
     ASSERT_TRUE(picture.has_value());
@@ -114,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::ValuesIn(opaqueFiles(withoutAlphaChannel(pngSuiteFiles(false)))), fileCaseName);
 
 TEST(PngDecoder, StaysSilentOnCorruptFiles) {
+    KAVRI_SKIP_WITHOUT_TESTDATA();
     ::testing::internal::CaptureStderr();
     for (const std::string& name : pngSuiteFiles(true)) {
         decodeSuiteFile(name);
@@ -122,6 +132,7 @@ TEST(PngDecoder, StaysSilentOnCorruptFiles) {
 }
 
 TEST(PngDecoder, RefusesEveryTruncation) {
+    KAVRI_SKIP_WITHOUT_TESTDATA();
     const std::vector<uint8_t> bytes = readBytes(testDataPath("pngsuite/png/basi2c08.png"));
     ASSERT_TRUE(decodePng(bytes).has_value());
     for (size_t size = 0; size < bytes.size(); ++size) {
@@ -136,6 +147,7 @@ void putBigEndian(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
 }
 
 TEST(PngDecoder, RefusesAGiantSizeBeforeAllocating) {
+    KAVRI_SKIP_WITHOUT_TESTDATA();
     // The header chunk's fields start at 16 and its checksum follows them at 29.
     std::vector<uint8_t> bytes = readBytes(testDataPath("pngsuite/png/basn2c08.png"));
     putBigEndian(bytes, 16, 20000);

@@ -147,16 +147,17 @@ TEST(StatusTimer, NarrowsTheRepaintToWhatChanged) {
         {large + at(newMinute, device(5, 3)), "", {"[360,0,480,39] erase"}},
         {large + at(midnight, device(5, 3)), "", {"[56,0,480,39] erase"}},
         {large + at(newMinute, device(5, 3)), levelTo30, {"[56,0,480,77] erase"}},
-        // Text display: 52 high, the mode line 20 and the signal row 16
-        {at(newMinute, device(5, 3, {textDisplay})), "", {"[180,0,240,16] erase"}},
-        {at(midnight, device(5, 3, {textDisplay})), "", {"[28,0,240,16] erase"}},
-        {at(newMinute, device(5, 3, {textDisplay})), levelTo30, {"[28,0,240,32] erase"}},
+        // Text display: 52 high, the mode line from 35 (where the descenders of the rows above
+        // end) and the signal row 16
+        {at(newMinute, device(5, 3, {textDisplay})), "", {"[180,0,240,19] erase"}},
+        {at(midnight, device(5, 3, {textDisplay})), "", {"[28,0,240,19] erase"}},
+        {at(newMinute, device(5, 3, {textDisplay})), levelTo30, {"[28,0,240,35] erase"}},
         // Date hidden: the signal row alone, or the strip that the cuts leave
         {at(newMinute, device(5, 3, {"KavriTodayDate : 0"})), "", {"[0,0,240,2] erase"}},
         {at(newMinute, device(5, 3, {"KavriTodayDate : 0"})), levelTo30, {"[0,0,240,21] erase"}},
         {at(newMinute, device(5, 3, {"KavriTodayDate : 0", textDisplay})),
          "",
-         {"[0,0,240,0] erase"}},
+         {"[0,0,240,3] erase"}},
         // Signal hidden: a level change is not looked at
         {at(newMinute, device(5, 3, {"KavriTodaySignal : 0"})),
          levelTo30,

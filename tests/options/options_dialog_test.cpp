@@ -612,6 +612,7 @@ TEST_F(OptionsDialogTest, AClickLeavesASettingsFileReadInPartByteForByte) {
     for (const auto& bytes : {handEdited, utf16}) {
         std::filesystem::create_directories(phoneFile.parent_path());
         test::writeHostFile(phoneFile, bytes);
+        session.phone().deviceFiles.noticeHostChanges();
         session.run(
             "start\noptions open\noptions click \"Date\"\noptions click \"One Line display\"\n"
             "options ok\nstop");

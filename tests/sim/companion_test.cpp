@@ -126,6 +126,7 @@ TEST(SimulatedCompanion, CreatesNoMissingSettings) {
     session.run("start");
     const auto phonePath = session.moduleHostFolder() / "KavriModes" / "KavriPhone.txt";
     std::filesystem::remove(phonePath);
+    session.phone().deviceFiles.noticeHostChanges();
     session.phone().deviceProcesses.createProcess(u"\\Program Files\\Kavri\\KavriTools.exe",
                                                   u"SetMode 2", 0x10);
     session.phone().windowManager.runUntilIdle();

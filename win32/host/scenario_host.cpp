@@ -195,8 +195,15 @@ std::optional<std::string> ScenarioHost::shot(const app::ScenarioCommand& comman
     if (!pixels || !savePng(*pixels, path.wstring())) {
         return "cannot write the screenshot " + utf8Of(path.wstring());
     }
-    trace_.record("shot",
-                  {{"file", utf8Of(path.wstring())}, {"w", pixels->width}, {"h", pixels->height}});
+    nlohmann::json fields = {
+        {"file", utf8Of(path.wstring())}, {"w", pixels->width}, {"h", pixels->height}};
+    if (screen_.itemWindow() != nullptr) {
+        RECT where{};
+        GetWindowRect(screen_.itemWindow(), &where);
+        MapWindowPoints(nullptr, screen_.hostWindow(), reinterpret_cast<POINT*>(&where), 2);
+        fields["item"] = {where.left, where.top, where.right, where.bottom};
+    }
+    trace_.record("shot", std::move(fields));
     shots_.push_back(path.wstring());
     return std::nullopt;
 }

@@ -37,9 +37,12 @@ OpenResult Win32Files::openMapped(std::u16string_view path, MappedFile& file) {
         CloseHandle(handle);
         return OpenResult::Empty;
     }
+    // A longer file is mapped only as far as a document can reach.
+    const auto shown = static_cast<size_t>(
+        std::min<LONGLONG>(length.QuadPart, static_cast<LONGLONG>(maxMappedBytes)));
     const HANDLE mapping = CreateFileMappingW(handle, nullptr, PAGE_READWRITE, 0, 0, nullptr);
     const void* view =
-        mapping == nullptr ? nullptr : MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0);
+        mapping == nullptr ? nullptr : MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, shown);
     if (view == nullptr) {
         if (mapping != nullptr) {
             CloseHandle(mapping);
@@ -49,7 +52,7 @@ OpenResult Win32Files::openMapped(std::u16string_view path, MappedFile& file) {
     }
     mappings_[handle] = mapping;
     file.handle = toHandle<FileHandle>(handle);
-    file.bytes = {static_cast<const uint8_t*>(view), static_cast<size_t>(length.QuadPart)};
+    file.bytes = {static_cast<const uint8_t*>(view), shown};
     return OpenResult::Opened;
 }
 
@@ -66,9 +69,10 @@ void Win32Files::closeMapped(MappedFile& file) {
     file = MappedFile{};
 }
 
+// Exclusively: a name that is taken, by a file or a link planted there, fails the save.
 FileHandle Win32Files::createNew(std::u16string_view path) {
     const std::wstring native = wide(path);
-    const HANDLE handle = CreateFileW(native.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    const HANDLE handle = CreateFileW(native.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     return handle == INVALID_HANDLE_VALUE ? FileHandle::None : toHandle<FileHandle>(handle);
 }

@@ -1,0 +1,104 @@
+// The device folder is a boundary: links and other ways out are refused, never followed.
+#include "config/config_document.h"
+#include "device_files.h"
+#include "host_folder.h"
+#include "support/temp_folder.h"
+#include "support_errors.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kavri::sim {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readHostFile;
+using test::TempFolder;
+using test::writeHostFile;
+
+// A device folder beside a file and a folder outside it.
+class DeviceBoundary : public ::testing::Test {
+  protected:
+    DeviceBoundary() {
+        writeHostFile(outside() / "secret.txt", "outside");
+        fs::create_directories(device() / "Kavri");
+    }
+    fs::path device() const { return folder.path() / "device"; }
+    fs::path outside() const { return folder.path() / "outside"; }
+
+    TempFolder folder;
+};
+
+TEST_F(DeviceBoundary, ALinkInTheFolderIsRefusedByName) {
+    const struct {
+        const char* name;
+        fs::path target;
+    } links[] = {{"Kavri/ToFile.txt", "../../outside/secret.txt"},
+                 {"Kavri/ToFolder", "../../outside"},
+                 {"Inside.txt", "Kavri"}};
+    for (const auto& link : links) {
+        fs::create_symlink(link.target, device() / link.name);
+        try {
+            DeviceFiles files(device());
+            ADD_FAILURE() << link.name << " was accepted";
+        } catch (const DeviceError& error) {
+            EXPECT_THAT(error.what(), ::testing::HasSubstr(link.name));
+            EXPECT_THAT(error.what(), ::testing::HasSubstr("symbolic link"));
+        }
+        fs::remove(device() / link.name);
+    }
+}
+
+TEST_F(DeviceBoundary, ALinkMadeLaterIsRefusedWhenTheDeviceLearnsOfIt) {
+    DeviceFiles files(device());
+    fs::create_symlink("../../outside", device() / "Kavri" / "Later");
+    EXPECT_THROW(
+        {
+            try {
+                files.noticeHostChanges();
+            } catch (const DeviceError& error) {
+                EXPECT_THAT(error.what(), ::testing::HasSubstr("Later"));
+                throw;
+            }
+        },
+        DeviceError);
+    EXPECT_FALSE(files.readFile(u"\\Kavri\\Later\\secret.txt").has_value());
+    EXPECT_FALSE(files.writeFile(u"\\Kavri\\Later\\secret.txt", std::vector<uint8_t>{'x'}));
+    EXPECT_EQ(readHostFile(outside() / "secret.txt"), "outside");
+}
+
+// Whatever is swapped in behind the device's back, the host calls themselves never leave.
+TEST_F(DeviceBoundary, HostCallsNeverResolveALink) {
+    const HostFolder host(device());
+    fs::create_symlink("../../outside/secret.txt", device() / "Kavri" / "~Doc.txt.tmp");
+    fs::create_symlink("../outside", device() / "Away");
+    EXPECT_LT(host.open("Kavri/~Doc.txt.tmp", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666), 0);
+    EXPECT_LT(host.open("Kavri/~Doc.txt.tmp", O_RDONLY), 0);
+    EXPECT_LT(host.open("Away/secret.txt", O_RDONLY), 0);
+    EXPECT_LT(host.open("Away/new.txt", O_WRONLY | O_CREAT | O_EXCL, 0666), 0);
+    EXPECT_LT(host.open("../outside/secret.txt", O_RDONLY), 0);
+    EXPECT_FALSE(host.rename("Kavri/~Doc.txt.tmp", "Away/moved.txt"));
+    EXPECT_EQ(host.entry("Away").kind, HostKind::Refused);
+    EXPECT_EQ(readHostFile(outside() / "secret.txt"), "outside");
+    EXPECT_FALSE(fs::exists(outside() / "new.txt"));
+    EXPECT_FALSE(fs::exists(outside() / "moved.txt"));
+}
+
+TEST_F(DeviceBoundary, ATakenTemporaryNameFailsTheSaveAndKeepsTheDocument) {
+    writeHostFile(device() / "Kavri" / "Doc.txt", "<A : old>");
+    writeHostFile(device() / "Kavri" / "~doc.TXT.tmp", "someone else's");
+    DeviceFiles files(device());
+    ConfigDocument document(files);
+    ASSERT_EQ(document.load(u"\\Kavri\\Doc.txt"), 1);
+    document.setValue(u"A", u"new");
+    document.save();
+    EXPECT_EQ(readHostFile(device() / "Kavri" / "Doc.txt"), "<A : old>");
+    EXPECT_EQ(readHostFile(device() / "Kavri" / "~doc.TXT.tmp"), "someone else's");
+    EXPECT_EQ(files.createNew(u"\\Kavri\\~Doc.txt.tmp"), FileHandle::None);
+}
+
+} // namespace
+} // namespace kavri::sim
