@@ -5,8 +5,10 @@
 #include "host_files.h"
 #include "scenario_runner.h"
 #include "scratch_folder.h"
+#include "sim_engine.h"
 #include "support_errors.h"
 #include "text_codec.h"
+#include "trace_summary.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,46 +23,6 @@ namespace kavri::app {
 namespace fs = std::filesystem;
 
 namespace {
-
-// One line per file written, in the order of first writing, with how often it was written.
-void printWrites(const sim::Trace& trace, std::ostream& output) {
-    std::vector<std::string> order;
-    std::map<std::string, int> times;
-    for (const auto& line : trace.eventsNamed("file-write")) {
-        const auto path = line["path"].get<std::string>();
-        if (times[path]++ == 0) {
-            order.push_back(path);
-        }
-    }
-    for (const auto& path : order) {
-        output << "wrote " << path;
-        if (times[path] > 1) {
-            output << " (" << times[path] << " times)";
-        }
-        output << '\n';
-    }
-}
-
-void printSummary(const sim::Trace& trace, const ScenarioRunner& runner, std::ostream& output) {
-    printWrites(trace, output);
-    for (const auto& line : trace.eventsNamed("launch")) {
-        output << "launched " << line["program"].get<std::string>() << " \""
-               << line["cmdline"].get<std::string>() << "\""
-               << (line["started"].get<bool>() ? "" : " (could not start)") << '\n';
-    }
-    for (const auto& shot : runner.shots()) {
-        output << "screenshot " << shot.string() << '\n';
-    }
-    std::map<std::string, int> counts;
-    for (const auto& line : trace.events()) {
-        ++counts[line["ev"].get<std::string>()];
-    }
-    output << "trace: " << trace.events().size() << " events";
-    for (const auto& [event, count] : counts) {
-        output << ", " << count << " " << event;
-    }
-    output << '\n';
-}
 
 // The registry file the phone keeps in its folder, written after the run.
 std::optional<std::string> saveRegistry(sim::SimPhone& phone) {
@@ -107,19 +69,24 @@ int runOnDevice(const Scenario& scenario, const fs::path& device, const fs::path
         errors << tracePath.string() << ": cannot write the trace: " << lastFailure() << '\n';
         return 3;
     }
+    // The trace streams to its file as the run goes; only the summary's few lines are kept.
+    trace::StreamSink file(traceFile);
+    TraceSummary summary;
+    trace::TeeSink sink(file, summary);
     sim::SimPhone phone(device);
-    phone.trace.setOutput(&traceFile);
-    ScenarioRunner runner(phone, out);
+    phone.trace.setSink(&sink);
+    SimEngine engine(phone);
+    ScenarioRunner runner(engine, phone.trace, out);
     runner.setUpdateReferences(updateReferences);
     const auto failure = runner.run(scenario);
-    runner.host().stop();
+    engine.stop();
     const auto unsaved = saveRegistry(phone);
     traceFile.flush();
     const auto traceFault =
         traceFile
             ? std::nullopt
             : std::optional(tracePath.string() + ": cannot write the trace: " + lastFailure());
-    printSummary(phone.trace, runner, output);
+    summary.print(output);
     if (!traceFault) {
         output << "trace written to " << tracePath.string() << '\n';
     }
@@ -163,10 +130,11 @@ int setUp(const SetupRequest& request, const std::string& regText, std::ostream&
     }
     const auto folder = std::u16string(folderOf(sim::defaultModulePath));
     phone.installLibrary(sim::defaultModulePath);
-    phone.trace.clear();
-    const int32_t first = firstRunSetup(folder, phone.deviceFiles, phone.deviceRegistry);
+    TraceSummary summary;
+    phone.trace.setSink(&summary);
+    const int32_t first = firstRunSetup(folder, phone.files(), phone.registry());
     const auto unsaved = saveRegistry(phone);
-    printWrites(phone.trace, output);
+    summary.printWrites(output);
     const auto missing = first == 1 ? missingDocument(phone, folder) : std::nullopt;
     if (missing) {
         std::string hostName = sim::toUtf8(*missing).substr(1);

@@ -1,9 +1,10 @@
 #include "expect.h"
 
-#include "scenario_runner.h"
+#include "sim_engine.h"
 #include "text_codec.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace kavri::app {
 
@@ -103,15 +104,13 @@ std::optional<std::string> shot(const ScenarioCommand& command, sim::TodayHost& 
 }
 
 // The texts of the item's last paint.
-std::optional<std::string> text(const std::string& wanted, const sim::Trace& trace) {
-    const auto& events = trace.events();
-    const auto last = std::find_if(events.rbegin(), events.rend(),
-                                   [](const nlohmann::json& e) { return e["ev"] == "paint"; });
-    if (last == events.rend()) {
+std::optional<std::string> text(const std::string& wanted, const std::string& lastPaint) {
+    if (lastPaint.empty()) {
         return "expected the text " + shown(wanted) + ", got no paint";
     }
     std::string texts;
-    for (const auto& op : (*last)["ops"]) {
+    const auto paint = nlohmann::json::parse(lastPaint);
+    for (const auto& op : paint["ops"]) {
         if (op.value("op", "") == "text") {
             if (op.value("text", "") == wanted) {
                 return std::nullopt;
@@ -185,20 +184,25 @@ std::optional<PictureDifference> comparePictures(const sim::Picture& actual,
                              std::move(diff)};
 }
 
-std::optional<std::string> Expectations::launch(const std::string& cmdline,
-                                                const sim::Trace& trace) {
-    const auto& events = trace.events();
-    std::string seen;
-    for (size_t i = launchesFrom_; i < events.size(); ++i) {
-        if (events[i]["ev"] != "launch") {
-            continue;
+void Expectations::write(std::string_view event, std::string_view line) {
+    if (event == "paint" && line.find(R"("window":"dialog")") == std::string_view::npos) {
+        lastPaint_.assign(line);
+    } else if (event == "launch") {
+        if (launches_.size() == launchCapacity) {
+            launches_.pop_front();
         }
-        const auto launched = events[i].value("cmdline", "");
-        if (launched == cmdline) {
-            launchesFrom_ = i + 1;
+        launches_.push_back(nlohmann::json::parse(line).value("cmdline", ""));
+    }
+}
+
+std::optional<std::string> Expectations::launch(const std::string& cmdline) {
+    std::string seen;
+    for (auto launched = launches_.begin(); launched != launches_.end(); ++launched) {
+        if (*launched == cmdline) {
+            launches_.erase(launches_.begin(), launched + 1);
             return std::nullopt;
         }
-        seen += (seen.empty() ? "" : ", ") + shown(launched);
+        seen += (seen.empty() ? "" : ", ") + shown(*launched);
     }
     return "expected a launch of " + shown(cmdline) + ", got " +
            (seen.empty() ? std::string("no launch") : seen);
@@ -211,7 +215,7 @@ std::optional<std::string> Expectations::check(const ScenarioCommand& command, s
         return shot(command, host, places);
     }
     if (what == "launch") {
-        return launch(command.words[1], phone.trace);
+        return launch(command.words[1]);
     }
     if (what == "file") {
         return file(command, phone, places);
@@ -219,17 +223,7 @@ std::optional<std::string> Expectations::check(const ScenarioCommand& command, s
     if (what == "state") {
         return state(command, host);
     }
-    return text(command.words[1], phone.trace);
-}
-
-void ScenarioRunner::expect(const ScenarioCommand& command, const std::string& file) {
-    const ExpectPlaces places{fs::path(file).parent_path(), outFolder_, updateReferences_,
-                              [this](const std::string& word) { return devicePath(word); }};
-    const auto missed = expectations_.check(command, phone_, host_, places);
-    phone_.trace.record("expect", {{"line", command.line}, {"met", !missed}});
-    if (missed) {
-        failedExpectations_.push_back(file + ":" + std::to_string(command.line) + ": " + *missed);
-    }
+    return text(command.words[1], lastPaint_);
 }
 
 } // namespace kavri::app

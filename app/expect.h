@@ -6,8 +6,11 @@
 #include "expect_lines.h"
 #include "imaging/picture.h"
 #include "scenario.h"
+#include "scenario_engine.h"
 #include "today_host.h"
+#include "trace/trace.h"
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -24,23 +27,24 @@ struct PictureDifference {
 std::optional<PictureDifference> comparePictures(const sim::Picture& actual,
                                                  const sim::Picture& reference, int tolerance);
 
-struct ExpectPlaces {
-    std::filesystem::path scenarioFolder; // references are named from here
-    std::filesystem::path outFolder;      // NAME_err.png and NAME_diff.png go here
-    bool updateReferences = false;
-    std::function<std::u16string(const std::string&)> devicePath;
-};
-
-class Expectations {
+// It watches the trace as it streams past for what the expectations look back on: the last
+// paint, and the launches since the last one an expectation found.
+class Expectations : public trace::Sink {
   public:
+    void write(std::string_view event, std::string_view line) override;
+
     // "expected ..., got ..." when the expectation is not met.
     std::optional<std::string> check(const ScenarioCommand& command, sim::SimPhone& phone,
                                      sim::TodayHost& host, const ExpectPlaces& places);
 
   private:
-    std::optional<std::string> launch(const std::string& cmdline, const sim::Trace& trace);
+    std::optional<std::string> launch(const std::string& cmdline);
 
-    size_t launchesFrom_ = 0; // trace events before it were seen by an earlier expect launch
+    // Enough of the past for any scenario; the oldest launches go first.
+    static constexpr size_t launchCapacity = 1000;
+
+    std::string lastPaint_;
+    std::deque<std::string> launches_;
 };
 
 } // namespace kavri::app

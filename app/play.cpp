@@ -206,6 +206,7 @@ std::optional<std::string> readText(const fs::path& path) {
 int playOnDevice(const PlayRequest& request, const fs::path& device, const std::string& opening,
                  std::ostream& output, std::ostream& errors, PlayDriver& driver) {
     std::ofstream traceFile;
+    trace::StreamSink traceSink(traceFile);
     sim::SimPhone phone(device);
     if (request.trace) {
         traceFile.open(*request.trace, std::ios::trunc);
@@ -213,7 +214,7 @@ int playOnDevice(const PlayRequest& request, const fs::path& device, const std::
             errors << request.trace->string() << ": cannot write the trace\n";
             return 2;
         }
-        phone.trace.setOutput(&traceFile);
+        phone.trace.setSink(&traceSink);
     }
     fs::create_directories(request.out);
     const auto scenarioName = request.scenario ? request.scenario->string() : std::string("play");

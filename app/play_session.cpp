@@ -46,7 +46,8 @@ std::string quoteWord(std::string_view word) {
 
 PlaySession::PlaySession(sim::SimPhone& phone, std::filesystem::path outFolder,
                          std::string recordName)
-    : phone_(phone), runner_(phone, std::move(outFolder)), recordName_(std::move(recordName)) {}
+    : phone_(phone), engine_(phone), runner_(engine_, phone.trace, std::move(outFolder)),
+      recordName_(std::move(recordName)) {}
 
 std::optional<std::string> PlaySession::runLines(const std::string& text) {
     Scenario scenario;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "scenario_runner.h"
+#include "sim_engine.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -48,7 +49,7 @@ class PlaySession {
 
     std::string status() const;
     const std::string& recording() const { return recording_; }
-    sim::TodayHost& host() { return runner_.host(); }
+    sim::TodayHost& host() { return engine_.host(); }
     const std::vector<std::string>& failures() const { return failures_; }
 
   private:
@@ -60,6 +61,7 @@ class PlaySession {
     void record(const std::string& text);
 
     sim::SimPhone& phone_;
+    SimEngine engine_;
     ScenarioRunner runner_;
     std::string recordName_;
     std::string recording_;

@@ -1,53 +1,50 @@
-// Carries out a checked scenario on a simulated phone.
+// Carries out a checked scenario on an engine, each command first recorded in the trace with its
+// line.
 #pragma once
 
-#include "expect.h"
 #include "scenario.h"
-#include "sim_phone.h"
-#include "today_host.h"
+#include "scenario_engine.h"
+#include "trace/trace.h"
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kavri::app {
 
 class ScenarioRunner {
   public:
-    ScenarioRunner(sim::SimPhone& phone, std::filesystem::path outFolder);
+    // Screenshots go under `outFolder`.
+    ScenarioRunner(ScenarioEngine& engine, trace::Trace& trace, std::filesystem::path outFolder);
 
-    // Stops at a command that cannot be carried out (a label no control shows, say).
+    // Stops at a command that cannot be carried out (a label no control shows, a tap outside the
+    // item window, say).
     std::optional<ScenarioError> run(const Scenario& scenario);
 
-    sim::TodayHost& host() { return host_; }
-    const std::vector<std::filesystem::path>& shots() const { return shots_; }
     // Failed expectations, each as FILE:LINE: expected ..., got ...; the run goes on past them.
     const std::vector<std::string>& failedExpectations() const { return failedExpectations_; }
     // Expected shots are written as the new references instead of compared.
     void setUpdateReferences(bool update) { updateReferences_ = update; }
 
   private:
-    std::optional<std::string> carryOut(const ScenarioCommand& command, const std::string& file);
-    std::optional<std::string> options(const ScenarioCommand& command);
-    std::optional<std::string> shot(const ScenarioCommand& command);
+    Failure carryOut(const ScenarioCommand& command, const std::string& file);
+    Failure setUp(const ScenarioCommand& command, const std::string& file);
+    Failure touch(const ScenarioCommand& command);
+    Failure options(const ScenarioCommand& command);
+    void record(const ScenarioCommand& command, const std::string& file);
     void expect(const ScenarioCommand& command, const std::string& file);
     std::u16string devicePath(const std::string& word) const;
-    void applyPendingSettings();
-    void start(bool enabled);
-    std::optional<std::string> needsItem(const ScenarioCommand& command) const;
 
-    sim::SimPhone& phone_;
-    sim::TodayHost host_;
+    ScenarioEngine& engine_;
+    trace::Trace& trace_;
     std::filesystem::path outFolder_;
-    sim::ScreenConfig pendingScreen_;
-    std::string pendingLocale_ = "en-US";
-    std::vector<std::filesystem::path> shots_;
-    Expectations expectations_;
+    std::u16string modulePath_;
     std::vector<std::string> failedExpectations_;
     bool updateReferences_ = false;
 };
 
-// Every field of the item's state, under its name.
-nlohmann::json stateJson(const ItemState& state);
+// The library's device path when a scenario names none.
+constexpr std::u16string_view defaultModulePath = u"\\Program Files\\Kavri\\KavriToday.dll";
 
 } // namespace kavri::app

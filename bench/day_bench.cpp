@@ -7,10 +7,12 @@
 #include "scenario.h"
 #include "scenario_runner.h"
 #include "scratch_folder.h"
+#include "sim_engine.h"
 #include "sim_phone.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -29,11 +31,29 @@ using sim::ScratchFolder;
 
 enum class Pick { TextDisplayTap, NavigationAndAction };
 
+// The area of the item that the paints streaming past redraw, read from their clip.
+class PaintedArea : public trace::Sink {
+  public:
+    void write(std::string_view event, std::string_view line) override {
+        const size_t clip = line.find("\"clip\":[");
+        if (event != "paint" || clip == std::string_view::npos) {
+            return;
+        }
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (std::sscanf(std::string(line.substr(clip + 8, 64)).c_str(), "%d,%d,%d,%d", &left, &top,
+                        &right, &bottom) == 4) {
+            area += static_cast<double>(right - left) * (bottom - top);
+        }
+    }
+    double area = 0;
+};
+
 // A started item on a fresh phone, its first status tick due one period from now.
 class SimulatedDay {
   public:
     explicit SimulatedDay(Pick pick)
-        : pick_(pick), phone_(folder_.path() / "device"), runner_(phone_, folder_.path() / "out") {
+        : pick_(pick), phone_(folder_.path() / "device"), engine_(phone_),
+          runner_(engine_, phone_.trace, folder_.path() / "out") {
         std::string setup = "clock 2026-12-05 00:00:05\noperator \"Kavri Net\" 40000\nstart\n";
         if (pick == Pick::TextDisplayTap) {
             setup += "write \"KavriModes\\\\KavriPhone.txt\" "
@@ -48,9 +68,9 @@ class SimulatedDay {
         if (const auto failure = runner_.run(scenario)) {
             throw std::runtime_error(failure->text());
         }
-        const Rect client = phone_.windowManager.clientRect(runner_.host().itemWindow());
+        const Rect client = phone_.windowManager.clientRect(engine_.host().itemWindow());
         itemArea_ = static_cast<double>(client.right - client.left) * (client.bottom - client.top);
-        phone_.trace.clear();
+        phone_.trace.setSink(&painted_);
     }
 
     // Runs 24 hours; returns the summed share of the item repainted by the status ticks.
@@ -65,9 +85,9 @@ class SimulatedDay {
             if (period % periodsPerHour == 0) {
                 left -= pickMode();
             }
-            phone_.trace.clear();
+            painted_.area = 0;
             phone_.windowManager.advance(left);
-            repainted += paintedArea() / itemArea_;
+            repainted += painted_.area / itemArea_;
         }
         return repainted;
     }
@@ -78,7 +98,7 @@ class SimulatedDay {
     // Picks the next mode and lets the pick commit; returns the virtual time it took.
     int64_t pickMode() {
         constexpr int64_t settle = 4000; // past the commit, 3000 ms after the step
-        sim::TodayHost& host = runner_.host();
+        sim::TodayHost& host = engine_.host();
         phone_.windowManager.advance(1000);
         if (pick_ == Pick::TextDisplayTap) {
             host.tap(Point{100, 45}, false);
@@ -90,22 +110,12 @@ class SimulatedDay {
         return 1000 + settle;
     }
 
-    double paintedArea() const {
-        double area = 0;
-        for (const auto& line : phone_.trace.events()) {
-            if (line["ev"] == "paint") {
-                const auto& clip = line["clip"];
-                area += static_cast<double>(clip[2].get<int>() - clip[0].get<int>()) *
-                        (clip[3].get<int>() - clip[1].get<int>());
-            }
-        }
-        return area;
-    }
-
     Pick pick_;
     ScratchFolder folder_;
     sim::SimPhone phone_;
+    app::SimEngine engine_;
     app::ScenarioRunner runner_;
+    PaintedArea painted_;
     double itemArea_ = 1;
     uint32_t level_ = 40000;
 };

@@ -4,7 +4,6 @@
 #include "config/config_document.h"
 #include "device_files.h"
 #include "scratch_folder.h"
-#include "trace.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -75,8 +74,7 @@ std::u16string_view searchText() {
 
 struct Document {
     sim::ScratchFolder folder;
-    sim::Trace trace;
-    sim::DeviceFiles files{folder.path(), trace};
+    sim::DeviceFiles files{folder.path()};
     ConfigDocument document{files};
     Document() { document.replaceText(fullText()); }
 };

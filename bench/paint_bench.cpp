@@ -5,6 +5,7 @@
 #include "display/layout.h"
 #include "scenario_runner.h"
 #include "scratch_folder.h"
+#include "sim_engine.h"
 #include "sim_phone.h"
 
 #include <benchmark/benchmark.h>
@@ -58,7 +59,8 @@ using sim::ScratchFolder;
 class StartedItem {
   public:
     StartedItem(sim::ScreenConfig screen, const std::string& setup)
-        : phone_(folder_.path() / "device", screen), runner_(phone_, folder_.path() / "out") {
+        : phone_(folder_.path() / "device", screen), engine_(phone_),
+          runner_(engine_, phone_.trace, folder_.path() / "out") {
         app::Scenario scenario;
         const std::string text = "clock 2026-12-05 18:09\noperator \"Net\" 47815\n" + setup;
         if (app::parseScenario(text, "bench", scenario) || runner_.run(scenario)) {
@@ -66,12 +68,13 @@ class StartedItem {
         }
     }
     sim::SimPhone& phone() { return phone_; }
-    ItemState& state() { return runner_.host().library()->state(); }
-    WindowHandle window() { return runner_.host().itemWindow(); }
+    ItemState& state() { return engine_.host().library()->state(); }
+    WindowHandle window() { return engine_.host().itemWindow(); }
 
   private:
     ScratchFolder folder_;
     sim::SimPhone phone_;
+    app::SimEngine engine_;
     app::ScenarioRunner runner_;
 };
 
@@ -130,9 +133,6 @@ void paintItemRepaint(benchmark::State& state) {
         item->phone().windowManager.runUntilIdle();
         painting += Clock::now() - start;
         allocated += bench::allocationCount() - before;
-        state.PauseTiming();
-        item->phone().trace.clear();
-        state.ResumeTiming();
     }
     const auto paints = static_cast<double>(state.iterations());
     const double paintNs = std::chrono::duration<double, std::nano>(painting).count() / paints;

@@ -75,8 +75,8 @@ bool wildcardMatches(std::u16string_view pattern, std::u16string_view name) {
     return pi == p.size();
 }
 
-DeviceFiles::DeviceFiles(fs::path root, Trace& trace)
-    : root_(std::move(root)), trace_(trace), host_(root_), watchBase_(watchBaseOf(root_)),
+DeviceFiles::DeviceFiles(fs::path root)
+    : root_(std::move(root)), host_(root_), watchBase_(watchBaseOf(root_)),
       tree_(std::make_unique<Node>()) {
     tree_->folder = true;
     scanFolder(*tree_);
@@ -263,7 +263,6 @@ bool DeviceFiles::replace(std::u16string_view from, std::u16string_view to) {
         drop(*target);
     }
     adopt(*folder, std::move(moved));
-    trace_.record("file-write", {{"path", toUtf8(to)}});
     return true;
 }
 
@@ -385,11 +384,7 @@ std::optional<std::string> DeviceFiles::store(std::u16string_view devicePath,
 }
 
 bool DeviceFiles::writeFile(std::u16string_view devicePath, std::span<const uint8_t> bytes) {
-    if (store(devicePath, bytes)) {
-        return false;
-    }
-    trace_.record("file-write", {{"path", toUtf8(devicePath)}});
-    return true;
+    return !store(devicePath, bytes);
 }
 
 FileBytes DeviceFiles::contents(std::u16string_view devicePath) {

@@ -8,7 +8,6 @@
 #include "folder_watch.h"
 #include "host_folder.h"
 #include "platform/file_service.h"
-#include "trace.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -33,7 +32,7 @@ struct FileStamp {
 class DeviceFiles : public FileService {
   public:
     // Throws DeviceError when the folder cannot be made or holds what the device refuses.
-    DeviceFiles(std::filesystem::path root, Trace& trace);
+    explicit DeviceFiles(std::filesystem::path root);
     ~DeviceFiles() override;
 
     OpenResult openMapped(std::u16string_view path, MappedFile& file) override;
@@ -60,7 +59,7 @@ class DeviceFiles : public FileService {
     enum class Durability { HostKernel, HostDisk };
     std::optional<std::string> store(std::u16string_view devicePath, std::span<const uint8_t> bytes,
                                      Durability durability = Durability::HostKernel);
-    // store() with the failure as false, traced as a write of the device.
+    // store() with the failure as false.
     bool writeFile(std::u16string_view devicePath, std::span<const uint8_t> bytes);
     std::optional<std::vector<uint8_t>> readFile(std::u16string_view devicePath);
     // The content of a file, shared with the device's own copy; null for no such file.
@@ -99,7 +98,6 @@ class DeviceFiles : public FileService {
     void rescan();
 
     std::filesystem::path root_;
-    Trace& trace_;
     HostFolder host_;
     std::string watchBase_;
     FolderWatch watch_;

@@ -22,14 +22,10 @@ std::u16string_view fileNameOf(std::u16string_view path) {
 } // namespace
 
 bool DeviceProcesses::createProcess(std::u16string_view program, std::u16string_view commandLine,
-                                    uint32_t creationFlags) {
+                                    uint32_t) {
     const bool companion = foldCase(fileNameOf(program)) == companionName;
     const bool controlPanel = foldCase(program) == controlPanelPath;
     const bool started = (companion && companionPresent) || controlPanel;
-    trace_.record("launch", {{"program", toUtf8(program)},
-                             {"cmdline", toUtf8(commandLine)},
-                             {"flags", creationFlags},
-                             {"started", started}});
     if (started && companion) {
         windows_.post([this, folder = std::u16string(folderOf(program)),
                        line = std::u16string(commandLine)] { runCompanion(folder, line); });
@@ -40,7 +36,7 @@ bool DeviceProcesses::createProcess(std::u16string_view program, std::u16string_
 // The companion stores a chosen mode as the settings' "DefaultMode" and tells the item; it
 // creates no settings document that is missing.
 void DeviceProcesses::runCompanion(std::u16string folder, std::u16string commandLine) {
-    trace_.record("companion", {{"cmdline", toUtf8(commandLine)}});
+    trace_.record("companion").byHost().text("cmdline", commandLine);
     const companion::Command command = companion::parseCommand(std::u16string_view(commandLine));
     const std::u16string path = folder + std::u16string(companion::phoneSettingsTail);
     const auto bytes = command.kind == companion::CommandKind::SetMode

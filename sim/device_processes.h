@@ -4,7 +4,7 @@
 
 #include "device_files.h"
 #include "platform/process_service.h"
-#include "trace.h"
+#include "trace/trace.h"
 #include "window_manager.h"
 
 #include <map>
@@ -14,7 +14,7 @@ namespace kavri::sim {
 
 class DeviceProcesses : public ProcessService {
   public:
-    DeviceProcesses(DeviceFiles& files, WindowManager& windows, Trace& trace)
+    DeviceProcesses(DeviceFiles& files, WindowManager& windows, trace::Trace& trace)
         : files_(files), windows_(windows), trace_(trace) {}
 
     bool createProcess(std::u16string_view program, std::u16string_view commandLine,
@@ -30,7 +30,7 @@ class DeviceProcesses : public ProcessService {
 
     DeviceFiles& files_;
     WindowManager& windows_;
-    Trace& trace_;
+    trace::Trace& trace_;
     std::map<uintptr_t, std::u16string> modules_;
     uintptr_t nextModule_ = 0x10000;
 };

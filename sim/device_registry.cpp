@@ -11,10 +11,6 @@ sim::RegistryRoot treeRoot(kavri::RegistryRoot root) {
                                                     : sim::RegistryRoot::LocalMachine;
 }
 
-std::string rootName(sim::RegistryRoot root) {
-    return root == sim::RegistryRoot::CurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
-}
-
 } // namespace
 
 const DeviceRegistry::OpenKey* DeviceRegistry::find(RegistryKey key) const {
@@ -58,13 +54,7 @@ std::optional<std::vector<uint8_t>> DeviceRegistry::queryValue(RegistryKey key,
 
 bool DeviceRegistry::setDword(RegistryKey key, std::u16string_view name, uint32_t value) {
     const auto* open = find(key);
-    if (open == nullptr || !tree_.setValue(open->root, open->path, name, dwordValue(value))) {
-        return false;
-    }
-    trace_.record("registry-set", {{"key", rootName(open->root) + toUtf8(open->path)},
-                                   {"name", toUtf8(name)},
-                                   {"dword", value}});
-    return true;
+    return open != nullptr && tree_.setValue(open->root, open->path, name, dwordValue(value));
 }
 
 } // namespace kavri::sim

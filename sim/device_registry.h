@@ -3,7 +3,6 @@
 
 #include "platform/registry_service.h"
 #include "registry/registry_tree.h"
-#include "trace.h"
 
 #include <map>
 
@@ -11,7 +10,7 @@ namespace kavri::sim {
 
 class DeviceRegistry : public RegistryService {
   public:
-    DeviceRegistry(RegistryTree& tree, Trace& trace) : tree_(tree), trace_(trace) {}
+    explicit DeviceRegistry(RegistryTree& tree) : tree_(tree) {}
 
     RegistryKey openKey(kavri::RegistryRoot root, std::u16string_view path) override;
     void closeKey(RegistryKey key) override;
@@ -31,7 +30,6 @@ class DeviceRegistry : public RegistryService {
     const OpenKey* find(RegistryKey key) const;
 
     RegistryTree& tree_;
-    Trace& trace_;
     std::map<uintptr_t, OpenKey> open_;
     uintptr_t nextHandle_ = 1;
 };

@@ -42,7 +42,7 @@ void drawArrow(ScreenDrawing& drawing, DeviceContext dc, int32_t centre, int32_t
 
 } // namespace
 
-DialogControls::DialogControls(WindowManager& windows, ScreenDrawing& drawing, Trace& trace)
+DialogControls::DialogControls(WindowManager& windows, ScreenDrawing& drawing, trace::Trace& trace)
     : windows_(windows), drawing_(drawing), trace_(trace) {
     using namespace std::placeholders;
     windows_.registerSystemClass(
@@ -77,8 +77,10 @@ void DialogControls::setChecked(WindowHandle window, bool checked) {
         return;
     }
     state = checked;
-    trace_.record("control",
-                  {{"label", toUtf8(windows_.find(window)->title)}, {"checked", checked ? 1 : 0}});
+    trace_.record("control")
+        .byHost()
+        .text("label", windows_.find(window)->title)
+        .number("checked", checked ? 1 : 0);
     windows_.markInvalid(window, nullptr, true);
 }
 

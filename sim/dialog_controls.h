@@ -3,7 +3,7 @@
 #pragma once
 
 #include "screen_drawing.h"
-#include "trace.h"
+#include "trace/trace.h"
 #include "window_manager.h"
 
 #include <map>
@@ -12,7 +12,7 @@ namespace kavri::sim {
 
 class DialogControls {
   public:
-    DialogControls(WindowManager& windows, ScreenDrawing& drawing, Trace& trace);
+    DialogControls(WindowManager& windows, ScreenDrawing& drawing, trace::Trace& trace);
 
     // A click as the user makes it: a check box toggles itself, then its parent hears of it.
     void click(WindowHandle control);
@@ -43,7 +43,7 @@ class DialogControls {
 
     WindowManager& windows_;
     ScreenDrawing& drawing_;
-    Trace& trace_;
+    trace::Trace& trace_;
     std::map<uintptr_t, bool> checked_;
     std::map<uintptr_t, UpDown> upDowns_;
 };

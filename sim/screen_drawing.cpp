@@ -1,9 +1,7 @@
 #include "screen_drawing.h"
 
 #include "platform/messages.h"
-#include "text_codec.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 namespace kavri::sim {
@@ -16,23 +14,10 @@ FontSpec specOf(const FontDescription& font) {
     return FontSpec{std::max(1, std::abs(font.height)), font.weight};
 }
 
-nlohmann::json formatName(uint32_t format) {
-    return (format & draw::TextCenter) != 0 ? "center" : "left";
-}
-
 } // namespace
 
-std::string colourText(Colour colour) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", colour & 0xFF, (colour >> 8) & 0xFF,
-                  (colour >> 16) & 0xFF);
-    return text;
-}
-
-ScreenDrawing::ScreenDrawing(WindowManager& windows, DeviceImages& images, Trace& trace,
-                             ScreenDensity density)
-    : windows_(windows), images_(images), trace_(trace), density_(density),
-      text_(TextRenderer::create()) {
+ScreenDrawing::ScreenDrawing(WindowManager& windows, DeviceImages& images, ScreenDensity density)
+    : windows_(windows), images_(images), density_(density), text_(TextRenderer::create()) {
     if (!text_) {
         throw std::runtime_error("no font file found: install fonts-wine or fonts-dejavu-core, "
                                  "or point KAVRI_FONT_DIR at a folder with tahoma.ttf");
@@ -60,17 +45,10 @@ Rect ScreenDrawing::toScreen(const Context& context, const Rect& rect) const {
                 rect.right + context.origin.x, rect.bottom + context.origin.y};
 }
 
-void ScreenDrawing::record(Context& context, nlohmann::json op) {
-    if (context.traced) {
-        context.ops.push_back(std::move(op));
-    }
-}
-
 DeviceContext ScreenDrawing::beginPaint(WindowHandle window) {
     bool erase = false;
     const Rect client = windows_.clientRect(window);
     const Rect region = windows_.takeInvalid(window, erase).value_or(client);
-    const auto* target = windows_.find(window);
     const Rect screen = windows_.screenRectOf(window);
     Context context;
     context.window = window;
@@ -78,7 +56,6 @@ DeviceContext ScreenDrawing::beginPaint(WindowHandle window) {
     context.paintedClip = region;
     context.clip = intersection(toScreen(context, region), windows_.visibleScreenClip(window));
     context.font = static_cast<FontHandle>(systemFontHandle);
-    context.traced = target != nullptr && target->traced;
     const auto handle = static_cast<DeviceContext>(nextHandle_++);
     contexts_[handleValue(handle)] = std::move(context);
     if (erase) {
@@ -92,10 +69,12 @@ void ScreenDrawing::endPaint(WindowHandle, DeviceContext context) {
     if (open == nullptr) {
         return;
     }
-    if (open->traced) {
-        trace_.record("paint", {{"clip", rectJson(open->paintedClip)}, {"ops", open->ops}});
-    }
     contexts_.erase(handleValue(context));
+}
+
+Rect ScreenDrawing::paintArea(DeviceContext context) {
+    const auto* open = find(context);
+    return open != nullptr ? open->paintedClip : Rect{};
 }
 
 FontDescription ScreenDrawing::systemFont() {
@@ -158,7 +137,6 @@ void ScreenDrawing::fillColour(DeviceContext context, const Rect& rect, Colour c
         return;
     }
     screen_->fill(toScreen(*open, rect), toRgb(colour), open->clip);
-    record(*open, {{"op", "fill"}, {"rect", rectJson(rect)}, {"color", colourText(colour)}});
 }
 
 void ScreenDrawing::frame(DeviceContext context, const Rect& rect, Colour colour) {
@@ -232,13 +210,6 @@ void ScreenDrawing::drawText(DeviceContext context, std::u16string_view text, co
                       toRgb(open->background), intersection(open->clip, screenRect));
     }
     text_->drawText(*screen_, text, screenRect, format, fontSpec, toRgb(open->text), open->clip);
-    record(*open, {{"op", "text"},
-                   {"text", toUtf8(text)},
-                   {"rect", rectJson(rect)},
-                   {"weight", font.weight},
-                   {"size", fontSpec.pixelHeight},
-                   {"color", colourText(open->text)},
-                   {"format", formatName(format)}});
 }
 
 void ScreenDrawing::transparentImage(DeviceContext context, const Rect& destination,
@@ -253,16 +224,10 @@ void ScreenDrawing::transparentImage(DeviceContext context, const Rect& destinat
     screen_->copyTransparent(target.left, target.top, destination.right - destination.left,
                              destination.bottom - destination.top, picture.pixels, picture.width,
                              picture.height, 0, 0, toRgb(key), open->clip);
-    record(*open, {{"op", "image"},
-                   {"source", loaded->source},
-                   {"x", destination.left},
-                   {"y", destination.top},
-                   {"w", destination.right - destination.left},
-                   {"h", destination.bottom - destination.top}});
 }
 
 void ScreenDrawing::drawBackground(DeviceContext context, const Rect& rect,
-                                   const Picture& background, bool recordAsWatermark) {
+                                   const Picture& background) {
     auto* open = find(context);
     if (open == nullptr) {
         return;
@@ -271,9 +236,6 @@ void ScreenDrawing::drawBackground(DeviceContext context, const Rect& rect,
     screen_->copyTransparent(target.left, target.top, target.right - target.left,
                              target.bottom - target.top, background.pixels, background.width,
                              background.height, target.left, target.top, 0xFF000000u, target);
-    if (recordAsWatermark) {
-        record(*open, {{"op", "watermark"}, {"rect", rectJson(rect)}});
-    }
 }
 
 } // namespace kavri::sim

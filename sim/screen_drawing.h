@@ -1,12 +1,10 @@
-// Drawing onto the simulated screen: paint contexts, fonts, brushes, text and pictures, each
-// drawing operation of a traced window recorded with its paint.
+// Drawing onto the simulated screen: paint contexts, fonts, brushes, text and pictures.
 #pragma once
 
 #include "device_images.h"
 #include "platform/drawing_service.h"
 #include "render/framebuffer.h"
 #include "render/text_renderer.h"
-#include "trace.h"
 #include "window_manager.h"
 
 #include <map>
@@ -16,11 +14,11 @@ namespace kavri::sim {
 
 class ScreenDrawing : public DrawingService {
   public:
-    ScreenDrawing(WindowManager& windows, DeviceImages& images, Trace& trace,
-                  ScreenDensity density);
+    ScreenDrawing(WindowManager& windows, DeviceImages& images, ScreenDensity density);
 
     DeviceContext beginPaint(WindowHandle window) override;
     void endPaint(WindowHandle window, DeviceContext context) override;
+    Rect paintArea(DeviceContext context) override;
     FontDescription systemFont() override;
     FontHandle createFont(const FontDescription& description) override;
     FontHandle selectFont(DeviceContext context, FontHandle font) override;
@@ -50,8 +48,7 @@ class ScreenDrawing : public DrawingService {
     void fillColour(DeviceContext context, const Rect& rect, Colour colour);
     void frame(DeviceContext context, const Rect& rect, Colour colour);
     // The Today screen's background picture, under a window's rectangle.
-    void drawBackground(DeviceContext context, const Rect& rect, const Picture& background,
-                        bool recordAsWatermark);
+    void drawBackground(DeviceContext context, const Rect& rect, const Picture& background);
     size_t liveFonts() const { return fonts_.size(); }
     size_t liveBrushes() const { return brushes_.size(); }
     size_t openContexts() const { return contexts_.size(); }
@@ -67,18 +64,14 @@ class ScreenDrawing : public DrawingService {
         Colour text = 0;
         Colour background = 0x00FFFFFF;
         bool transparent = false;
-        bool traced = false;
-        nlohmann::json ops = nlohmann::json::array();
-        Rect paintedClip; // client coordinates, for the trace
+        Rect paintedClip; // client coordinates
     };
     Context* find(DeviceContext context);
     const Context* find(DeviceContext context) const;
     Rect toScreen(const Context& context, const Rect& rect) const;
-    void record(Context& context, nlohmann::json op);
 
     WindowManager& windows_;
     DeviceImages& images_;
-    Trace& trace_;
     ScreenDensity density_;
     std::unique_ptr<Framebuffer> screen_;
     std::unique_ptr<TextRenderer> text_;
@@ -88,7 +81,5 @@ class ScreenDrawing : public DrawingService {
     uintptr_t nextHandle_ = 0x1000;
     size_t strayDeletions_ = 0;
 };
-
-std::string colourText(Colour colour);
 
 } // namespace kavri::sim

@@ -11,9 +11,9 @@ constexpr std::u16string_view registryDevicePath = u"\\registry.reg";
 } // namespace
 
 SimPhone::SimPhone(const std::filesystem::path& deviceFolder, ScreenConfig screen)
-    : deviceFiles(deviceFolder, trace), deviceRegistry(registryTree, trace),
-      windowManager(clock, trace, screen.width, screen.height), deviceImages(deviceFiles),
-      screenDrawing(windowManager, deviceImages, trace, ScreenDensity{screen.dpiX, screen.dpiY}),
+    : deviceFiles(deviceFolder), deviceRegistry(registryTree),
+      windowManager(clock, screen.width, screen.height), deviceImages(deviceFiles),
+      screenDrawing(windowManager, deviceImages, ScreenDensity{screen.dpiX, screen.dpiY}),
       deviceProcesses(deviceFiles, windowManager, trace), deviceLocale(clock),
       deviceShell(clock, windowManager), dialogControls(windowManager, screenDrawing, trace),
       screen_(screen) {
@@ -38,6 +38,34 @@ void SimPhone::configureScreen(const ScreenConfig& screen) {
     windowManager.setScreenSize(screen.width, screen.height);
     screenDrawing.configure(screen.width, screen.height, ScreenDensity{screen.dpiX, screen.dpiY});
     deviceShell.taskBarHeight = 26 * scale();
+}
+
+WindowService& DevicePlatform::windows() {
+    return phone_.windowManager;
+}
+DrawingService& DevicePlatform::drawing() {
+    return phone_.screenDrawing;
+}
+ImageService& DevicePlatform::images() {
+    return phone_.deviceImages;
+}
+FileService& DevicePlatform::files() {
+    return phone_.deviceFiles;
+}
+RegistryService& DevicePlatform::registry() {
+    return phone_.deviceRegistry;
+}
+ProcessService& DevicePlatform::processes() {
+    return phone_.deviceProcesses;
+}
+LocaleService& DevicePlatform::locale() {
+    return phone_.deviceLocale;
+}
+TelephonyService& DevicePlatform::telephony() {
+    return phone_.deviceTelephony;
+}
+ShellService& DevicePlatform::shell() {
+    return phone_.deviceShell;
 }
 
 std::filesystem::path SimPhone::registryFile() const {

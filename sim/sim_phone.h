@@ -1,4 +1,5 @@
-// The simulated phone: every platform service of the item, on one virtual clock and one trace.
+// The simulated phone: every platform service of the item, on one virtual clock, seen by the
+// item through the tracing layer.
 #pragma once
 
 #include "device_files.h"
@@ -10,7 +11,7 @@
 #include "platform/platform.h"
 #include "registry/registry_tree.h"
 #include "screen_drawing.h"
-#include "trace.h"
+#include "trace/tracing_platform.h"
 #include "virtual_clock.h"
 #include "window_manager.h"
 
@@ -27,21 +28,43 @@ struct ScreenConfig {
     int32_t dpiY = 96;
 };
 
+class SimPhone;
+
+// The phone's own services, untraced: what the tracing layer wraps.
+class DevicePlatform : public Platform {
+  public:
+    explicit DevicePlatform(SimPhone& phone) : phone_(phone) {}
+    WindowService& windows() override;
+    DrawingService& drawing() override;
+    ImageService& images() override;
+    FileService& files() override;
+    RegistryService& registry() override;
+    ProcessService& processes() override;
+    LocaleService& locale() override;
+    TelephonyService& telephony() override;
+    ShellService& shell() override;
+
+  private:
+    SimPhone& phone_;
+};
+
+// As a Platform, the phone is what the item sees: every call traced. The host's side uses the
+// services below directly and records its own events, marked as the host's.
 class SimPhone : public Platform {
   public:
     // The device's files live in `deviceFolder`; its registry is kept there as registry.reg, and
     // a device without one starts from the default device's registry.
     explicit SimPhone(const std::filesystem::path& deviceFolder, ScreenConfig screen = {});
 
-    WindowService& windows() override { return windowManager; }
-    DrawingService& drawing() override { return screenDrawing; }
-    ImageService& images() override { return deviceImages; }
-    FileService& files() override { return deviceFiles; }
-    RegistryService& registry() override { return deviceRegistry; }
-    ProcessService& processes() override { return deviceProcesses; }
-    LocaleService& locale() override { return deviceLocale; }
-    TelephonyService& telephony() override { return deviceTelephony; }
-    ShellService& shell() override { return deviceShell; }
+    WindowService& windows() override { return traced_.windows(); }
+    DrawingService& drawing() override { return traced_.drawing(); }
+    ImageService& images() override { return traced_.images(); }
+    FileService& files() override { return traced_.files(); }
+    RegistryService& registry() override { return traced_.registry(); }
+    ProcessService& processes() override { return traced_.processes(); }
+    LocaleService& locale() override { return traced_.locale(); }
+    TelephonyService& telephony() override { return traced_.telephony(); }
+    ShellService& shell() override { return traced_.shell(); }
 
     void configureScreen(const ScreenConfig& screen);
     const ScreenConfig& screenConfig() const { return screen_; }
@@ -53,7 +76,8 @@ class SimPhone : public Platform {
     // Puts the item's library file in its device folder, as its installation does.
     void installLibrary(std::u16string_view path);
 
-    Trace trace;
+    // Written to whatever sink is set; without one nothing is recorded.
+    trace::Trace trace;
     VirtualClock clock;
     DeviceFiles deviceFiles;
     RegistryTree registryTree;
@@ -69,6 +93,8 @@ class SimPhone : public Platform {
 
   private:
     ScreenConfig screen_;
+    DevicePlatform device_{*this};
+    trace::TracingPlatform traced_{device_, trace};
 };
 
 // The default device's registry: notification kinds, and the Today screen's entry for the item.

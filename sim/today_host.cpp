@@ -90,7 +90,7 @@ intptr_t TodayHost::hostProcedure(WindowHandle window, uint32_t message, uintptr
     case today::DrawWatermark: {
         const auto* info = reinterpret_cast<const TodayDrawWatermarkInfo*>(lParam);
         if (info != nullptr) {
-            phone_.screenDrawing.drawBackground(info->hdc, info->rc, background_, true);
+            phone_.screenDrawing.drawBackground(info->hdc, info->rc, background_);
         }
         return 0;
     }
@@ -104,7 +104,7 @@ void TodayHost::paintHost(WindowHandle window) {
     const DeviceContext dc = drawing.beginPaint(window);
     const Rect client = phone_.windowManager.clientRect(window);
     const int32_t bar = phone_.deviceShell.taskBarHeight;
-    drawing.drawBackground(dc, Rect{0, bar, client.right, client.bottom}, background_, false);
+    drawing.drawBackground(dc, Rect{0, bar, client.right, client.bottom}, background_);
     if (!phone_.deviceShell.taskBarHidden) {
         const int32_t s = phone_.scale();
         drawing.fillColour(dc, Rect{0, 0, client.right, bar}, taskBarColour);
@@ -127,9 +127,7 @@ void TodayHost::paintHost(WindowHandle window) {
 }
 
 intptr_t TodayHost::tell(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    const intptr_t result = phone_.windowManager.sendMessage(itemWindow_, message, wParam, lParam);
-    phone_.trace.record("answer", {{"msg", message}, {"result", result}});
-    return result;
+    return phone_.windowManager.sendMessage(itemWindow_, message, wParam, lParam);
 }
 
 void TodayHost::askHeight() {
@@ -140,7 +138,6 @@ void TodayHost::askHeight() {
         const int32_t height = static_cast<int32_t>(record_.cyp);
         phone_.windowManager.moveWindow(itemWindow_, 0, phone_.deviceShell.taskBarHeight,
                                         phone_.windowManager.screenWidth(), height, true);
-        phone_.trace.record("height", {{"value", height}});
     }
 }
 
@@ -159,8 +156,10 @@ bool TodayHost::start(bool enabled) {
     itemSelected_ = false; // a new item window starts without the selection
     record_ = customItemRecord(today::itemClass, modulePath_, 0, instance_, enabled);
     itemWindow_ = library_->initializeCustomItem(&record_, host_);
-    phone_.trace.record("entry",
-                        {{"enabled", enabled}, {"window", itemWindow_ != WindowHandle::None}});
+    phone_.trace.record("entry")
+        .byHost()
+        .flag("enabled", enabled)
+        .flag("window", itemWindow_ != WindowHandle::None);
     askHeight();
     windows.runUntilIdle();
     return itemWindow_ != WindowHandle::None;
@@ -207,7 +206,7 @@ void TodayHost::select() {
         return;
     }
     if (!selectable()) {
-        phone_.trace.record("select-refused", {{"reason", "Selectability is not 2"}});
+        phone_.trace.record("select-refused").byHost().text("reason", "Selectability is not 2");
         return;
     }
     tell(today::ReceivedSelection, 0, 0);
@@ -304,7 +303,7 @@ void TodayHost::openOptions() {
             return dialogProcedure(w, m, wp, lp);
         });
     windows.find(dialog_)->isDialog = true;
-    phone_.trace.record("dialog-open", {{"resource", today::OptionsDialogResource}});
+    phone_.trace.record("dialog-open").byHost().number("resource", today::OptionsDialogResource);
     windows.sendMessage(dialog_, msg::InitDialog, 0, reinterpret_cast<intptr_t>(&record_));
     finishDialogIfEnded();
     windows.runUntilIdle();
@@ -391,7 +390,7 @@ void TodayHost::finishDialogIfEnded() {
     if (dialog == nullptr || !dialog->dialogResult) {
         return;
     }
-    phone_.trace.record("dialog-end", {{"result", *dialog->dialogResult}});
+    phone_.trace.record("dialog-end").byHost().number("result", *dialog->dialogResult);
     phone_.windowManager.destroyWindow(dialog_);
     dialog_ = WindowHandle::None;
     optionsLibrary_->dllMain(optionsInstance_, today::ReasonDetach);

@@ -30,13 +30,8 @@ bool covers(const Rect& outer, const Rect& inner) {
 
 } // namespace
 
-nlohmann::json rectJson(const Rect& rect) {
-    return nlohmann::json::array({rect.left, rect.top, rect.right, rect.bottom});
-}
-
-WindowManager::WindowManager(VirtualClock& clock, Trace& trace, int32_t screenWidth,
-                             int32_t screenHeight)
-    : clock_(clock), trace_(trace), screenWidth_(screenWidth), screenHeight_(screenHeight) {}
+WindowManager::WindowManager(VirtualClock& clock, int32_t screenWidth, int32_t screenHeight)
+    : clock_(clock), screenWidth_(screenWidth), screenHeight_(screenHeight) {}
 
 void WindowManager::setScreenSize(int32_t width, int32_t height) {
     screenWidth_ = width;
@@ -74,8 +69,7 @@ void WindowManager::registerSystemClass(std::u16string_view name, WindowProcedur
     classes_.push_back(ClassEntry{std::u16string(name), std::move(procedure), true});
 }
 
-WindowHandle WindowManager::addWindow(const WindowCreation& creation, WindowProcedure procedure,
-                                      bool traced) {
+WindowHandle WindowManager::addWindow(const WindowCreation& creation, WindowProcedure procedure) {
     const auto handle = static_cast<WindowHandle>(nextHandle_++);
     SimWindow window;
     window.handle = handle;
@@ -86,7 +80,6 @@ WindowHandle WindowManager::addWindow(const WindowCreation& creation, WindowProc
         Rect{creation.x, creation.y, creation.x + creation.width, creation.y + creation.height};
     window.parent = creation.parent;
     window.procedure = std::move(procedure);
-    window.traced = traced;
     window.id = creation.id;
     windows_[handleValue(handle)] = std::move(window);
     if (creation.parent == WindowHandle::None) {
@@ -102,7 +95,7 @@ WindowHandle WindowManager::createWindow(const WindowCreation& creation) {
         (creation.parent != WindowHandle::None && find(creation.parent) == nullptr)) {
         return WindowHandle::None;
     }
-    return addWindow(creation, entry->procedure, !entry->system);
+    return addWindow(creation, entry->procedure);
 }
 
 WindowHandle WindowManager::createSystemWindow(const WindowCreation& creation,
@@ -114,7 +107,7 @@ WindowHandle WindowManager::createSystemWindow(const WindowCreation& creation,
         }
         procedure = entry->procedure;
     }
-    return addWindow(creation, std::move(procedure), false);
+    return addWindow(creation, std::move(procedure));
 }
 
 void WindowManager::destroyWindow(WindowHandle window) {
@@ -215,14 +208,6 @@ void WindowManager::markInvalid(WindowHandle window, const Rect* rect, bool eras
 }
 
 void WindowManager::invalidate(WindowHandle window, const Rect* rect, bool erase) {
-    const auto* target = find(window);
-    if (target == nullptr) {
-        return;
-    }
-    if (target->traced) {
-        trace_.record("invalidate",
-                      {{"rect", rectJson(rect ? *rect : clientRect(window))}, {"erase", erase}});
-    }
     markInvalid(window, rect, erase);
 }
 
@@ -311,19 +296,12 @@ bool WindowManager::setTimer(WindowHandle window, uintptr_t timerId, uint32_t mi
     timers_.push_back(Timer{window, timerId, std::max<uint32_t>(milliseconds, 1),
                             clock_.now() + std::max<uint32_t>(milliseconds, 1), timerOrder_++,
                             std::move(procedure)});
-    if (target->traced) {
-        trace_.record("set-timer", {{"id", timerId}, {"ms", milliseconds}});
-    }
     return true;
 }
 
 bool WindowManager::killTimer(WindowHandle window, uintptr_t timerId) {
     const auto removed = std::erase_if(
         timers_, [&](const Timer& timer) { return timer.window == window && timer.id == timerId; });
-    const auto* target = find(window);
-    if (target != nullptr && target->traced) {
-        trace_.record("kill-timer", {{"id", timerId}});
-    }
     return removed > 0;
 }
 

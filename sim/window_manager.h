@@ -3,7 +3,6 @@
 #pragma once
 
 #include "platform/window_service.h"
-#include "trace.h"
 #include "virtual_clock.h"
 
 #include <deque>
@@ -23,7 +22,6 @@ struct SimWindow {
     Rect rect; // in the parent's client coordinates; screen for a top-level window
     WindowHandle parent = WindowHandle::None;
     WindowProcedure procedure;   // the class procedure, or a dialog's procedure
-    bool traced = false;         // made by the item's logic: its effects go to the trace
     std::optional<Rect> invalid; // bounding box of the invalidated region, client coordinates
     bool erase = false;
     bool isDialog = false;
@@ -33,7 +31,7 @@ struct SimWindow {
 
 class WindowManager : public WindowService {
   public:
-    WindowManager(VirtualClock& clock, Trace& trace, int32_t screenWidth, int32_t screenHeight);
+    WindowManager(VirtualClock& clock, int32_t screenWidth, int32_t screenHeight);
 
     // WindowService
     bool registerClass(const WindowClass& windowClass) override;
@@ -61,7 +59,7 @@ class WindowManager : public WindowService {
     // The simulated phone's own side
     int32_t screenHeight() const { return screenHeight_; }
     void setScreenSize(int32_t width, int32_t height);
-    // A class of the system's (controls, the Today screen): never unregistered, never traced.
+    // A class of the system's (controls, the Today screen): never unregistered.
     void registerSystemClass(std::u16string_view name, WindowProcedure procedure);
     WindowHandle createSystemWindow(const WindowCreation& creation, WindowProcedure procedure = {});
     void destroyWindow(WindowHandle window);
@@ -104,7 +102,7 @@ class WindowManager : public WindowService {
         bool system = false;
     };
 
-    WindowHandle addWindow(const WindowCreation& creation, WindowProcedure procedure, bool traced);
+    WindowHandle addWindow(const WindowCreation& creation, WindowProcedure procedure);
     const ClassEntry* findClass(std::u16string_view name) const;
     bool dispatchOnePaint();
     std::optional<size_t> nextDueTimer(int64_t limit) const;
@@ -112,7 +110,6 @@ class WindowManager : public WindowService {
     std::vector<WindowHandle> paintOrder() const;
 
     VirtualClock& clock_;
-    Trace& trace_;
     int32_t screenWidth_;
     int32_t screenHeight_;
     std::vector<ClassEntry> classes_;
@@ -124,7 +121,5 @@ class WindowManager : public WindowService {
     uintptr_t nextHandle_ = 0x100;
     std::function<void(WindowHandle)> paintByDefault_;
 };
-
-nlohmann::json rectJson(const Rect& rect);
 
 } // namespace kavri::sim

@@ -36,6 +36,8 @@ class DrawingService {
     // message to the window first. Ending it validates the window.
     virtual DeviceContext beginPaint(WindowHandle window) = 0;
     virtual void endPaint(WindowHandle window, DeviceContext context) = 0;
+    // The bounds, in client coordinates, of what an open paint redraws.
+    virtual Rect paintArea(DeviceContext context) = 0;
 
     virtual FontDescription systemFont() = 0;
     virtual FontHandle createFont(const FontDescription& description) = 0;

@@ -32,8 +32,7 @@ class ConfigDocumentTest : public ::testing::Test {
     }
 
     TempFolder folder;
-    sim::Trace trace;
-    sim::DeviceFiles files{folder.path(), trace};
+    sim::DeviceFiles files{folder.path()};
     ConfigDocument document{files};
 };
 

@@ -42,10 +42,9 @@ class FirstRunTest : public ::testing::Test {
     int32_t setup() { return firstRunSetup(moduleFolder, files, registry); }
 
     TempFolder folder;
-    sim::Trace trace;
-    sim::DeviceFiles files{folder.path(), trace};
+    sim::DeviceFiles files{folder.path()};
     sim::RegistryTree tree;
-    sim::DeviceRegistry registry{tree, trace};
+    sim::DeviceRegistry registry{tree};
 };
 
 TEST_F(FirstRunTest, AFreshFolderGetsEveryDefaultDocument) {
@@ -156,7 +155,7 @@ TEST_F(NotificationTest, NothingIsAddedWithoutTextAnchorOrRootKey) {
     EXPECT_EQ(importedInto(u""), u"");
     EXPECT_EQ(importedInto(u"no anchor"), u"no anchor");
     sim::RegistryTree empty;
-    sim::DeviceRegistry emptyRegistry(empty, trace);
+    sim::DeviceRegistry emptyRegistry(empty);
     ConfigDocument document(files);
     document.replaceText(u"<Mode>\n<\\Mode>");
     importNotifications(document, emptyRegistry);
@@ -169,7 +168,7 @@ TEST_F(NotificationTest, OnlyTheExactPhoneKeyIsLeftOut) {
     ASSERT_FALSE(sim::importRegText(lower, "REGEDIT4\n[HKEY_CURRENT_USER\\ControlPanel\\"
                                            "Notifications\\phone]\n@=\"Phone: incoming call\"\n")
                      .has_value());
-    sim::DeviceRegistry lowerRegistry(lower, trace);
+    sim::DeviceRegistry lowerRegistry(lower);
     ConfigDocument document(files);
     document.replaceText(u"<Mode>\n<\\Mode>");
     importNotifications(document, lowerRegistry);

@@ -1,8 +1,11 @@
 #include "config/config_document.h"
 #include "device_files.h"
+#include "support/sim_session.h"
 #include "support/temp_folder.h"
+#include "trace/tracing_platform.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 
 namespace kavri {
@@ -17,8 +20,8 @@ enum class Step { CreateNew, Write, Flush, Close, Replace, FlushFolder };
 // The simulated phone's files, failing at one chosen step of a save.
 class FailingFiles : public sim::DeviceFiles {
   public:
-    FailingFiles(const std::filesystem::path& root, sim::Trace& trace, Step failing)
-        : DeviceFiles(root, trace), failing_(failing) {}
+    FailingFiles(const std::filesystem::path& root, Step failing)
+        : DeviceFiles(root), failing_(failing) {}
 
     FileHandle createNew(std::u16string_view path) override {
         return failing_ == Step::CreateNew ? FileHandle::None : DeviceFiles::createNew(path);
@@ -67,8 +70,7 @@ TEST(SaveFaults, AFailedStepLeavesTheOldFileAndNoTemporaryFile) {
     const std::string old = "<Mode>\r\n\t<Mode Name : Mute>\r\n<\\Mode>";
     for (const auto& c : cases) {
         TempFolder folder;
-        sim::Trace trace;
-        FailingFiles files(folder.path(), trace, c.step);
+        FailingFiles files(folder.path(), c.step);
         const auto host = folder.path() / "KavriModes" / "KavriMode1.txt";
         writeHostFile(host, old);
         files.noticeHostChanges();
@@ -89,6 +91,66 @@ TEST(SaveFaults, AFailedStepLeavesTheOldFileAndNoTemporaryFile) {
         int matches = 0;
         files.findFiles(u"\\KavriModes\\KavriMode*.txt", [&matches](auto) { ++matches; });
         EXPECT_EQ(matches, 1);
+    }
+}
+
+// A platform of files alone, for the tracing layer around them.
+class FilesOnly : public Platform {
+  public:
+    explicit FilesOnly(FileService& files) : files_(files) {}
+    FileService& files() override { return files_; }
+    WindowService& windows() override { throw std::logic_error("no windows"); }
+    DrawingService& drawing() override { throw std::logic_error("no drawing"); }
+    ImageService& images() override { throw std::logic_error("no images"); }
+    RegistryService& registry() override { throw std::logic_error("no registry"); }
+    ProcessService& processes() override { throw std::logic_error("no processes"); }
+    LocaleService& locale() override { throw std::logic_error("no locale"); }
+    TelephonyService& telephony() override { throw std::logic_error("no telephony"); }
+    ShellService& shell() override { throw std::logic_error("no shell"); }
+
+  private:
+    FileService& files_;
+};
+
+// The trace tells of a save as the item sees it: the step that failed and its file, and a file
+// written only when the replacement took place.
+TEST(SaveFaults, EachFailedStepIsTracedWithItsFile) {
+    const std::string temporary = R"(\KavriModes\~KavriMode1.txt.tmp)";
+    const std::string target = R"(\KavriModes\KavriMode1.txt)";
+    const struct {
+        Step step;
+        std::vector<std::string> events;
+    } cases[] = {
+        {Step::CreateNew, {"file-failed create " + temporary}},
+        {Step::Write, {"file-failed write " + temporary}},
+        {Step::Flush, {"file-failed flush " + temporary}},
+        {Step::Close, {"file-failed close " + temporary}},
+        {Step::Replace, {"file-failed replace " + target}},
+        {Step::FlushFolder, {"file-write " + target, R"(file-failed flush-folder \KavriModes)"}},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        FailingFiles files(folder.path(), c.step);
+        writeHostFile(folder.path() / "KavriModes" / "KavriMode1.txt", "<Mode Name : Mute>");
+        files.noticeHostChanges();
+        FilesOnly inner(files);
+        trace::MemorySink sink(100);
+        trace::Trace trace;
+        trace.setSink(&sink);
+        trace::TracingPlatform traced(inner, trace);
+
+        ConfigDocument document(traced.files());
+        ASSERT_EQ(document.load(u"\\KavriModes\\KavriMode1.txt"), 1);
+        document.setValue(u"Mode Name", u"Quiet");
+        document.save();
+
+        std::vector<std::string> events;
+        for (const auto& line : test::parsedLines(sink)) {
+            const std::string step = line.contains("step") ? line["step"].get<std::string>() + " " : "";
+            events.push_back(line["ev"].get<std::string>() + " " + step +
+                             line["path"].get<std::string>());
+        }
+        EXPECT_EQ(events, c.events) << "step " << static_cast<int>(c.step);
     }
 }
 

@@ -33,8 +33,12 @@ std::vector<nlohmann::json> comparableEvents(const std::vector<nlohmann::json>& 
         if (!event.contains("ev") || !hostEvents().contains(event["ev"].get<std::string>())) {
             continue;
         }
+        // Whose event it is: the simulated phone marks its host's own.
+        event.erase("by");
         event.erase("t");
         if (event["ev"] == "shot") {
+            // Where the host puts the item window on its screen is the host's own choice.
+            event.erase("item");
             event["file"] = fileNameOf(event["file"].get<std::string>());
         }
         for (const char* field : {"path", "program"}) {

@@ -62,7 +62,7 @@ TEST(EntryPoint, AFirstStartRunsItsStepsInOrder) {
     SimSession session;
     session.run("start");
     std::vector<std::string> order;
-    for (const auto& line : session.phone().trace.events()) {
+    for (const auto& line : session.events()) {
         const std::string ev = line["ev"];
         if (ev == "set-timer" || ev == "invalidate" || ev == "launch" ||
             (ev == "file-write" && line["path"].get<std::string>().ends_with("KavriPhone.txt"))) {

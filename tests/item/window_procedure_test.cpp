@@ -153,7 +153,7 @@ TEST(Taps, WithoutModeDocumentsATapInTheModeAreaDoesNothing) {
         session.run(device(0, 2, {layout}) + "start");
         ASSERT_EQ(session.state().modeCount, 0);
         const size_t mark = session.mark();
-        session.run("tap 100 50\ntap 30 60\nwait 4000");
+        session.run("tap 100 50\ntap 30 45\nwait 4000");
         EXPECT_TRUE(session.launchesSince(mark).empty()) << layout;
         EXPECT_TRUE(session.eventsSince(mark, "set-timer").empty()) << layout;
         EXPECT_TRUE(session.eventsSince(mark, "kill-timer").empty()) << layout;
@@ -169,8 +169,8 @@ TEST(NoModes, NavigationTheActionKeyAndTapsPickNothing) {
         session.run(device(0, 2, {layout}) + "start\nselect");
         ASSERT_EQ(session.state().modeCount, 0);
         const size_t mark = session.mark();
-        session.run("key right\nkey left\naction\ntap 60 30\nkey left\nwait 4000\naction\n"
-                    "tap 30 30\nwait 4000");
+        session.run("key right\nkey left\naction\ntap 60 15\nkey left\nwait 4000\naction\n"
+                    "tap 30 15\nwait 4000");
         for (const auto& line : session.launchesSince(mark)) {
             EXPECT_FALSE(line.starts_with("SetMode")) << line << " with " << layout;
         }

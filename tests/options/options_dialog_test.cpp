@@ -107,10 +107,9 @@ class OptionsDialogTest : public ::testing::Test {
         static const std::set<std::string> shown = {"control", "registry-set", "file-write",
                                                     "dialog-end", "entry"};
         std::vector<std::string> texts;
-        const auto& all = session.phone().trace.events();
-        for (size_t i = mark; i < all.size(); ++i) {
-            if (shown.contains(all[i]["ev"].get<std::string>())) {
-                texts.push_back(eventText(all[i]));
+        for (const auto& line : test::parsedLines(session.traceSink(), mark)) {
+            if (shown.contains(line["ev"].get<std::string>())) {
+                texts.push_back(eventText(line));
             }
         }
         return texts;

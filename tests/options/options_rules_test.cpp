@@ -185,8 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(InitialOptions, FreshDefaultPhoneDocument) {
     test::TempFolder folder;
-    sim::Trace trace;
-    sim::DeviceFiles files(folder.path(), trace);
+    sim::DeviceFiles files(folder.path());
     ConfigDocument phone(files);
     phone.replaceText(phoneDefaultText());
     std::array<FixedText<260>, 6> values;

@@ -3,10 +3,13 @@
 // kavri-sim's answers to bad scenario files.
 #include "scenario.h"
 #include "scenario_runner.h"
+#include "sim_engine.h"
 #include "sim_phone.h"
+#include "support/sim_session.h"
 #include "support/temp_folder.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -60,8 +63,9 @@ std::string brief(json line) {
 class ScenarioFile {
   public:
     explicit ScenarioFile(const std::string& name)
-        : path_(scenarioFolder + name), phone_(folder_.path() / "device"),
-          runner_(phone_, folder_.path() / "out") {
+        : path_(scenarioFolder + name), phone_(folder_.path() / "device"), engine_(phone_),
+          runner_(engine_, phone_.trace, folder_.path() / "out") {
+        phone_.trace.setSink(&sink_);
         app::Scenario scenario;
         if (const auto error = app::loadScenario(path_, scenario)) {
             ADD_FAILURE() << error->text();
@@ -71,9 +75,10 @@ class ScenarioFile {
         for (const auto& missed : runner_.failedExpectations()) {
             ADD_FAILURE() << missed;
         }
+        trace_ = test::parsedLines(sink_);
     }
 
-    const std::vector<json>& trace() const { return phone_.trace.events(); }
+    const std::vector<json>& trace() const { return trace_; }
 
     // The expected lines appear in the trace in this order, others between them.
     ::testing::AssertionResult showsInOrder(const std::vector<std::string>& expected) const {
@@ -113,8 +118,11 @@ class ScenarioFile {
   private:
     TempFolder folder_;
     std::string path_;
+    trace::MemorySink sink_{test::traceCapacity};
     sim::SimPhone phone_;
+    app::SimEngine engine_;
     app::ScenarioRunner runner_;
+    std::vector<json> trace_;
 };
 
 using Lines = std::vector<std::string>;
@@ -129,8 +137,7 @@ TEST(Scenario, ATapInTheIconRowIsSentStoredAndShown) {
         R"({"ev":"invalidate","rect":[0,35,240,70],"erase":true,"t":1000})",
         R"({"ev":"launch","cmdline":"SetMode 4","program":"\\Program Files\\Kavri\\KavriTools.exe",)"
         R"("flags":16,"started":true,"t":1000})",
-        R"({"ev":"companion","cmdline":"SetMode 4"})",
-        R"({"ev":"file-write","path":"\\Program Files\\Kavri\\KavriModes\\KavriPhone.txt"})",
+        R"({"ev":"companion","by":"host","cmdline":"SetMode 4"})",
         R"({"ev":"invalidate","rect":[0,0,240,70],"erase":true,"t":1000})",
         R"({"ev":"paint","clip":[0,0,240,70],"ops":[{"op":"image","source":"res:134","x":148,)"
         R"("y":36,"w":32,"h":32},{"op":"image","source":"res:119","x":108,"y":36}]})",
@@ -278,12 +285,61 @@ TEST(KavriSim, ABadScenarioFileExitsTwoNamingItsLineBeforeAnythingRuns) {
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "out" / "trace.jsonl"));
 }
 
+// Each command is an event with its line, before the item's events it causes.
+TEST(Scenario, EveryCommandIsTracedWithItsLine) {
+    const ScenarioFile run("tap_icon_row.scn");
+    EXPECT_TRUE(run.showsInOrder({
+        R"({"ev":"command","by":"scenario","line":3,"name":"clock",)"
+        R"("words":["2026-12-05","09:41"]})",
+        R"({"ev":"command","line":4,"name":"operator","words":["Kavri Net","40000"]})",
+        R"({"ev":"command","line":5,"name":"start","words":[]})",
+        R"({"ev":"entry","by":"host"})",
+        R"({"ev":"command","line":6,"name":"wait","words":["1000"],"t":0})",
+        R"({"ev":"command","line":7,"name":"tap","words":["160","50"],"t":1000})",
+        R"({"ev":"launch","cmdline":"SetMode 4"})",
+    }));
+}
+
 TEST(KavriSim, RunsAScenarioFileAndWritesItsTrace) {
     TempFolder folder;
     const auto outcome = runKavriSim(scenarioFolder + "tap_icon_row.scn", folder.path() / "out");
     EXPECT_EQ(outcome.exitCode, 0) << outcome.errors;
-    const auto trace = test::readHostFile(folder.path() / "out" / "trace.jsonl");
-    EXPECT_NE(trace.find(R"("cmdline":"SetMode 4","ev":"launch")"), std::string::npos);
+    std::ifstream trace(folder.path() / "out" / "trace.jsonl");
+    std::vector<std::string> launches;
+    size_t commands = 0;
+    for (std::string line; std::getline(trace, line);) {
+        const auto event = json::parse(line);
+        commands += event["ev"] == "command" ? 1 : 0;
+        if (event["ev"] == "launch") {
+            launches.push_back(event["cmdline"]);
+        }
+    }
+    EXPECT_EQ(commands, 8u);
+    EXPECT_EQ(launches, Lines({"SetMode 3", "SetMode 4"}));
+}
+
+// A point the item window does not hold stops the run at its line; the edges are the last
+// points inside.
+TEST(KavriSim, ATouchOutsideTheItemWindowStopsTheRunWithItsLine) {
+    const struct {
+        std::string_view command;
+        int exitCode;
+    } cases[] = {
+        {"tap 240 10", 3}, {"tap 10 70", 3}, {"hold 10 70", 3}, {"action 300 300", 3},
+        {"tap 239 69", 0}, {"hold 0 0", 0},  {"action", 0},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        const auto scenario = folder.path() / "touch.scn";
+        test::writeHostFile(scenario, "start\nselect\n" + std::string(c.command) + "\n");
+        const auto outcome = runKavriSim(scenario, folder.path() / "out");
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.command << ": " << outcome.errors;
+        if (c.exitCode == 3) {
+            EXPECT_TRUE(outcome.errors.starts_with(scenario.string() + ":3: ")) << outcome.errors;
+            EXPECT_NE(outcome.errors.find("outside the item window (240 x 70)"), std::string::npos)
+                << outcome.errors;
+        }
+    }
 }
 
 } // namespace

@@ -12,8 +12,7 @@ using test::writeHostFile;
 
 TEST(DeviceFiles, NamesMatchWithoutRegardToCase) {
     TempFolder folder;
-    Trace trace;
-    DeviceFiles files(folder.path(), trace);
+    DeviceFiles files(folder.path());
     writeHostFile(folder.path() / "Program Files" / "Kavri" / "KavriLog.txt", "log");
     files.noticeHostChanges();
     const auto found = files.hostPath(u"\\PROGRAM FILES\\kavri\\kavrilog.TXT");
@@ -24,8 +23,7 @@ TEST(DeviceFiles, NamesMatchWithoutRegardToCase) {
 
 TEST(DeviceFiles, PathsThatCouldLeaveTheDeviceAreRefused) {
     TempFolder folder;
-    Trace trace;
-    DeviceFiles files(folder.path() / "device", trace);
+    DeviceFiles files(folder.path() / "device");
     for (const std::u16string_view path :
          {u"\\..\\outside.txt", u"\\a\\..\\..\\outside.txt", u"\\a\\.\\b.txt", u"\\a\\\\b.txt",
           u"\\a/b.txt", u"\\c:\\x.txt", u"\\a\\b\x01.txt"}) {
@@ -37,8 +35,7 @@ TEST(DeviceFiles, PathsThatCouldLeaveTheDeviceAreRefused) {
 
 TEST(DeviceFiles, WildcardsFindOnlyMatchingFilesInOrder) {
     TempFolder folder;
-    Trace trace;
-    DeviceFiles files(folder.path(), trace);
+    DeviceFiles files(folder.path());
     for (const auto* name : {"KavriMode2.txt", "kavrimode1.TXT", "KavriMode1.txt.tmp",
                              "~KavriMode3.txt.tmp", "KavriPhone.txt", "KavriMode.txt"}) {
         writeHostFile(folder.path() / "Modes" / name, "x");
@@ -63,15 +60,11 @@ TEST(DeviceFiles, WildcardsFindOnlyMatchingFilesInOrder) {
     }
 }
 
-TEST(DeviceFiles, WritesAreTracedWithTheirDevicePath) {
+TEST(DeviceFiles, AWriteMakesTheFoldersOfItsDevicePath) {
     TempFolder folder;
-    Trace trace;
-    DeviceFiles files(folder.path(), trace);
+    DeviceFiles files(folder.path());
     ASSERT_TRUE(files.writeFile(u"\\New\\Folder\\File.txt", std::vector<uint8_t>{'a', 'b'}));
     EXPECT_EQ(readHostFile(folder.path() / "New" / "Folder" / "File.txt"), "ab");
-    const auto writes = trace.eventsNamed("file-write");
-    ASSERT_EQ(writes.size(), 1u);
-    EXPECT_EQ(writes[0]["path"], "\\New\\Folder\\File.txt");
 }
 
 } // namespace

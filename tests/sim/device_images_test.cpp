@@ -21,8 +21,7 @@ std::vector<uint8_t> pngOf(int32_t width, int32_t height, uint32_t pixel) {
 class DevicePictures : public ::testing::Test {
   protected:
     TempFolder folder;
-    Trace trace;
-    DeviceFiles files{folder.path(), trace};
+    DeviceFiles files{folder.path()};
     DeviceImages images{files};
 };
 

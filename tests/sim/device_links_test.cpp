@@ -30,7 +30,6 @@ class DeviceBoundary : public ::testing::Test {
     fs::path outside() const { return folder.path() / "outside"; }
 
     TempFolder folder;
-    Trace trace;
 };
 
 TEST_F(DeviceBoundary, ALinkInTheFolderIsRefusedByName) {
@@ -43,7 +42,7 @@ TEST_F(DeviceBoundary, ALinkInTheFolderIsRefusedByName) {
     for (const auto& link : links) {
         fs::create_symlink(link.target, device() / link.name);
         try {
-            DeviceFiles files(device(), trace);
+            DeviceFiles files(device());
             ADD_FAILURE() << link.name << " was accepted";
         } catch (const DeviceError& error) {
             EXPECT_THAT(error.what(), ::testing::HasSubstr(link.name));
@@ -54,7 +53,7 @@ TEST_F(DeviceBoundary, ALinkInTheFolderIsRefusedByName) {
 }
 
 TEST_F(DeviceBoundary, ALinkMadeLaterIsRefusedWhenTheDeviceLearnsOfIt) {
-    DeviceFiles files(device(), trace);
+    DeviceFiles files(device());
     fs::create_symlink("../../outside", device() / "Kavri" / "Later");
     EXPECT_THROW(
         {
@@ -91,7 +90,7 @@ TEST_F(DeviceBoundary, HostCallsNeverResolveALink) {
 TEST_F(DeviceBoundary, ATakenTemporaryNameFailsTheSaveAndKeepsTheDocument) {
     writeHostFile(device() / "Kavri" / "Doc.txt", "<A : old>");
     writeHostFile(device() / "Kavri" / "~doc.TXT.tmp", "someone else's");
-    DeviceFiles files(device(), trace);
+    DeviceFiles files(device());
     ConfigDocument document(files);
     ASSERT_EQ(document.load(u"\\Kavri\\Doc.txt"), 1);
     document.setValue(u"A", u"new");

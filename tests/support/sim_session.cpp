@@ -4,9 +4,22 @@
 
 namespace kavri::test {
 
+std::vector<nlohmann::json> parsedLines(const trace::MemorySink& sink, size_t mark) {
+    EXPECT_GE(mark, sink.dropped()) << "the trace lines since the mark are no longer held";
+    std::vector<nlohmann::json> lines;
+    const auto& held = sink.lines();
+    for (size_t i = mark > sink.dropped() ? mark - sink.dropped() : 0; i < held.size(); ++i) {
+        lines.push_back(nlohmann::json::parse(held[i]));
+    }
+    return lines;
+}
+
 SimSession::SimSession(sim::ScreenConfig screen)
     : phone_(std::make_unique<sim::SimPhone>(folder_.path() / "device", screen)),
-      runner_(std::make_unique<app::ScenarioRunner>(*phone_, folder_.path() / "out")) {
+      engine_(std::make_unique<app::SimEngine>(*phone_)),
+      runner_(
+          std::make_unique<app::ScenarioRunner>(*engine_, phone_->trace, folder_.path() / "out")) {
+    phone_->trace.setSink(&trace_);
     phone_->clock.setLocalTime(LocalTime{2026, 12, 5, 18, 9, 41, 0, 0});
 }
 
@@ -18,16 +31,19 @@ void SimSession::run(std::string_view scenarioText) {
     ASSERT_FALSE(runError.has_value()) << runError->text();
 }
 
+std::vector<nlohmann::json> SimSession::events() const {
+    return parsedLines(trace_);
+}
+
 std::vector<nlohmann::json> SimSession::events(const std::string& event) const {
-    return phone_->trace.eventsNamed(event);
+    return eventsSince(trace_.dropped(), event);
 }
 
 std::vector<nlohmann::json> SimSession::eventsSince(size_t mark, const std::string& event) const {
     std::vector<nlohmann::json> found;
-    const auto& all = phone_->trace.events();
-    for (size_t i = mark; i < all.size(); ++i) {
-        if (all[i]["ev"] == event) {
-            found.push_back(all[i]);
+    for (auto& line : parsedLines(trace_, mark)) {
+        if (line["ev"] == event) {
+            found.push_back(std::move(line));
         }
     }
     return found;

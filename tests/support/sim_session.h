@@ -3,43 +3,55 @@
 #pragma once
 
 #include "scenario_runner.h"
+#include "sim_engine.h"
 #include "sim_phone.h"
 #include "support/temp_folder.h"
 #include "today_host.h"
-
-#include <nlohmann/json.hpp>
+#include "trace/trace.h"
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kavri::test {
 
+// The trace lines a session keeps, the latest ones; more than any test looks back on.
+constexpr size_t traceCapacity = 20000;
+
+// The parsed lines of a memory sink from a mark (a count of lines written) on.
+std::vector<nlohmann::json> parsedLines(const trace::MemorySink& sink, size_t mark = 0);
+
 class SimSession {
-public:
+  public:
     explicit SimSession(sim::ScreenConfig screen = {});
 
     // Runs scenario lines; a line that does not parse or cannot be carried out fails the test.
     void run(std::string_view scenarioText);
 
     sim::SimPhone& phone() { return *phone_; }
-    sim::TodayHost& host() { return runner_->host(); }
+    sim::TodayHost& host() { return engine_->host(); }
     ItemState& state() { return host().library()->state(); }
     std::filesystem::path deviceFolder() const { return folder_.path() / "device"; }
     std::filesystem::path moduleHostFolder() const {
         return folder_.path() / "device" / "Program Files" / "Kavri";
     }
 
+    // The trace's lines still held, parsed: all of them, or those of one event.
+    std::vector<nlohmann::json> events() const;
     std::vector<nlohmann::json> events(const std::string& event) const;
     std::vector<nlohmann::json> eventsSince(size_t mark, const std::string& event) const;
-    size_t mark() const { return phone_->trace.events().size(); }
+    size_t mark() const { return trace_.written(); }
+    const trace::MemorySink& traceSink() const { return trace_; }
     // The command lines of the launches since a mark, in order.
     std::vector<std::string> launchesSince(size_t mark) const;
 
-private:
+  private:
     TempFolder folder_;
+    trace::MemorySink trace_{traceCapacity};
     std::unique_ptr<sim::SimPhone> phone_;
+    std::unique_ptr<app::SimEngine> engine_;
     std::unique_ptr<app::ScenarioRunner> runner_;
 };
 

@@ -41,6 +41,17 @@ void Win32Drawing::endPaint(WindowHandle window, DeviceContext) {
     paints_.erase(found);
 }
 
+Rect Win32Drawing::paintArea(DeviceContext context) {
+    const auto native = toNative<HDC>(context);
+    for (const auto& [window, paint] : paints_) {
+        if (paint.hdc == native) {
+            const RECT& area = paint.rcPaint;
+            return Rect{area.left, area.top, area.right, area.bottom};
+        }
+    }
+    return {};
+}
+
 FontDescription Win32Drawing::systemFont() {
     const LOGFONTW font = systemLogFont();
     return FontDescription{font.lfHeight, font.lfWeight, fromWide(font.lfFaceName)};

@@ -13,6 +13,7 @@ class Win32Drawing : public DrawingService {
   public:
     DeviceContext beginPaint(WindowHandle window) override;
     void endPaint(WindowHandle window, DeviceContext context) override;
+    Rect paintArea(DeviceContext context) override;
     FontDescription systemFont() override;
     FontHandle createFont(const FontDescription& description) override;
     FontHandle selectFont(DeviceContext context, FontHandle font) override;

@@ -1,0 +1,77 @@
+// The simulated phone as a scenario engine: its Today screen, virtual clock and radio.
+#pragma once
+
+#include "expect.h"
+#include "scenario_engine.h"
+#include "sim_phone.h"
+#include "today_host.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace kavri::app {
+
+class SimEngine : public ScenarioEngine {
+  public:
+    explicit SimEngine(sim::SimPhone& phone);
+    ~SimEngine() override;
+    SimEngine(const SimEngine&) = delete;
+    SimEngine& operator=(const SimEngine&) = delete;
+
+    void setScreen(const ScreenSetting& screen) override;
+    void setLocale(const std::string& name) override { pendingLocale_ = name; }
+    void setClock(const LocalTime& time) override;
+    void setModulePath(std::u16string_view devicePath) override;
+    Failure setOperator(const std::optional<std::u16string>& name, uint32_t level) override;
+    Failure setLines(const std::vector<std::u16string>& names) override;
+    Failure writeFile(std::u16string_view devicePath, std::span<const uint8_t> bytes) override;
+    Failure deleteFile(std::u16string_view devicePath) override;
+    Failure importRegistry(const std::filesystem::path& regFile) override;
+    Failure addWindow(std::u16string_view title) override;
+    Failure setCompanion(bool present) override;
+    void setColours(const ColourSetting& colours) override;
+
+    void start(bool enabled) override;
+    void stop() override { host_.stop(); }
+    bool libraryLoaded() const override { return host_.started(); }
+    std::optional<WindowSize> itemWindowSize() const override;
+    void wait(int64_t milliseconds) override;
+    Failure inspect() override;
+    Failure shot(bool itemOnly, const std::filesystem::path& file) override;
+
+    void tap(Point point, bool hold) override { host_.tap(point, hold); }
+    void select() override { host_.select(); }
+    void deselect() override { host_.deselect(); }
+    void key(uintptr_t virtualKey) override { host_.key(virtualKey); }
+    void action(std::optional<Point> point) override { host_.action(point); }
+    void refresh() override { host_.refreshFromOtherProgram(); }
+    void clearCache() override { host_.clearCache(); }
+    void query() override { host_.query(); }
+
+    void openOptions() override;
+    bool optionsOpen() const override { return host_.optionsOpen(); }
+    Failure clickOption(std::u16string_view labelKey) override;
+    Failure typeOption(std::u16string_view text) override;
+    Failure optionsArrow(bool up) override;
+    void optionsOk() override { host_.optionsOk(); }
+
+    std::optional<std::string> expect(const ScenarioCommand& command,
+                                      const ExpectPlaces& places) override;
+    void settle() override;
+
+    sim::SimPhone& phone() { return phone_; }
+    sim::TodayHost& host() { return host_; }
+
+  private:
+    void applyPendingSettings();
+
+    sim::SimPhone& phone_;
+    sim::TodayHost host_;
+    sim::ScreenConfig pendingScreen_;
+    std::string pendingLocale_ = "en-US";
+    Expectations expectations_;
+};
+
+// Every field of the item's state, under its name.
+nlohmann::json stateJson(const ItemState& state);
+
+} // namespace kavri::app

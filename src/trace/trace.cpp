@@ -1,0 +1,329 @@
+#include "trace/trace.h"
+
+#include <ostream>
+
+namespace kavri::trace {
+
+namespace {
+
+void appendUtf8(std::string& out, uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+void appendCodePoint(std::string& out, uint32_t code) {
+    if (code < 0x20 || code == '"' || code == '\\') {
+        static constexpr char hex[] = "0123456789abcdef";
+        switch (code) {
+        case '"':
+            out += "\\\"";
+            return;
+        case '\\':
+            out += "\\\\";
+            return;
+        case '\n':
+            out += "\\n";
+            return;
+        case '\r':
+            out += "\\r";
+            return;
+        case '\t':
+            out += "\\t";
+            return;
+        default:
+            out += "\\u00";
+            out += hex[code >> 4];
+            out += hex[code & 0xF];
+            return;
+        }
+    }
+    appendUtf8(out, code);
+}
+
+constexpr uint32_t replacement = 0xFFFD;
+
+// The code point at `at` and its length in bytes; U+FFFD and 1 for a byte that starts none.
+std::pair<uint32_t, size_t> decodeUtf8(std::string_view text, size_t at) {
+    const auto lead = static_cast<uint8_t>(text[at]);
+    if (lead < 0x80) {
+        return {lead, 1};
+    }
+    const size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4
+                          : lead >= 0xE0               ? 3
+                          : lead >= 0xC2               ? 2
+                                                       : 0;
+    if (length == 0 || at + length > text.size()) {
+        return {replacement, 1};
+    }
+    uint32_t code = lead & (0x7Fu >> length);
+    for (size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<uint8_t>(text[at + i]);
+        if ((next & 0xC0) != 0x80) {
+            return {replacement, 1};
+        }
+        code = (code << 6) | (next & 0x3F);
+    }
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        return {replacement, 1};
+    }
+    return {code, length};
+}
+
+template <typename Visit> void forEachCodePoint(std::u16string_view text, Visit visit) {
+    for (size_t at = 0; at < text.size(); ++at) {
+        uint32_t code = text[at];
+        if (code >= 0xD800 && code <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 &&
+            text[at + 1] <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (text[++at] - 0xDC00u);
+        } else if (code >= 0xD800 && code <= 0xDFFF) {
+            code = replacement;
+        }
+        visit(code);
+    }
+}
+
+} // namespace
+
+void appendQuoted(std::string& out, std::string_view utf8) {
+    out += '"';
+    for (size_t at = 0; at < utf8.size();) {
+        const auto [code, length] = decodeUtf8(utf8, at);
+        appendCodePoint(out, code);
+        at += length;
+    }
+    out += '"';
+}
+
+std::string utf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    forEachCodePoint(text, [&](uint32_t code) { appendUtf8(out, code); });
+    return out;
+}
+
+std::u16string utf16(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        const auto [code, length] = decodeUtf8(text, at);
+        if (code >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(code);
+        }
+        at += length;
+    }
+    return out;
+}
+
+void appendQuoted(std::string& out, std::u16string_view text) {
+    out += '"';
+    forEachCodePoint(text, [&](uint32_t code) { appendCodePoint(out, code); });
+    out += '"';
+}
+
+void appendRect(std::string& out, const Rect& rect) {
+    out += '[';
+    out += std::to_string(rect.left);
+    out += ',';
+    out += std::to_string(rect.top);
+    out += ',';
+    out += std::to_string(rect.right);
+    out += ',';
+    out += std::to_string(rect.bottom);
+    out += ']';
+}
+
+std::string colourText(Colour colour) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string text = "#";
+    for (const uint32_t channel : {colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF}) {
+        text += hex[channel >> 4];
+        text += hex[channel & 0xF];
+    }
+    return text;
+}
+
+void StreamSink::write(std::string_view, std::string_view line) {
+    stream_ << line << '\n';
+}
+
+void MemorySink::write(std::string_view, std::string_view line) {
+    if (capacity_ == 0) {
+        ++dropped_;
+        return;
+    }
+    if (lines_.size() == capacity_) {
+        lines_.pop_front();
+        ++dropped_;
+    }
+    lines_.emplace_back(line);
+}
+
+void MemorySink::clear() {
+    dropped_ += lines_.size();
+    lines_.clear();
+}
+
+void TeeSink::write(std::string_view event, std::string_view line) {
+    first_.write(event, line);
+    second_.write(event, line);
+}
+
+Fields::Fields(std::string& out) : out_(&out) {
+    *out_ += '{';
+}
+
+void Fields::key(std::string_view name) {
+    if (!first_) {
+        *out_ += ',';
+    }
+    first_ = false;
+    appendQuoted((*out_), name);
+    *out_ += ':';
+}
+
+Fields& Fields::number(std::string_view name, int64_t value) {
+    key(name);
+    *out_ += std::to_string(value);
+    return *this;
+}
+
+Fields& Fields::flag(std::string_view name, bool value) {
+    key(name);
+    *out_ += value ? "true" : "false";
+    return *this;
+}
+
+Fields& Fields::text(std::string_view name, std::string_view value) {
+    key(name);
+    appendQuoted((*out_), value);
+    return *this;
+}
+
+Fields& Fields::text(std::string_view name, std::u16string_view value) {
+    key(name);
+    appendQuoted((*out_), value);
+    return *this;
+}
+
+Fields& Fields::rect(std::string_view name, const Rect& value) {
+    key(name);
+    appendRect((*out_), value);
+    return *this;
+}
+
+Fields& Fields::colour(std::string_view name, Colour value) {
+    return text(name, colourText(value));
+}
+
+Fields& Fields::json(std::string_view name, std::string_view value) {
+    key(name);
+    *out_ += value;
+    return *this;
+}
+
+Fields& Fields::members(std::string_view object) {
+    if (object.size() > 2 && object.front() == '{' && object.back() == '}') {
+        if (!first_) {
+            *out_ += ',';
+        }
+        first_ = false;
+        *out_ += object.substr(1, object.size() - 2);
+    }
+    return *this;
+}
+
+Event& Event::members(std::string_view object) {
+    if (trace_ != nullptr) {
+        fields_.members(object);
+    }
+    return *this;
+}
+
+Event::Event(Trace* trace, std::string_view name) : trace_(trace), name_(name), fields_(text_) {
+    if (trace_ != nullptr) {
+        fields_.number("t", trace_->now()).text("ev", name);
+    }
+}
+
+Event::~Event() {
+    if (trace_ != nullptr) {
+        fields_.close();
+        trace_->write(name_, text_);
+    }
+}
+
+Event& Event::flag(std::string_view name, bool value) {
+    if (trace_ != nullptr) {
+        fields_.flag(name, value);
+    }
+    return *this;
+}
+
+Event& Event::text(std::string_view name, std::string_view value) {
+    if (trace_ != nullptr) {
+        fields_.text(name, value);
+    }
+    return *this;
+}
+
+Event& Event::text(std::string_view name, std::u16string_view value) {
+    if (trace_ != nullptr) {
+        fields_.text(name, value);
+    }
+    return *this;
+}
+
+Event& Event::rect(std::string_view name, const Rect& value) {
+    if (trace_ != nullptr) {
+        fields_.rect(name, value);
+    }
+    return *this;
+}
+
+Event& Event::colour(std::string_view name, Colour value) {
+    if (trace_ != nullptr) {
+        fields_.colour(name, value);
+    }
+    return *this;
+}
+
+Event& Event::json(std::string_view name, std::string_view value) {
+    if (trace_ != nullptr) {
+        fields_.json(name, value);
+    }
+    return *this;
+}
+
+Fields Trace::begin(std::string_view event, std::string& out) const {
+    Fields fields(out);
+    fields.number("t", now()).text("ev", event);
+    return fields;
+}
+
+void Trace::write(std::string_view event, std::string_view line) {
+    if (sink_ != nullptr) {
+        sink_->write(event, line);
+    }
+    if (observer_ != nullptr) {
+        observer_->write(event, line);
+    }
+}
+
+} // namespace kavri::trace

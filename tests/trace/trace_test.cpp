@@ -1,0 +1,138 @@
+// The trace's JSON text, its sinks, and what the tracing layer records of an item on the
+// simulated phone.
+#include "support/sim_session.h"
+#include "trace/trace.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+
+namespace kavri {
+namespace {
+
+using nlohmann::json;
+
+TEST(TraceText, EveryTextIsValidJsonWithItsCharacters) {
+    const struct {
+        std::string utf8;
+        std::string shown; // what a JSON reader gets back
+    } cases[] = {
+        {"plain", "plain"},
+        {"a \"quoted\" \\ back", "a \"quoted\" \\ back"},
+        {"tab\tline\nreturn\r", "tab\tline\nreturn\r"},
+        {std::string("nul\0x\x01\x1f", 7), std::string("nul\0x\x01\x1f", 7)},
+        {"\xc3\x89t\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80",
+         "\xc3\x89t\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80"},
+        {"code page \xe9 byte", "code page \xef\xbf\xbd byte"},
+        {"cut \xe6\x97", "cut \xef\xbf\xbd\xef\xbf\xbd"},
+        {"overlong \xc0\xaf", "overlong \xef\xbf\xbd\xef\xbf\xbd"},
+        {"surrogate \xed\xa0\x80", "surrogate \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+    };
+    for (const auto& c : cases) {
+        std::string quoted;
+        trace::appendQuoted(quoted, c.utf8);
+        EXPECT_EQ(json::parse(quoted).get<std::string>(), c.shown) << quoted;
+    }
+}
+
+TEST(TraceText, Utf16ComesOutAsUtf8AndBack) {
+    const std::u16string text = u"\u00c9t\u00e9 \u65e5 \U0001F600 \"\\";
+    std::string quoted;
+    trace::appendQuoted(quoted, text);
+    EXPECT_EQ(json::parse(quoted).get<std::string>(), trace::utf8(text));
+    EXPECT_EQ(trace::utf16(trace::utf8(text)), text);
+    EXPECT_EQ(trace::utf8(std::u16string(u"lone \xd800 high")), "lone \xef\xbf\xbd high");
+}
+
+TEST(TraceEvents, FieldsKeepTheirOrderAfterTimeAndName) {
+    trace::MemorySink sink(10);
+    trace::Trace trace;
+    trace.setClock([] { return int64_t{1234}; });
+    trace.record("dropped").number("x", 1);
+    trace.setSink(&sink);
+    trace.record("launch").text("cmdline", "SetMode 4").number("flags", 16u).flag("started", true);
+    trace.record("invalidate").rect("rect", Rect{0, 35, 240, 70}).colour("color", rgb(1, 2, 255));
+    trace.record("state").byHost().members(R"({"a":1,"b":[2]})");
+    ASSERT_EQ(sink.lines().size(), 3u);
+    EXPECT_EQ(sink.lines()[0],
+              R"({"t":1234,"ev":"launch","cmdline":"SetMode 4","flags":16,"started":true})");
+    EXPECT_EQ(sink.lines()[1],
+              R"({"t":1234,"ev":"invalidate","rect":[0,35,240,70],"color":"#0102ff"})");
+    EXPECT_EQ(sink.lines()[2], R"({"t":1234,"ev":"state","by":"host","a":1,"b":[2]})");
+}
+
+TEST(TraceEvents, AMemorySinkKeepsOnlyItsLatestLines) {
+    trace::MemorySink sink(3);
+    for (int i = 0; i < 5; ++i) {
+        sink.write("e", std::to_string(i));
+    }
+    EXPECT_EQ(sink.lines(), (std::deque<std::string>{"2", "3", "4"}));
+    EXPECT_EQ(sink.dropped(), 2u);
+    EXPECT_EQ(sink.written(), 5u);
+    sink.clear();
+    EXPECT_TRUE(sink.lines().empty());
+    EXPECT_EQ(sink.written(), 5u);
+}
+
+// Every line of a run is the item's (no "by"), the host's or the scenario's, each kind from its
+// own set of events.
+TEST(TracingLayer, EachEventComesFromTheItemTheHostOrTheScenario) {
+    test::SimSession session;
+    session.run("start\nselect\nkey right\naction\ntap 150 50\nwait 2000\nclearcache\n"
+                "options open\noptions click \"Text\"\noptions ok\nrefresh\ninspect\n"
+                "shot item \"item.png\"");
+    const std::set<std::string> item = {"launch",     "invalidate", "set-timer",
+                                        "kill-timer", "paint",      "answer",
+                                        "height",     "file-write", "registry-set"};
+    const std::set<std::string> host = {"entry",   "shot",      "dialog-open", "dialog-end",
+                                        "control", "companion", "state"};
+    std::set<std::string> seen;
+    for (const auto& line : session.events()) {
+        const std::string ev = line["ev"];
+        const std::string by = line.value("by", "item");
+        seen.insert(ev);
+        if (by == "item") {
+            EXPECT_TRUE(item.contains(ev)) << line.dump();
+        } else if (by == "host") {
+            EXPECT_TRUE(host.contains(ev)) << line.dump();
+        } else {
+            EXPECT_EQ(by, "scenario") << line.dump();
+            EXPECT_EQ(ev, "command") << line.dump();
+            EXPECT_GT(line["line"].get<int>(), 0);
+        }
+    }
+    for (const auto& ev : item) {
+        EXPECT_TRUE(seen.contains(ev)) << "no " << ev;
+    }
+}
+
+// The answers to clearing the cache and to the height query, and the height the item wrote into the
+// record; a paint of a window the item did not make (its options page) is marked as the dialog's.
+TEST(TracingLayer, AnswersHeightsAndTheDialogsPaints) {
+    test::SimSession session;
+    session.run("start");
+    const size_t mark = session.mark();
+    session.run("clearcache\noptions open\noptions ok");
+    const auto answers = session.eventsSince(mark, "answer");
+    ASSERT_GE(answers.size(), 2u);
+    EXPECT_EQ(answers[0]["msg"], 0x4F2);
+    EXPECT_EQ(answers[1]["msg"], 0x4F3);
+    EXPECT_EQ(answers[1]["result"], 1);
+    const auto heights = session.eventsSince(mark, "height");
+    ASSERT_FALSE(heights.empty());
+    EXPECT_EQ(heights[0]["value"], 70);
+    size_t dialogPaints = 0;
+    for (const auto& paint : session.eventsSince(mark, "paint")) {
+        if (paint.value("window", "") == "dialog") {
+            ++dialogPaints;
+            EXPECT_TRUE(paint["ops"].empty());
+        } else {
+            EXPECT_FALSE(paint.contains("window"));
+        }
+    }
+    EXPECT_GE(dialogPaints, 1u);
+}
+
+} // namespace
+} // namespace kavri
