@@ -295,6 +295,8 @@ bool TodayScreen::openOptions() {
     trace_.record("dialog-open", {{"resource", today::OptionsDialogResource}});
     dialog_ = CreateDialogParamW(optionsLibrary_, MAKEINTRESOURCEW(today::OptionsDialogResource),
                                  host_, procedure, reinterpret_cast<LPARAM>(&record_));
+    // The settings page shows its dialog as a modal one is shown, whatever its template says.
+    ShowWindow(dialog_, SW_SHOW);
     finishDialogIfEnded();
     settle();
     return true;
