@@ -1,5 +1,7 @@
 #include "trace/trace.h"
 
+#include <charconv>
+#include <iterator>
 #include <ostream>
 
 namespace kavri::trace {
@@ -96,11 +98,32 @@ template <typename Visit> void forEachCodePoint(std::u16string_view text, Visit 
     }
 }
 
+bool plainAscii(char byte) {
+    const auto code = static_cast<uint8_t>(byte);
+    return code >= 0x20 && code < 0x80 && code != '"' && code != '\\';
+}
+
+void appendNumber(std::string& out, int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    out.append(digits, end);
+}
+
 } // namespace
 
 void appendQuoted(std::string& out, std::string_view utf8) {
     out += '"';
     for (size_t at = 0; at < utf8.size();) {
+        // Runs that need no escape and no decoding, names and most values, go in whole.
+        size_t run = at;
+        while (run < utf8.size() && plainAscii(utf8[run])) {
+            ++run;
+        }
+        out.append(utf8.substr(at, run - at));
+        at = run;
+        if (at == utf8.size()) {
+            break;
+        }
         const auto [code, length] = decodeUtf8(utf8, at);
         appendCodePoint(out, code);
         at += length;
@@ -139,13 +162,13 @@ void appendQuoted(std::string& out, std::u16string_view text) {
 
 void appendRect(std::string& out, const Rect& rect) {
     out += '[';
-    out += std::to_string(rect.left);
+    appendNumber(out, rect.left);
     out += ',';
-    out += std::to_string(rect.top);
+    appendNumber(out, rect.top);
     out += ',';
-    out += std::to_string(rect.right);
+    appendNumber(out, rect.right);
     out += ',';
-    out += std::to_string(rect.bottom);
+    appendNumber(out, rect.bottom);
     out += ']';
 }
 
@@ -200,7 +223,7 @@ void Fields::key(std::string_view name) {
 
 Fields& Fields::number(std::string_view name, int64_t value) {
     key(name);
-    *out_ += std::to_string(value);
+    appendNumber(*out_, value);
     return *this;
 }
 
