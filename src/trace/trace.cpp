@@ -1,5 +1,6 @@
 #include "trace/trace.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <ostream>
@@ -155,8 +156,26 @@ std::u16string utf16(std::string_view text) {
 }
 
 void appendQuoted(std::string& out, std::u16string_view text) {
+    const auto plain = [](char16_t unit) {
+        return unit < 0x80 && plainAscii(static_cast<char>(unit));
+    };
     out += '"';
-    forEachCodePoint(text, [&](uint32_t code) { appendCodePoint(out, code); });
+    for (size_t at = 0; at < text.size();) {
+        const size_t start = at;
+        while (at < text.size() && plain(text[at])) {
+            ++at;
+        }
+        std::transform(text.begin() + static_cast<ptrdiff_t>(start),
+                       text.begin() + static_cast<ptrdiff_t>(at), std::back_inserter(out),
+                       [](char16_t unit) { return static_cast<char>(unit); });
+        // What lies between plain runs is decoded; no surrogate pair is plain, so none is split.
+        const size_t other = at;
+        while (at < text.size() && !plain(text[at])) {
+            ++at;
+        }
+        forEachCodePoint(text.substr(other, at - other),
+                         [&](uint32_t code) { appendCodePoint(out, code); });
+    }
     out += '"';
 }
 
@@ -183,7 +202,16 @@ std::string colourText(Colour colour) {
 }
 
 void StreamSink::write(std::string_view, std::string_view line) {
-    stream_ << line << '\n';
+    pending_ += line;
+    pending_ += '\n';
+    if (pending_.size() >= blockBytes) {
+        flush();
+    }
+}
+
+void StreamSink::flush() {
+    stream_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+    pending_.clear();
 }
 
 void MemorySink::write(std::string_view, std::string_view line) {
