@@ -81,6 +81,7 @@ int runOnDevice(const Scenario& scenario, const fs::path& device, const fs::path
     const auto failure = runner.run(scenario);
     engine.stop();
     const auto unsaved = saveRegistry(phone);
+    file.flush();
     traceFile.flush();
     const auto traceFault =
         traceFile

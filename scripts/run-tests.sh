@@ -12,10 +12,11 @@ echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Optimised a little, with line tables only: a third of the compile time of a debug build,
-# and reports still name file and line.
+# and reports still name file and line. The libraries build as unity files, which parse each
+# header once per library.
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release \
   "-DCMAKE_C_FLAGS_RELEASE=-O1" "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -gline-tables-only" \
-  -DKAVRI_SANITIZE=ON >/dev/null
+  -DKAVRI_SANITIZE=ON -DCMAKE_UNITY_BUILD=ON >/dev/null
 cmake --build build-asan
 ctest --test-dir build-asan --output-on-failure
 echo "== the real library under Wine"

@@ -10,13 +10,13 @@
 namespace kavri::sim {
 namespace {
 
-struct ByteSource {
+struct PngSource {
     std::span<const uint8_t> bytes;
     size_t position = 0;
 };
 
 void readFromSource(png_structp png, png_bytep out, size_t count) {
-    auto* source = static_cast<ByteSource*>(png_get_io_ptr(png));
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
     if (count > source->bytes.size() - source->position) {
         png_error(png, "truncated");
     }
@@ -116,7 +116,7 @@ std::optional<Picture> decodePng(std::span<const uint8_t> bytes) {
     if (!state.valid()) {
         return std::nullopt;
     }
-    ByteSource source{bytes};
+    PngSource source{bytes};
     png_set_read_fn(state.png(), &source, readFromSource);
     Picture picture;
     if (!readRgba(state.png(), state.info(), picture)) {

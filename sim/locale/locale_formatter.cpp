@@ -227,7 +227,9 @@ std::u16string render(const PictureTokens& tokens, const LocaleNames& names,
 } // namespace
 
 LocaleFormatter::LocaleFormatter(LocalePictures pictures, LocaleNames names)
-    : pictures_(std::move(pictures)), names_(std::move(names)) {}
+    : pictures_(std::move(pictures)), names_(std::move(names)),
+      shortDate_(parsePicture(pictures_.shortDate)), longDate_(parsePicture(pictures_.longDate)),
+      time_(parsePicture(pictures_.time)), timeWithoutSeconds_(withoutSeconds(time_)) {}
 
 std::optional<LocaleFormatter> LocaleFormatter::create(std::string_view bcp47Name) {
     const LocaleEntry* entry = findEntry(bcp47Name);
@@ -252,16 +254,15 @@ std::vector<std::string> LocaleFormatter::knownLocales() {
 }
 
 std::u16string LocaleFormatter::shortDate(const LocalTime& time) const {
-    return render(parsePicture(pictures_.shortDate), names_, time);
+    return render(shortDate_, names_, time);
 }
 
 std::u16string LocaleFormatter::longDate(const LocalTime& time) const {
-    return render(parsePicture(pictures_.longDate), names_, time);
+    return render(longDate_, names_, time);
 }
 
 std::u16string LocaleFormatter::time(const LocalTime& time, bool withSeconds) const {
-    const PictureTokens tokens = parsePicture(pictures_.time);
-    return render(withSeconds ? tokens : withoutSeconds(tokens), names_, time);
+    return render(withSeconds ? time_ : timeWithoutSeconds_, names_, time);
 }
 
 std::u16string LocaleFormatter::format(std::u16string_view picture, const LocalTime& time) const {

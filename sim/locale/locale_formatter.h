@@ -2,6 +2,7 @@
 // names of days, months and day periods from ICU.
 #pragma once
 
+#include "date_picture.h"
 #include "platform/records.h"
 
 #include <array>
@@ -48,6 +49,11 @@ class LocaleFormatter {
 
     LocalePictures pictures_;
     LocaleNames names_;
+    // The pictures parsed once: a paint formats the date and the time.
+    PictureTokens shortDate_;
+    PictureTokens longDate_;
+    PictureTokens time_;
+    PictureTokens timeWithoutSeconds_;
 };
 
 } // namespace kavri::sim

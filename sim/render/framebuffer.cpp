@@ -58,18 +58,19 @@ struct Placement {
     int64_t width;
 };
 
-// Calls paint(destination pixel, source index) for every pixel of `area`, which lies inside
-// both the framebuffer and the placed picture.
-template <typename Paint>
-void paintArea(std::span<uint32_t> pixels, int32_t fbWidth, const Area& area,
-               const Placement& source, Paint paint) {
+// Calls paint(destination row, source row, count) for each row of `area`, which lies inside
+// both the framebuffer and the placed picture; the rows start at the area's left edge.
+template <typename T, typename PaintRow>
+void paintRows(std::span<uint32_t> pixels, int32_t fbWidth, const Area& area,
+               const Placement& source, const T* sourcePixels, PaintRow paintRow) {
+    if (area.right <= area.left || area.bottom <= area.top) {
+        return;
+    }
+    const auto count = static_cast<size_t>(area.right - area.left);
     for (int64_t y = area.top; y < area.bottom; ++y) {
-        const int64_t destinationRow = y * fbWidth;
-        const int64_t sourceRow = (y - source.y) * source.width - source.x;
-        for (int64_t x = area.left; x < area.right; ++x) {
-            paint(pixels[static_cast<size_t>(destinationRow + x)],
-                  static_cast<size_t>(sourceRow + x));
-        }
+        uint32_t* destination = pixels.data() + (y * fbWidth + area.left);
+        const T* from = sourcePixels + ((y - source.y) * source.width + area.left - source.x);
+        paintRow(destination, from, count);
     }
 }
 
@@ -115,8 +116,11 @@ void Framebuffer::setPixel(int32_t x, int32_t y, uint32_t rgb) {
 
 void Framebuffer::fill(const Rect& rect, uint32_t rgb, const Rect& clip) {
     const Area area = visiblePart(areaOf(rect), clip, width_, height_);
-    paintArea(pixels_, width_, area, {0, 0, 0},
-              [rgb](uint32_t& destination, size_t) { destination = rgb & kRgbMask; });
+    const uint32_t value = rgb & kRgbMask;
+    paintRows(pixels_, width_, area, {0, 0, 0}, pixels_.data(),
+              [value](uint32_t* destination, const uint32_t*, size_t count) {
+                  std::fill_n(destination, count, value);
+              });
 }
 
 void Framebuffer::copyTransparent(int32_t x, int32_t y, int32_t w, int32_t h,
@@ -130,12 +134,15 @@ void Framebuffer::copyTransparent(int32_t x, int32_t y, int32_t w, int32_t h,
     const Area picture = sized(source.x, source.y, srcWidth, srcHeight);
     const Area area = visiblePart(intersect(sized(x, y, w, h), picture), clip, width_, height_);
     const uint32_t key = keyRgb & kRgbMask;
-    paintArea(pixels_, width_, area, source, [srcArgb, key](uint32_t& destination, size_t index) {
-        const uint32_t argb = srcArgb[index];
-        if (alphaOf(argb) != 0 && (argb & kRgbMask) != key) {
-            destination = argb & kRgbMask;
-        }
-    });
+    // Every pixel is stored, kept or replaced, so that the loop runs on whole vectors.
+    paintRows(pixels_, width_, area, source, srcArgb.data(),
+              [key](uint32_t* destination, const uint32_t* from, size_t count) {
+                  for (size_t i = 0; i < count; ++i) {
+                      const uint32_t argb = from[i];
+                      const uint32_t rgb = argb & kRgbMask;
+                      destination[i] = alphaOf(argb) != 0 && rgb != key ? rgb : destination[i];
+                  }
+              });
 }
 
 void Framebuffer::blend(int32_t x, int32_t y, std::span<const uint32_t> srcArgb, int32_t srcWidth,
@@ -144,9 +151,11 @@ void Framebuffer::blend(int32_t x, int32_t y, std::span<const uint32_t> srcArgb,
         return;
     }
     const Area area = visiblePart(sized(x, y, srcWidth, srcHeight), clip, width_, height_);
-    paintArea(pixels_, width_, area, {x, y, srcWidth},
-              [srcArgb](uint32_t& destination, size_t index) {
-                  destination = blendPixel(srcArgb[index], destination);
+    paintRows(pixels_, width_, area, {x, y, srcWidth}, srcArgb.data(),
+              [](uint32_t* destination, const uint32_t* from, size_t count) {
+                  for (size_t i = 0; i < count; ++i) {
+                      destination[i] = blendPixel(from[i], destination[i]);
+                  }
               });
 }
 
@@ -156,10 +165,11 @@ void Framebuffer::fillMask(int32_t x, int32_t y, std::span<const uint8_t> mask, 
         return;
     }
     const Area area = visiblePart(sized(x, y, maskWidth, maskHeight), clip, width_, height_);
-    paintArea(pixels_, width_, area, {x, y, maskWidth},
-              [mask, rgb](uint32_t& destination, size_t index) {
-                  if (mask[index] != 0) {
-                      destination = rgb & kRgbMask;
+    const uint32_t value = rgb & kRgbMask;
+    paintRows(pixels_, width_, area, {x, y, maskWidth}, mask.data(),
+              [value](uint32_t* destination, const uint8_t* from, size_t count) {
+                  for (size_t i = 0; i < count; ++i) {
+                      destination[i] = from[i] != 0 ? value : destination[i];
                   }
               });
 }

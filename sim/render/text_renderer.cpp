@@ -91,10 +91,11 @@ Style styleOf(int32_t weight) {
     return weight >= kBoldWeight ? Style::Bold : Style::Normal;
 }
 
-// Bits 0-31 the glyph, 32-47 the size, 48 the emboldening, 49 up the face slot.
-uint64_t glyphKey(const GlyphSource& source, int32_t pixelHeight) {
-    return (static_cast<uint64_t>(source.slot) << 49) | (uint64_t{source.embolden} << 48) |
-           (static_cast<uint64_t>(pixelHeight) << 32) | source.index;
+// Bits 0-31 the character, 32-47 the size, 48 the style: a drawn character is found again
+// without asking the fonts where it comes from.
+uint64_t glyphKey(Style style, int32_t pixelHeight, FT_ULong codePoint) {
+    return (uint64_t{static_cast<uint8_t>(style)} << 48) |
+           (static_cast<uint64_t>(pixelHeight) << 32) | (codePoint & 0xFFFFFFFFu);
 }
 
 FacePtr openFace(FT_Library library, const fs::path& path, FT_Long index = 0) {
@@ -333,11 +334,11 @@ struct TextRenderer::Impl {
     }
 
     const Glyph& glyph(Style style, int32_t pixelHeight, FT_ULong codePoint) {
-        const GlyphSource from = source(style, pixelHeight, codePoint);
-        const uint64_t key = glyphKey(from, pixelHeight);
+        const uint64_t key = glyphKey(style, pixelHeight, codePoint);
         if (const auto found = glyphs.find(key); found != glyphs.end()) {
             return found->second;
         }
+        const GlyphSource from = source(style, pixelHeight, codePoint);
         Glyph loaded =
             renderGlyph(library.get(), sizedFace(from.slot, pixelHeight), from, pixelHeight);
         if (glyphs.size() >= kMaxCachedGlyphs || cachedInk + loaded.ink.size() > kMaxCachedInk) {

@@ -18,7 +18,7 @@ namespace kavri {
 
 namespace {
 
-using WorkText = FixedText<260>;
+using PaintText = FixedText<260>;
 
 constexpr int32_t defaultFontPixels = 12;
 // The left edge of a text that is not shown: no clip ends before it.
@@ -47,7 +47,7 @@ struct PaintRun {
     // Draws from (left, top), clipped at `right`.
     void drawAt(std::u16string_view content, int32_t left, int32_t top, int32_t right) {
         const Rect rect{left, top, right, client.bottom};
-        platform.drawing().drawText(context, WorkText(content).view(), rect, draw::TextLeft);
+        platform.drawing().drawText(context, PaintText(content).view(), rect, draw::TextLeft);
     }
     void drawAt(std::u16string_view content, int32_t left, int32_t top) {
         drawAt(content, left, top, client.right);
@@ -86,18 +86,18 @@ int32_t uiFontPixels(Platform& platform) {
     return pixels;
 }
 
-WorkText modeName(PaintRun& run) {
+PaintText modeName(PaintRun& run) {
     ConfigDocument mode(run.platform.files());
     mode.load(dataPath(run.state, modeDocumentPath({}, run.state.currentMode)));
-    WorkText name;
+    PaintText name;
     mode.getValue(u"Mode Name", name, 0);
     return name;
 }
 
 struct SignalLabels {
-    WorkText noOperator;
-    WorkText signal;
-    WorkText noSignal;
+    PaintText noOperator;
+    PaintText signal;
+    PaintText noSignal;
 };
 
 SignalLabels signalLabels(PaintRun& run) {
@@ -112,7 +112,7 @@ SignalLabels signalLabels(PaintRun& run) {
 
 // Text length plus one, as the platform's formatter reports the buffer it needs.
 struct FormattedText {
-    WorkText text;
+    PaintText text;
     int32_t characters = 0;
 };
 
@@ -233,7 +233,7 @@ void paintSignalLine(PaintRun& run) {
     state.signalLevel = signalPercent(state.signalLevel);
     const auto labels = signalLabels(run);
     const bool known = state.signalLevel != 0;
-    WorkText right;
+    PaintText right;
     if (known) {
         right.assign(std::u16string(labels.signal.view()) + u" : " +
                      decimalText(state.signalLevel) + u"%");
@@ -248,7 +248,7 @@ void paintSignalLine(PaintRun& run) {
 }
 
 void paintModeText(PaintRun& run) {
-    WorkText line(run.state.modeLabel.view());
+    PaintText line(run.state.modeLabel.view());
     line.append(u" : ");
     line.append(modeName(run).view());
     run.drawAt(line.view(), textColumnEdge(run.state), modeTextTop(run.state));

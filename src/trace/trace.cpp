@@ -1,5 +1,8 @@
 #include "trace/trace.h"
 
+#include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <ostream>
 
 namespace kavri::trace {
@@ -96,11 +99,32 @@ template <typename Visit> void forEachCodePoint(std::u16string_view text, Visit 
     }
 }
 
+bool plainAscii(char byte) {
+    const auto code = static_cast<uint8_t>(byte);
+    return code >= 0x20 && code < 0x80 && code != '"' && code != '\\';
+}
+
+void appendNumber(std::string& out, int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    out.append(digits, end);
+}
+
 } // namespace
 
 void appendQuoted(std::string& out, std::string_view utf8) {
     out += '"';
     for (size_t at = 0; at < utf8.size();) {
+        // Runs that need no escape and no decoding, names and most values, go in whole.
+        size_t run = at;
+        while (run < utf8.size() && plainAscii(utf8[run])) {
+            ++run;
+        }
+        out.append(utf8.substr(at, run - at));
+        at = run;
+        if (at == utf8.size()) {
+            break;
+        }
         const auto [code, length] = decodeUtf8(utf8, at);
         appendCodePoint(out, code);
         at += length;
@@ -132,20 +156,38 @@ std::u16string utf16(std::string_view text) {
 }
 
 void appendQuoted(std::string& out, std::u16string_view text) {
+    const auto plain = [](char16_t unit) {
+        return unit < 0x80 && plainAscii(static_cast<char>(unit));
+    };
     out += '"';
-    forEachCodePoint(text, [&](uint32_t code) { appendCodePoint(out, code); });
+    for (size_t at = 0; at < text.size();) {
+        const size_t start = at;
+        while (at < text.size() && plain(text[at])) {
+            ++at;
+        }
+        std::transform(text.begin() + static_cast<ptrdiff_t>(start),
+                       text.begin() + static_cast<ptrdiff_t>(at), std::back_inserter(out),
+                       [](char16_t unit) { return static_cast<char>(unit); });
+        // What lies between plain runs is decoded; no surrogate pair is plain, so none is split.
+        const size_t other = at;
+        while (at < text.size() && !plain(text[at])) {
+            ++at;
+        }
+        forEachCodePoint(text.substr(other, at - other),
+                         [&](uint32_t code) { appendCodePoint(out, code); });
+    }
     out += '"';
 }
 
 void appendRect(std::string& out, const Rect& rect) {
     out += '[';
-    out += std::to_string(rect.left);
+    appendNumber(out, rect.left);
     out += ',';
-    out += std::to_string(rect.top);
+    appendNumber(out, rect.top);
     out += ',';
-    out += std::to_string(rect.right);
+    appendNumber(out, rect.right);
     out += ',';
-    out += std::to_string(rect.bottom);
+    appendNumber(out, rect.bottom);
     out += ']';
 }
 
@@ -160,7 +202,16 @@ std::string colourText(Colour colour) {
 }
 
 void StreamSink::write(std::string_view, std::string_view line) {
-    stream_ << line << '\n';
+    pending_ += line;
+    pending_ += '\n';
+    if (pending_.size() >= blockBytes) {
+        flush();
+    }
+}
+
+void StreamSink::flush() {
+    stream_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+    pending_.clear();
 }
 
 void MemorySink::write(std::string_view, std::string_view line) {
@@ -200,7 +251,7 @@ void Fields::key(std::string_view name) {
 
 Fields& Fields::number(std::string_view name, int64_t value) {
     key(name);
-    *out_ += std::to_string(value);
+    appendNumber(*out_, value);
     return *this;
 }
 

@@ -22,14 +22,24 @@ class Sink {
     virtual void write(std::string_view event, std::string_view line) = 0;
 };
 
-// Appends each line and a line end to a stream; a failed write shows in the stream's state.
+// Appends each line and a line end to a stream, in blocks of many lines: a paint's line is
+// longer than a file stream buffers, which would make each line a system call. A failed write
+// shows in the stream's state after flush().
 class StreamSink : public Sink {
   public:
     explicit StreamSink(std::ostream& stream) : stream_(stream) {}
+    StreamSink(const StreamSink&) = delete;
+    StreamSink& operator=(const StreamSink&) = delete;
+    ~StreamSink() override { flush(); }
     void write(std::string_view event, std::string_view line) override;
+    // Hands the lines held so far to the stream.
+    void flush();
 
   private:
+    static constexpr size_t blockBytes = size_t{64} << 10;
+
     std::ostream& stream_;
+    std::string pending_;
 };
 
 // Keeps the last `capacity` lines, for tests and for whatever looks back a little.

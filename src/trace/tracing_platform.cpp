@@ -66,6 +66,8 @@ struct Shared {
     std::map<uintptr_t, OpenPaint> paints;
     // Operations asked while a paint begins (the background erase), before its handle is known.
     std::optional<OpList> beginning;
+    // The text of the last paint written, kept for its capacity: the next line is built in it.
+    std::string spareLine;
 
     // Where an operation on `context` goes; null outside a paint.
     OpList* opsOf(DeviceContext context) {
@@ -194,12 +196,15 @@ class TracingDrawing : public DrawingService {
         s_.beginning.reset();
         OpenPaint& paint = s_.paints[handleValue(context)];
         paint = OpenPaint{};
+        paint.line.text = std::move(s_.spareLine);
+        paint.line.text.clear();
         auto fields = s_.trace.begin("paint", paint.line.text);
         if (!s_.itemWindows.contains(handleValue(window))) {
             fields.text("window", "dialog");
         }
         fields.rect("clip", inner().paintArea(context));
-        paint.line.text += ",\"ops\":[" + early.text;
+        paint.line.text += ",\"ops\":[";
+        paint.line.text += early.text;
         paint.line.any = early.any;
         return context;
     }
@@ -207,6 +212,7 @@ class TracingDrawing : public DrawingService {
         if (const auto found = s_.paints.find(handleValue(context)); found != s_.paints.end()) {
             found->second.line.text += "]}";
             s_.trace.write("paint", found->second.line.text);
+            s_.spareLine = std::move(found->second.line.text);
             s_.paints.erase(found);
         }
         inner().endPaint(window, context);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace kavri {
@@ -43,6 +44,47 @@ TEST(TraceText, Utf16ComesOutAsUtf8AndBack) {
     EXPECT_EQ(json::parse(quoted).get<std::string>(), trace::utf8(text));
     EXPECT_EQ(trace::utf16(trace::utf8(text)), text);
     EXPECT_EQ(trace::utf8(std::u16string(u"lone \xd800 high")), "lone \xef\xbf\xbd high");
+}
+
+TEST(TraceText, Utf16QuotesAsJsonTextWhereverItsSpecialCharactersFall) {
+    const struct {
+        std::u16string text;
+        std::string quoted;
+    } cases[] = {
+        {u"", R"("")"},
+        {u"plain text", R"("plain text")"},
+        {u"\u00e9 first", "\"\xc3\xa9 first\""},
+        {u"last \U0001F600", "\"last \xf0\x9f\x98\x80\""},
+        {u"a\tb\"c\\d\x01", R"("a\tb\"c\\d\u0001")"},
+        {u"\"\u65e5\"", "\"\\\"\xe6\x97\xa5\\\"\""},
+        {std::u16string(u"lone \xdc00 low \xd800"), "\"lone \xef\xbf\xbd low \xef\xbf\xbd\""},
+    };
+    for (const auto& c : cases) {
+        std::string quoted = "x";
+        trace::appendQuoted(quoted, c.text);
+        EXPECT_EQ(quoted, "x" + c.quoted);
+    }
+}
+
+TEST(TraceEvents, AStreamSinkHandsOnEveryLineInOrder) {
+    std::ostringstream stream;
+    std::string expected;
+    {
+        trace::StreamSink sink(stream);
+        // Lines as long as a paint's, enough for several blocks and a part of one.
+        for (int i = 0; i < 300; ++i) {
+            const std::string line = std::to_string(i) + std::string(700, 'x');
+            sink.write("paint", line);
+            expected += line + '\n';
+        }
+        sink.write("last", "kept until flushed");
+        expected += "kept until flushed\n";
+        sink.flush();
+        EXPECT_EQ(stream.str(), expected);
+        sink.write("after", "at the end");
+        expected += "at the end\n";
+    }
+    EXPECT_EQ(stream.str(), expected);
 }
 
 TEST(TraceEvents, FieldsKeepTheirOrderAfterTimeAndName) {
