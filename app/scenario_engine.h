@@ -69,7 +69,8 @@ class ScenarioEngine {
     virtual Failure setCompanion(bool present) = 0;
     virtual void setColours(const ColourSetting& colours) = 0;
 
-    virtual void start(bool enabled) = 0;
+    // A failure when the library cannot be installed or loaded.
+    virtual Failure start(bool enabled) = 0;
     virtual void stop() = 0;
     virtual bool libraryLoaded() const = 0;
     // The item window's client size; nullopt while there is no item window.
@@ -90,7 +91,7 @@ class ScenarioEngine {
     virtual void clearCache() = 0;
     virtual void query() = 0;
 
-    virtual void openOptions() = 0;
+    virtual Failure openOptions() = 0;
     virtual bool optionsOpen() const = 0;
     // A failure when no control shows the label (looked up as a key of the language document).
     virtual Failure clickOption(std::u16string_view labelKey) = 0;

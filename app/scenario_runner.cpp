@@ -175,8 +175,7 @@ Failure ScenarioRunner::touch(const ScenarioCommand& command) {
 Failure ScenarioRunner::options(const ScenarioCommand& command) {
     const std::string& verb = command.words[0];
     if (verb == "open") {
-        engine_.openOptions();
-        return std::nullopt;
+        return engine_.openOptions();
     }
     if (!engine_.optionsOpen()) {
         return "options " + verb + " needs an open options dialog (options open)";
@@ -201,8 +200,9 @@ Failure ScenarioRunner::carryOut(const ScenarioCommand& command, const std::stri
         return setUp(command, file);
     }
     if (name == "start") {
-        engine_.start(words.empty());
-    } else if (name == "stop") {
+        return engine_.start(words.empty());
+    }
+    if (name == "stop") {
         engine_.stop();
     } else if (name == "wait") {
         engine_.wait(std::stoll(words[0]));

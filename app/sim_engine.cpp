@@ -148,9 +148,10 @@ void SimEngine::applyPendingSettings() {
     }
 }
 
-void SimEngine::start(bool enabled) {
+Failure SimEngine::start(bool enabled) {
     applyPendingSettings();
     host_.start(enabled);
+    return std::nullopt;
 }
 
 std::optional<WindowSize> SimEngine::itemWindowSize() const {
@@ -197,9 +198,10 @@ Failure SimEngine::shot(bool itemOnly, const std::filesystem::path& file) {
     return std::nullopt;
 }
 
-void SimEngine::openOptions() {
+Failure SimEngine::openOptions() {
     applyPendingSettings();
     host_.openOptions();
+    return std::nullopt;
 }
 
 Failure SimEngine::clickOption(std::u16string_view labelKey) {

@@ -30,7 +30,7 @@ class SimEngine : public ScenarioEngine {
     Failure setCompanion(bool present) override;
     void setColours(const ColourSetting& colours) override;
 
-    void start(bool enabled) override;
+    Failure start(bool enabled) override;
     void stop() override { host_.stop(); }
     bool libraryLoaded() const override { return host_.started(); }
     std::optional<WindowSize> itemWindowSize() const override;
@@ -47,7 +47,7 @@ class SimEngine : public ScenarioEngine {
     void clearCache() override { host_.clearCache(); }
     void query() override { host_.query(); }
 
-    void openOptions() override;
+    Failure openOptions() override;
     bool optionsOpen() const override { return host_.optionsOpen(); }
     Failure clickOption(std::u16string_view labelKey) override;
     Failure typeOption(std::u16string_view text) override;

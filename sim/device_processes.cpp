@@ -27,8 +27,10 @@ bool DeviceProcesses::createProcess(std::u16string_view program, std::u16string_
     const bool controlPanel = foldCase(program) == controlPanelPath;
     const bool started = (companion && companionPresent) || controlPanel;
     if (started && companion) {
-        windows_.post([this, folder = std::u16string(folderOf(program)),
-                       line = std::u16string(commandLine)] { runCompanion(folder, line); });
+        windows_.postFromAnotherProcess(
+            [this, folder = std::u16string(folderOf(program)), line = std::u16string(commandLine)] {
+                runCompanion(folder, line);
+            });
     }
     return started;
 }

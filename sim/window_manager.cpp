@@ -352,6 +352,10 @@ void WindowManager::post(std::function<void()> task) {
     tasks_.push_back(std::move(task));
 }
 
+void WindowManager::postFromAnotherProcess(std::function<void()> task) {
+    otherProcessTasks_.push_back(std::move(task));
+}
+
 std::vector<WindowHandle> WindowManager::paintOrder() const {
     std::vector<WindowHandle> order;
     std::function<void(WindowHandle)> visit = [&](WindowHandle window) {
@@ -391,9 +395,15 @@ void WindowManager::runUntilIdle() {
             task();
             continue;
         }
-        if (!dispatchOnePaint()) {
+        if (dispatchOnePaint()) {
+            continue;
+        }
+        if (otherProcessTasks_.empty()) {
             return;
         }
+        auto task = std::move(otherProcessTasks_.front());
+        otherProcessTasks_.pop_front();
+        task();
     }
 }
 

@@ -81,6 +81,8 @@ class WindowManager : public WindowService {
 
     // The message loop
     void post(std::function<void()> task);
+    // What another process does: it comes once this thread has nothing left, paints included.
+    void postFromAnotherProcess(std::function<void()> task);
     void runUntilIdle();
     void advance(int64_t milliseconds);
     bool timerRunning(WindowHandle window, uintptr_t timerId) const;
@@ -118,6 +120,7 @@ class WindowManager : public WindowService {
     std::vector<Timer> timers_;
     uint64_t timerOrder_ = 0;
     std::deque<std::function<void()>> tasks_;
+    std::deque<std::function<void()>> otherProcessTasks_;
     uintptr_t nextHandle_ = 0x100;
     std::function<void(WindowHandle)> paintByDefault_;
 };

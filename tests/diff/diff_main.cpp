@@ -6,8 +6,8 @@
 // SIM_OUT and WINE_OUT hold each engine's trace.jsonl and screenshots. Prints the trace's
 // verdict and, per "shot item" of the scenario, the largest channel difference and the pixels
 // beyond the tolerance; exits 0 when all agree, 1 when they part, 2 on a missing file. A shot
-// named with --known is a simulator fault already filed: its pixels may differ, and when they
-// agree the verdict says to take the name off the list.
+// named with --known is a difference already filed: its pixels may differ, and when they agree
+// the verdict says to take the name off the list; --known trace does the same for the trace.
 #include "engine_diff.h"
 #include "scenario.h"
 
@@ -16,6 +16,9 @@
 #include <set>
 
 namespace {
+
+// The name known-differences gives a scenario's trace, in place of a shot's.
+const std::string knownTraceName = "trace";
 
 std::optional<std::vector<nlohmann::json>> readTrace(const std::filesystem::path& path) {
     std::ifstream in(path);
@@ -79,11 +82,15 @@ int main(int argc, char** argv) {
     bool agree = true;
     const auto simEvents = diff::comparableEvents(*simTrace, deviceRoot);
     const auto wineEvents = diff::comparableEvents(*wineTrace, deviceRoot);
+    const bool knownTrace = known.contains(knownTraceName);
     if (const auto mismatch = diff::firstMismatch(simEvents, wineEvents)) {
-        std::cout << "trace differs at " << *mismatch << '\n';
-        agree = false;
+        std::cout << "trace differs at " << *mismatch << (knownTrace ? ", a known difference" : "")
+                  << '\n';
+        agree = knownTrace;
     } else {
-        std::cout << "trace: " << simEvents.size() << " events match\n";
+        std::cout << "trace: " << simEvents.size() << " events match"
+                  << (knownTrace ? ", listed as a known difference: take it off the list" : "")
+                  << '\n';
     }
     for (const auto& file : itemShots(scenario)) {
         const auto simulated = sim::readPictureFile(simOut / file);

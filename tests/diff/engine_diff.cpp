@@ -3,16 +3,55 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <string_view>
 
 namespace kavri::diff {
 
 namespace {
 
-// What the Today screen and the scenario runner themselves write: the same on both engines.
-const std::set<std::string>& hostEvents() {
-    static const std::set<std::string> events = {
-        "entry", "answer", "height", "shot", "dialog-open", "dialog-end", "select-refused"};
+// What the Today screen itself does and both hosts write alike; the rest of the host's events
+// (its own file writes, the simulated companion, the item's state) one engine alone has.
+const std::set<std::string>& sharedHostEvents() {
+    static const std::set<std::string> events = {"entry", "shot", "dialog-open", "dialog-end",
+                                                 "select-refused"};
     return events;
+}
+
+// The item's events carry no "by"; the scenario's commands and expectations are the runner's.
+bool compared(const nlohmann::json& event) {
+    if (!event.contains("ev")) {
+        return false;
+    }
+    if (!event.contains("by")) {
+        return true;
+    }
+    return event["by"] == "host" && sharedHostEvents().contains(event["ev"].get<std::string>());
+}
+
+void cutRoot(nlohmann::json& value, std::string_view prefix, const std::string& deviceRoot) {
+    const auto text = value.get<std::string>();
+    if (text.starts_with(std::string(prefix) + deviceRoot)) {
+        value = std::string(prefix) + text.substr(prefix.size() + deviceRoot.size());
+    }
+}
+
+// Device paths from the phone's root: under Wine the folder that stands for it comes first.
+void cutDeviceRoot(nlohmann::json& event, const std::string& deviceRoot) {
+    if (deviceRoot.empty()) {
+        return;
+    }
+    for (const char* field : {"path", "program"}) {
+        if (event.contains(field)) {
+            cutRoot(event[field], "", deviceRoot);
+        }
+    }
+    if (event.contains("ops")) {
+        for (auto& op : event["ops"]) {
+            if (op.contains("source")) {
+                cutRoot(op["source"], "file:", deviceRoot);
+            }
+        }
+    }
 }
 
 std::string fileNameOf(const std::string& path) {
@@ -30,10 +69,9 @@ std::vector<nlohmann::json> comparableEvents(const std::vector<nlohmann::json>& 
                                              const std::string& deviceRoot) {
     std::vector<nlohmann::json> kept;
     for (nlohmann::json event : trace) {
-        if (!event.contains("ev") || !hostEvents().contains(event["ev"].get<std::string>())) {
+        if (!compared(event)) {
             continue;
         }
-        // Whose event it is: the simulated phone marks its host's own.
         event.erase("by");
         event.erase("t");
         if (event["ev"] == "shot") {
@@ -41,13 +79,19 @@ std::vector<nlohmann::json> comparableEvents(const std::vector<nlohmann::json>& 
             event.erase("item");
             event["file"] = fileNameOf(event["file"].get<std::string>());
         }
-        for (const char* field : {"path", "program"}) {
-            if (event.contains(field) && !deviceRoot.empty()) {
-                auto text = event[field].get<std::string>();
-                if (text.starts_with(deviceRoot)) {
-                    event[field] = text.substr(deviceRoot.size());
-                }
-            }
+        cutDeviceRoot(event, deviceRoot);
+        if (event.contains("window")) {
+            // Under Wine the options dialog keeps the caption and frame of its template, so its
+            // client area is the screen less them; the simulated page fills the screen.
+            event.erase("clip");
+        }
+        if (event.contains("ops")) {
+            // Wine erases the item window at once when the host moves it, outside any paint, so
+            // the trace sees the watermark of that erase in no paint; the pixels hold it.
+            auto& ops = event["ops"];
+            ops.erase(std::remove_if(ops.begin(), ops.end(),
+                                     [](const auto& op) { return op["op"] == "watermark"; }),
+                      ops.end());
         }
         kept.push_back(std::move(event));
     }

@@ -10,18 +10,53 @@ using nlohmann::json;
 
 TEST(ComparableEvents, DropTheTimeNameShotsByFileAndPathsFromThePhonesRoot) {
     const std::vector<json> simulated = {
-        {{"ev", "entry"}, {"t", 0}, {"enabled", true}},
-        {{"ev", "set-timer"}, {"t", 0}, {"id", 2}},
-        {{"ev", "shot"}, {"t", 0}, {"file", "/tmp/out/item.png"}, {"w", 240}, {"h", 70}}};
+        {{"ev", "entry"}, {"by", "host"}, {"t", 0}, {"enabled", true}},
+        {{"ev", "file-write"}, {"t", 0}, {"path", "\\A.txt"}},
+        {{"ev", "paint"}, {"t", 0}, {"ops", {{{"op", "image"}, {"source", "file:\\b.gif"}}}}},
+        {{"ev", "shot"}, {"by", "host"}, {"t", 0}, {"file", "/tmp/out/item.png"}, {"w", 240}}};
     const std::vector<json> real = {
-        {{"ev", "entry"}, {"t", 83}, {"enabled", true}},
-        {{"ev", "shot"}, {"t", 190}, {"file", "C:\\out\\item.png"}, {"w", 240}, {"h", 70}}};
+        {{"ev", "entry"}, {"by", "host"}, {"t", 83}, {"enabled", true}},
+        {{"ev", "file-write"}, {"t", 85}, {"path", "C:\\d\\A.txt"}},
+        {{"ev", "paint"}, {"t", 90}, {"ops", {{{"op", "image"}, {"source", "file:C:\\d\\b.gif"}}}}},
+        {{"ev", "shot"}, {"by", "host"}, {"t", 190}, {"file", "C:\\out\\item.png"}, {"w", 240}}};
+    EXPECT_EQ(firstMismatch(comparableEvents(simulated, ""), comparableEvents(real, "C:\\d")),
+              std::nullopt);
+}
+
+TEST(ComparableEvents, LeaveOutTheRunnersLinesAndWhatOneHostAloneWrites) {
+    const std::vector<json> trace = {
+        {{"ev", "command"}, {"by", "scenario"}, {"line", 3}},
+        {{"ev", "companion"}, {"by", "host"}, {"cmdline", "SetMode 3"}},
+        {{"ev", "file-write"}, {"by", "host"}, {"path", "\\KavriToday.dll"}},
+        {{"ev", "dialog-end"}, {"by", "host"}, {"result", 1}},
+        {{"ev", "kill-timer"}, {"id", 1}}};
+    const std::vector<json> kept = {{{"ev", "dialog-end"}, {"result", 1}},
+                                    {{"ev", "kill-timer"}, {"id", 1}}};
+    EXPECT_EQ(comparableEvents(trace, ""), kept);
+}
+
+TEST(ComparableEvents, LeaveOutTheWatermarkOfAPaintAndTheDialogsClipOnly) {
+    const json text = {{"op", "text"}, {"text", "9:30 AM"}};
+    const std::vector<json> simulated = {
+        {{"ev", "paint"}, {"clip", {0, 0, 240, 70}}, {"ops", {{{"op", "watermark"}}, text}}},
+        {{"ev", "paint"},
+         {"window", "dialog"},
+         {"clip", {0, 0, 240, 320}},
+         {"ops", json::array()}}};
+    const std::vector<json> real = {{{"ev", "paint"}, {"clip", {0, 0, 240, 70}}, {"ops", {text}}},
+                                    {{"ev", "paint"},
+                                     {"window", "dialog"},
+                                     {"clip", {0, 0, 234, 295}},
+                                     {"ops", json::array()}}};
     EXPECT_EQ(firstMismatch(comparableEvents(simulated, ""), comparableEvents(real, "")),
               std::nullopt);
-
-    const std::vector<json> written = {{{"ev", "file-write"}, {"path", "C:\\d\\device\\A.txt"}}};
-    // Writes are compared once the library traces its own calls; the root is cut all the same.
-    EXPECT_TRUE(comparableEvents(written, "C:\\d\\device").empty());
+    // The item window's clip and every other operation still count.
+    const std::vector<json> otherClip = {
+        {{"ev", "paint"}, {"clip", {0, 35, 240, 70}}, {"ops", {text}}}, real[1]};
+    const std::vector<json> noText = {
+        {{"ev", "paint"}, {"clip", {0, 0, 240, 70}}, {"ops", json::array()}}, real[1]};
+    EXPECT_TRUE(firstMismatch(comparableEvents(simulated, ""), comparableEvents(otherClip, "")));
+    EXPECT_TRUE(firstMismatch(comparableEvents(simulated, ""), comparableEvents(noText, "")));
 }
 
 TEST(ComparableEvents, AnotherAnswerOrAMissingEventIsAMismatch) {

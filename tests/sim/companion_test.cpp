@@ -133,6 +133,27 @@ TEST(SimulatedCompanion, CreatesNoMissingSettings) {
     EXPECT_FALSE(std::filesystem::exists(phonePath));
 }
 
+// The companion is a process of its own: what it does comes once the item has painted what was
+// pending, as under Wine.
+TEST(SimulatedCompanion, ActsAfterTheItemsPendingPaint) {
+    test::SimSession session;
+    session.run("start");
+    const size_t mark = session.mark();
+    const WindowHandle item = session.phone().windowManager.findByTitle(today::itemTitle);
+    ASSERT_NE(item, WindowHandle::None);
+    session.phone().windowManager.invalidate(item, nullptr, false);
+    session.phone().deviceProcesses.createProcess(u"\\Program Files\\Kavri\\KavriTools.exe",
+                                                  u"SetMode 2", 0x10);
+    session.phone().windowManager.runUntilIdle();
+    std::vector<std::string> order;
+    for (const auto& event : test::parsedLines(session.traceSink(), mark)) {
+        if (event["ev"] == "paint" || event["ev"] == "companion") {
+            order.push_back(event["ev"]);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"paint", "companion", "paint"}));
+}
+
 // The Today screen keeps the selection itself: what the item holds does not change which of
 // the selection messages it sends.
 TEST(TodayScreenSelection, IsTheScreensOwnState) {

@@ -85,7 +85,7 @@ traced_in_order() {
     END { exit i < n }' <(printf '%s\n' "$@") "$trace"
 }
 height() { printf '"ev":"height".*"value":%s\\}' "$1"; }
-answer() { printf '"ev":"answer","msg":%s,"result":%s,' "$1" "$2"; }
+answer() { printf '"ev":"answer","msg":%s,"result":%s[,}]' "$1" "$2"; }
 entry() { printf '"enabled":%s,"ev":"entry".*"window":%s' "$1" "$2"; }
 dialog_end() { printf '"ev":"dialog-end","result":%s,' "$1"; }
 holds() { [[ -f $runs/$1/module/$2 ]] && grep -Fq -- "$3" "$runs/$1/module/$2"; }

@@ -9,6 +9,8 @@
 #include "device_environment.h"
 #include "scenario.h"
 #include "scenario_host.h"
+#include "scenario_runner.h"
+#include "services/trace_file.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -162,15 +164,21 @@ int run(const Request& request) {
         std::fprintf(stderr, "%s: cannot write the trace\n", narrow(tracePath).c_str());
         return 2;
     }
-    // The library's own tracing, when built in, appends to the same file.
-    SetEnvironmentVariableW(L"KAVRI_TRACE", tracePath.c_str());
-    ScenarioHost host(request.device.empty() ? freshDevice() : request.device, request.out,
-                      folderOfProgram(), trace);
+    // The library and the scenario's runner append their lines to the same file.
+    SetEnvironmentVariableW(win32::traceVariable, tracePath.c_str());
+    win32::TraceFileSink runnerSink;
+    runnerSink.open(tracePath, false);
+    trace::Trace runnerTrace;
+    runnerTrace.setClock(win32::traceClock());
+    runnerTrace.setSink(&runnerSink);
+    ScenarioHost host(request.device.empty() ? freshDevice() : request.device, folderOfProgram(),
+                      trace);
     if (!host.open()) {
         std::fprintf(stderr, "no host window\n");
         return 3;
     }
-    const auto failure = host.run(scenario);
+    app::ScenarioRunner runner(host, runnerTrace, std::filesystem::path(request.out));
+    const auto failure = runner.run(scenario);
     host.stop();
     for (const auto& shot : host.shots()) {
         std::printf("screenshot %s\n", narrow(shot).c_str());

@@ -35,27 +35,12 @@ std::string folderOf(const std::string& path) {
     return path.substr(0, path.find_last_of('\\'));
 }
 
-COLORREF colourOf(const std::string& word) {
-    const auto value = static_cast<uint32_t>(std::stoul(word.substr(1), nullptr, 16));
-    return RGB(value >> 16 & 0xFF, value >> 8 & 0xFF, value & 0xFF);
+std::string utf8Of(std::u16string_view text) {
+    return utf8Of(std::wstring_view(reinterpret_cast<const wchar_t*>(text.data()), text.size()));
 }
 
-int number(const std::string& word) {
-    return static_cast<int>(std::stoll(word));
-}
-
-SYSTEMTIME clockOf(const app::ScenarioCommand& command) {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    std::sscanf(command.words[0].c_str(), "%d-%d-%d", &year, &month, &day);
-    std::sscanf(command.words[1].c_str(), "%d:%d:%d", &hour, &minute, &second);
-    SYSTEMTIME time{};
-    time.wYear = static_cast<WORD>(year);
-    time.wMonth = static_cast<WORD>(month);
-    time.wDay = static_cast<WORD>(day);
-    time.wHour = static_cast<WORD>(hour);
-    time.wMinute = static_cast<WORD>(minute);
-    time.wSecond = static_cast<WORD>(second);
-    return time;
+std::wstring wideOf(std::u16string_view text) {
+    return std::wstring(text.begin(), text.end());
 }
 
 LRESULT CALLBACK systemWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -83,10 +68,9 @@ std::optional<std::string> simulatorOnly(const app::ScenarioCommand& command) {
     return std::nullopt;
 }
 
-ScenarioHost::ScenarioHost(std::wstring deviceFolder, std::wstring outFolder,
-                           std::wstring programFolder, HostTrace& trace)
-    : device_(std::move(deviceFolder)), out_(std::move(outFolder)),
-      programs_(std::move(programFolder)), trace_(trace), screen_(trace) {}
+ScenarioHost::ScenarioHost(std::wstring deviceFolder, std::wstring programFolder, HostTrace& trace)
+    : device_(std::move(deviceFolder)), programs_(std::move(programFolder)), trace_(trace),
+      screen_(trace) {}
 
 bool ScenarioHost::open() {
     setModule(modulePath_);
@@ -120,7 +104,63 @@ void ScenarioHost::placeCompanion(bool present) {
     }
 }
 
-std::optional<std::string> ScenarioHost::write(const std::string& path, const std::string& bytes) {
+// The screen and the locale change only while no program of the item's runs.
+void ScenarioHost::applyPendingSettings() {
+    if (!screen_.started() && screen_.dialog() == nullptr) {
+        screen_.layOut(pendingWidth_, pendingHeight_);
+        environment().locale = LocaleNameToLCID(pendingLocale_.c_str(), 0);
+    }
+}
+
+void ScenarioHost::setScreen(const app::ScreenSetting& screen) {
+    pendingWidth_ = screen.width;
+    pendingHeight_ = screen.height;
+}
+
+void ScenarioHost::setLocale(const std::string& name) {
+    pendingLocale_ = wideOf(name);
+}
+
+void ScenarioHost::setClock(const LocalTime& time) {
+    SYSTEMTIME local{};
+    local.wYear = time.year;
+    local.wMonth = time.month;
+    local.wDay = time.day;
+    local.wHour = time.hour;
+    local.wMinute = time.minute;
+    local.wSecond = time.second;
+    host::setClock(local);
+}
+
+void ScenarioHost::setModulePath(std::u16string_view devicePath) {
+    setModule(utf8Of(devicePath));
+}
+
+// simulatorOnly refuses these before a run.
+app::Failure ScenarioHost::setOperator(const std::optional<std::u16string>&, uint32_t) {
+    return std::string("operator needs kavri-sim");
+}
+
+app::Failure ScenarioHost::setLines(const std::vector<std::u16string>&) {
+    return std::string("lines needs kavri-sim");
+}
+
+app::Failure ScenarioHost::importRegistry(const std::filesystem::path&) {
+    return std::string("registry needs kavri-sim");
+}
+
+app::Failure ScenarioHost::inspect() {
+    return std::string("inspect needs kavri-sim");
+}
+
+std::optional<std::string> ScenarioHost::expect(const app::ScenarioCommand&,
+                                                const app::ExpectPlaces&) {
+    return std::string("expect needs kavri-sim");
+}
+
+app::Failure ScenarioHost::writeFile(std::u16string_view devicePath,
+                                     std::span<const uint8_t> bytes) {
+    const std::string path = utf8Of(devicePath);
     const std::filesystem::path target(hostPath(path));
     std::error_code error;
     std::filesystem::create_directories(target.parent_path(), error);
@@ -137,17 +177,38 @@ std::optional<std::string> ScenarioHost::write(const std::string& path, const st
     if (!done) {
         return "cannot write the device file " + path;
     }
-    const std::string devicePath =
-        path.starts_with('\\') ? path : folderOf(modulePath_) + "\\" + path;
-    trace_.record("file-write", {{"path", devicePath}});
+    trace_.record("file-write", {{"path", path}});
     return std::nullopt;
 }
 
-std::optional<std::string> ScenarioHost::start(bool enabled) {
-    if (!screen_.started() && screen_.dialog() == nullptr) {
-        screen_.layOut(pendingWidth_, pendingHeight_);
-        environment().locale = LocaleNameToLCID(pendingLocale_.c_str(), 0);
-    }
+app::Failure ScenarioHost::deleteFile(std::u16string_view devicePath) {
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::path(hostPath(utf8Of(devicePath))), error);
+    return std::nullopt;
+}
+
+app::Failure ScenarioHost::addWindow(std::u16string_view title) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = systemWindowProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"Window";
+    RegisterClassW(&windowClass);
+    systemWindows_.push_back(CreateWindowExW(0, L"Window", wideOf(title).c_str(), WS_POPUP, 0, 0, 1,
+                                             1, nullptr, nullptr, windowClass.hInstance, nullptr));
+    return std::nullopt;
+}
+
+app::Failure ScenarioHost::setCompanion(bool present) {
+    placeCompanion(present);
+    return std::nullopt;
+}
+
+void ScenarioHost::setColours(const app::ColourSetting& colours) {
+    screen_.setColours(TodayColours{colours.text, colours.highlight, colours.highlightedText});
+}
+
+app::Failure ScenarioHost::start(bool enabled) {
+    applyPendingSettings();
     const std::wstring library = hostPath(modulePath_);
     if (GetFileAttributesW(library.c_str()) == INVALID_FILE_ATTRIBUTES) {
         std::filesystem::create_directories(std::filesystem::path(library).parent_path());
@@ -162,41 +223,34 @@ std::optional<std::string> ScenarioHost::start(bool enabled) {
     return std::nullopt;
 }
 
-std::optional<std::string> ScenarioHost::needsItem(const app::ScenarioCommand& command) const {
+std::optional<app::WindowSize> ScenarioHost::itemWindowSize() const {
     if (screen_.itemWindow() == nullptr) {
-        return command.name + " needs a started, enabled item (a start line before it)";
+        return std::nullopt;
     }
-    return std::nullopt;
-}
-
-std::optional<std::string> ScenarioHost::insideItem(const app::ScenarioCommand& command,
-                                                    POINT point) const {
     RECT client{};
     GetClientRect(screen_.itemWindow(), &client);
-    if (PtInRect(&client, point) == 0) {
-        return command.name + " at " + std::to_string(point.x) + " " + std::to_string(point.y) +
-               " lies outside the item window (" + std::to_string(client.right) + " x " +
-               std::to_string(client.bottom) + ")";
-    }
-    return std::nullopt;
+    return app::WindowSize{client.right, client.bottom};
 }
 
-std::optional<std::string> ScenarioHost::shot(const app::ScenarioCommand& command) {
-    const bool item = command.words.size() == 2;
-    if (item && screen_.itemWindow() == nullptr) {
+// Under Wine a wait takes real time.
+void ScenarioHost::wait(int64_t milliseconds) {
+    screen_.pump(static_cast<DWORD>(milliseconds));
+}
+
+app::Failure ScenarioHost::shot(bool itemOnly, const std::filesystem::path& file) {
+    if (itemOnly && screen_.itemWindow() == nullptr) {
         return std::string("shot item needs a started, enabled item");
     }
-    const std::filesystem::path path = std::filesystem::path(out_) / wideOf(command.words.back());
     std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
+    std::filesystem::create_directories(file.parent_path(), error);
     const HWND window =
-        item && screen_.dialog() == nullptr ? screen_.itemWindow() : screen_.hostWindow();
+        itemOnly && screen_.dialog() == nullptr ? screen_.itemWindow() : screen_.hostWindow();
     const auto pixels = captureClient(window);
-    if (!pixels || !savePng(*pixels, path.wstring())) {
-        return "cannot write the screenshot " + utf8Of(path.wstring());
+    if (!pixels || !savePng(*pixels, file.wstring())) {
+        return "cannot write the screenshot " + utf8Of(file.wstring());
     }
     nlohmann::json fields = {
-        {"file", utf8Of(path.wstring())}, {"w", pixels->width}, {"h", pixels->height}};
+        {"file", utf8Of(file.wstring())}, {"w", pixels->width}, {"h", pixels->height}};
     if (screen_.itemWindow() != nullptr) {
         RECT where{};
         GetWindowRect(screen_.itemWindow(), &where);
@@ -204,122 +258,43 @@ std::optional<std::string> ScenarioHost::shot(const app::ScenarioCommand& comman
         fields["item"] = {where.left, where.top, where.right, where.bottom};
     }
     trace_.record("shot", std::move(fields));
-    shots_.push_back(path.wstring());
+    shots_.push_back(file.wstring());
     return std::nullopt;
 }
 
-std::optional<std::string> ScenarioHost::options(const app::ScenarioCommand& command) {
-    const std::string& verb = command.words[0];
-    if (verb == "open") {
-        if (!screen_.started()) {
-            screen_.layOut(pendingWidth_, pendingHeight_);
-            environment().locale = LocaleNameToLCID(pendingLocale_.c_str(), 0);
-        }
-        return screen_.openOptions()
-                   ? std::nullopt
-                   : std::optional<std::string>("the library's export 241 cannot be loaded");
+void ScenarioHost::tap(Point point, bool hold) {
+    screen_.press(POINT{point.x, point.y}, hold);
+}
+
+void ScenarioHost::action(std::optional<Point> point) {
+    const Point at = point.value_or(Point{0, 0});
+    screen_.action(POINT{at.x, at.y});
+}
+
+app::Failure ScenarioHost::openOptions() {
+    if (!screen_.started()) {
+        applyPendingSettings();
     }
-    if (screen_.dialog() == nullptr) {
-        return "options " + verb + " needs an open options dialog (options open)";
-    }
-    if (verb == "click") {
-        if (!screen_.clickOption(wideOf(command.words[1]))) {
-            return "no control of the options dialog shows the label '" + command.words[1] + "'";
-        }
-    } else if (verb == "type") {
-        screen_.typeOption(wideOf(command.words[1]));
-    } else if (verb == "up" || verb == "down") {
-        screen_.optionsArrow(verb == "up");
-    } else {
-        screen_.optionsOk();
+    if (!screen_.openOptions()) {
+        return std::string("the library's export 241 cannot be loaded");
     }
     return std::nullopt;
 }
 
-std::optional<std::string> ScenarioHost::carryOut(const app::ScenarioCommand& command) {
-    const auto& name = command.name;
-    const auto& words = command.words;
-    if (name == "screen") {
-        pendingWidth_ = number(words[0]);
-        pendingHeight_ = number(words[1]);
-    } else if (name == "locale") {
-        pendingLocale_ = wideOf(words[0]);
-    } else if (name == "clock") {
-        setClock(clockOf(command));
-    } else if (name == "module") {
-        if (screen_.started()) {
-            return std::string("module must come before the first start");
-        }
-        setModule(words[0]);
-    } else if (name == "write") {
-        return write(words[0], words[1]);
-    } else if (name == "delete") {
-        const std::filesystem::path target(hostPath(words[0]));
-        std::error_code error;
-        std::filesystem::remove_all(target, error);
-    } else if (name == "window") {
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = systemWindowProcedure;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"Window";
-        RegisterClassW(&windowClass);
-        systemWindows_.push_back(CreateWindowExW(0, L"Window", wideOf(words[0]).c_str(), WS_POPUP,
-                                                 0, 0, 1, 1, nullptr, nullptr,
-                                                 windowClass.hInstance, nullptr));
-    } else if (name == "companion") {
-        placeCompanion(words[0] == "present");
-    } else if (name == "colors") {
-        screen_.setColours(
-            TodayColours{colourOf(words[0]), colourOf(words[1]), colourOf(words[2])});
-    } else if (name == "start") {
-        return start(words.empty());
-    } else if (name == "stop") {
-        screen_.stop();
-    } else if (name == "wait") {
-        screen_.pump(static_cast<DWORD>(std::stoll(words[0])));
-    } else if (name == "shot") {
-        return shot(command);
-    } else if (name == "options") {
-        return options(command);
-    } else if (auto missing = needsItem(command)) {
-        return missing;
-    } else if (name == "tap" || name == "hold" || (name == "action" && !words.empty())) {
-        const POINT point{number(words[0]), number(words[1])};
-        if (auto outside = insideItem(command, point)) {
-            return outside;
-        }
-        if (name == "action") {
-            screen_.action(point);
-        } else {
-            screen_.press(point, name == "hold");
-        }
-    } else if (name == "action") {
-        screen_.action(POINT{0, 0});
-    } else if (name == "select") {
-        screen_.select();
-    } else if (name == "deselect") {
-        screen_.deselect();
-    } else if (name == "key") {
-        static const std::map<std::string, WPARAM> keys = {
-            {"left", VK_LEFT}, {"right", VK_RIGHT}, {"up", VK_UP}, {"down", VK_DOWN}};
-        screen_.key(keys.at(words[0]));
-    } else if (name == "refresh") {
-        screen_.refreshFromOtherProgram();
-    } else if (name == "clearcache") {
-        screen_.clearCache();
-    } else if (name == "query") {
-        screen_.query();
+app::Failure ScenarioHost::clickOption(std::u16string_view labelKey) {
+    if (!screen_.clickOption(wideOf(labelKey))) {
+        return "no control of the options dialog shows the label '" + utf8Of(labelKey) + "'";
     }
     return std::nullopt;
 }
 
-std::optional<app::ScenarioError> ScenarioHost::run(const app::Scenario& scenario) {
-    for (const auto& command : scenario.commands) {
-        if (const auto failure = carryOut(command)) {
-            return app::ScenarioError{scenario.file, command.line, *failure};
-        }
-        screen_.settle();
-    }
+app::Failure ScenarioHost::typeOption(std::u16string_view text) {
+    screen_.typeOption(wideOf(text));
+    return std::nullopt;
+}
+
+app::Failure ScenarioHost::optionsArrow(bool up) {
+    screen_.optionsArrow(up);
     return std::nullopt;
 }
 

@@ -1,10 +1,11 @@
-// Carries out a checked scenario on the real library under the host's Today screen, as the
-// simulated phone's runner does on its phone; the device is a folder standing for the phone's
-// root "\".
+// The real library under the host's Today screen as a scenario engine: the same runner as the
+// simulated phone's carries out each command here; the device is a folder standing for the
+// phone's root "\".
 #pragma once
 
 #include "host_trace.h"
 #include "scenario.h"
+#include "scenario_engine.h"
 #include "today_screen.h"
 
 #include <optional>
@@ -16,31 +17,61 @@ namespace kavri::host {
 // The commands only the simulated phone can carry out, with the reason; checked before a run.
 std::optional<std::string> simulatorOnly(const app::ScenarioCommand& command);
 
-class ScenarioHost {
+class ScenarioHost : public app::ScenarioEngine {
   public:
-    ScenarioHost(std::wstring deviceFolder, std::wstring outFolder, std::wstring programFolder,
-                 HostTrace& trace);
+    ScenarioHost(std::wstring deviceFolder, std::wstring programFolder, HostTrace& trace);
 
     bool open();
-    // Stops at a command that cannot be carried out, with its line.
-    std::optional<app::ScenarioError> run(const app::Scenario& scenario);
-    void stop() { screen_.stop(); }
     const std::vector<std::wstring>& shots() const { return shots_; }
 
+    void setScreen(const app::ScreenSetting& screen) override;
+    void setLocale(const std::string& name) override;
+    void setClock(const LocalTime& time) override;
+    void setModulePath(std::u16string_view devicePath) override;
+    app::Failure setOperator(const std::optional<std::u16string>&, uint32_t) override;
+    app::Failure setLines(const std::vector<std::u16string>&) override;
+    app::Failure writeFile(std::u16string_view devicePath, std::span<const uint8_t> bytes) override;
+    app::Failure deleteFile(std::u16string_view devicePath) override;
+    app::Failure importRegistry(const std::filesystem::path&) override;
+    app::Failure addWindow(std::u16string_view title) override;
+    app::Failure setCompanion(bool present) override;
+    void setColours(const app::ColourSetting& colours) override;
+
+    app::Failure start(bool enabled) override;
+    void stop() override { screen_.stop(); }
+    bool libraryLoaded() const override { return screen_.started(); }
+    std::optional<app::WindowSize> itemWindowSize() const override;
+    void wait(int64_t milliseconds) override;
+    app::Failure inspect() override;
+    app::Failure shot(bool itemOnly, const std::filesystem::path& file) override;
+
+    void tap(Point point, bool hold) override;
+    void select() override { screen_.select(); }
+    void deselect() override { screen_.deselect(); }
+    void key(uintptr_t virtualKey) override { screen_.key(virtualKey); }
+    void action(std::optional<Point> point) override;
+    void refresh() override { screen_.refreshFromOtherProgram(); }
+    void clearCache() override { screen_.clearCache(); }
+    void query() override { screen_.query(); }
+
+    app::Failure openOptions() override;
+    bool optionsOpen() const override { return screen_.dialog() != nullptr; }
+    app::Failure clickOption(std::u16string_view labelKey) override;
+    app::Failure typeOption(std::u16string_view text) override;
+    app::Failure optionsArrow(bool up) override;
+    void optionsOk() override { screen_.optionsOk(); }
+
+    std::optional<std::string> expect(const app::ScenarioCommand& command,
+                                      const app::ExpectPlaces& places) override;
+    void settle() override { screen_.settle(); }
+
   private:
-    std::optional<std::string> carryOut(const app::ScenarioCommand& command);
-    std::optional<std::string> options(const app::ScenarioCommand& command);
-    std::optional<std::string> shot(const app::ScenarioCommand& command);
-    std::optional<std::string> needsItem(const app::ScenarioCommand& command) const;
-    std::optional<std::string> insideItem(const app::ScenarioCommand& command, POINT point) const;
-    std::optional<std::string> write(const std::string& path, const std::string& bytes);
-    std::optional<std::string> start(bool enabled);
     void setModule(const std::string& devicePath);
     void placeCompanion(bool present);
+    void applyPendingSettings();
     std::wstring hostPath(const std::string& devicePath) const;
 
     std::wstring device_;
-    std::wstring out_;
     std::wstring programs_;
     HostTrace& trace_;
     TodayScreen screen_;

@@ -169,9 +169,7 @@ void TodayScreen::stop() {
 }
 
 LRESULT TodayScreen::tell(UINT message, WPARAM wParam, LPARAM lParam) {
-    const LRESULT result = SendMessageW(item_, message, wParam, lParam);
-    trace_.record("answer", {{"msg", message}, {"result", result}});
-    return result;
+    return SendMessageW(item_, message, wParam, lParam);
 }
 
 void TodayScreen::askHeight() {
@@ -181,7 +179,6 @@ void TodayScreen::askHeight() {
     if (tell(today::QueryRefreshCache, reinterpret_cast<WPARAM>(&record_), 0) == 1) {
         const auto height = static_cast<int>(record_.cyp);
         MoveWindow(item_, 0, itemTop(), width_, height, TRUE);
-        trace_.record("height", {{"value", height}});
     }
 }
 
@@ -298,6 +295,8 @@ bool TodayScreen::openOptions() {
     trace_.record("dialog-open", {{"resource", today::OptionsDialogResource}});
     dialog_ = CreateDialogParamW(optionsLibrary_, MAKEINTRESOURCEW(today::OptionsDialogResource),
                                  host_, procedure, reinterpret_cast<LPARAM>(&record_));
+    // The settings page shows its dialog as a modal one is shown, whatever its template says.
+    ShowWindow(dialog_, SW_SHOW);
     finishDialogIfEnded();
     settle();
     return true;

@@ -3,15 +3,47 @@
 #include "item/item_library.h"
 #include "item/today_contract.h"
 #include "services/native.h"
+#include "services/trace_file.h"
 #include "services/win32_platform.h"
+#include "trace/tracing_platform.h"
 
+#include <memory>
+#include <string>
 #include <type_traits>
 #include <windows.h>
 
 namespace {
 
 kavri::win32::Win32Platform thePlatform;
-kavri::ItemLibrary theLibrary(thePlatform);
+
+// When the host names a trace file, every platform call of the item is written to it; without
+// one the item talks to the platform directly.
+struct Tracing {
+    kavri::win32::TraceFileSink sink;
+    kavri::trace::Trace trace;
+    std::unique_ptr<kavri::trace::TracingPlatform> platform;
+};
+
+Tracing theTracing;
+
+kavri::Platform& itemPlatform() {
+    const DWORD length = GetEnvironmentVariableW(kavri::win32::traceVariable, nullptr, 0);
+    if (length == 0) {
+        return thePlatform;
+    }
+    std::wstring path(length, L'\0');
+    path.resize(GetEnvironmentVariableW(kavri::win32::traceVariable, path.data(), length));
+    if (!theTracing.sink.open(path, false)) {
+        return thePlatform;
+    }
+    theTracing.trace.setClock(kavri::win32::traceClock());
+    theTracing.trace.setSink(&theTracing.sink);
+    theTracing.platform =
+        std::make_unique<kavri::trace::TracingPlatform>(thePlatform, theTracing.trace);
+    return *theTracing.platform;
+}
+
+kavri::ItemLibrary theLibrary(itemPlatform());
 
 } // namespace
 
