@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "config/default_documents.h"
 #include "host_files.h"
+#include "item/today_contract.h"
 #include "scenario_runner.h"
 #include "scratch_folder.h"
 #include "sim_engine.h"
@@ -129,8 +130,8 @@ int setUp(const SetupRequest& request, const std::string& regText, std::ostream&
     if (request.registry) {
         sim::importRegText(phone.registryTree, regText);
     }
-    const auto folder = std::u16string(folderOf(sim::defaultModulePath));
-    phone.installLibrary(sim::defaultModulePath);
+    const auto folder = std::u16string(folderOf(today::defaultModulePath));
+    phone.installLibrary(today::defaultModulePath);
     TraceSummary summary;
     phone.trace.setSink(&summary);
     const int32_t first = firstRunSetup(folder, phone.files(), phone.registry());

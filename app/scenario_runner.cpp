@@ -1,6 +1,7 @@
 #include "scenario_runner.h"
 
 #include "common/text.h"
+#include "item/today_contract.h"
 #include "platform/messages.h"
 
 #include <cstdio>
@@ -61,7 +62,7 @@ bool setsUp(const std::string& name) {
 ScenarioRunner::ScenarioRunner(ScenarioEngine& engine, trace::Trace& trace,
                                std::filesystem::path outFolder)
     : engine_(engine), trace_(trace), outFolder_(std::move(outFolder)),
-      modulePath_(defaultModulePath) {}
+      modulePath_(today::defaultModulePath) {}
 
 std::u16string ScenarioRunner::devicePath(const std::string& word) const {
     const auto path = wide(word);

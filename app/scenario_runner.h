@@ -44,7 +44,4 @@ class ScenarioRunner {
     bool updateReferences_ = false;
 };
 
-// The library's device path when a scenario names none.
-constexpr std::u16string_view defaultModulePath = u"\\Program Files\\Kavri\\KavriToday.dll";
-
 } // namespace kavri::app

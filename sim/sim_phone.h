@@ -99,6 +99,5 @@ class SimPhone : public Platform {
 
 // The default device's registry: notification kinds, and the Today screen's entry for the item.
 std::string_view defaultRegistryText();
-constexpr std::u16string_view defaultModulePath = u"\\Program Files\\Kavri\\KavriToday.dll";
 
 } // namespace kavri::sim

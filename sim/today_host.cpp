@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "companion/companion_rules.h"
+#include "item/today_contract.h"
 #include "platform/messages.h"
 #include "text_codec.h"
 
@@ -40,7 +41,7 @@ std::string_view charsOf(std::span<const uint8_t> bytes) {
 
 } // namespace
 
-TodayHost::TodayHost(SimPhone& phone) : phone_(phone), modulePath_(defaultModulePath) {
+TodayHost::TodayHost(SimPhone& phone) : phone_(phone), modulePath_(today::defaultModulePath) {
     layOutScreen();
 }
 

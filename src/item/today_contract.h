@@ -154,6 +154,8 @@ constexpr uint32_t RefreshMessage = 1576;
 constexpr std::u16string_view itemClass = u"KavriToday";
 constexpr std::u16string_view itemTitle = u"KavriToday";
 constexpr std::u16string_view trayTitle = u"KavriTray";
+// Where the library is installed on the phone, unless a scenario names another place.
+constexpr std::u16string_view defaultModulePath = u"\\Program Files\\Kavri\\KavriToday.dll";
 constexpr std::u16string_view itemRegistryKey = u"\\Software\\Microsoft\\Today\\Items\\KavriToday";
 constexpr std::u16string_view selectabilityValue = u"Selectability";
 

@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "display/icon_bar.h"
 #include "imaging/picture.h"
+#include "item/today_contract.h"
 #include "sim_phone.h"
 #include "support/sim_session.h"
 #include "text_codec.h"
@@ -19,7 +20,7 @@ namespace kavri::display_test {
 
 using test::SimSession;
 
-inline const std::u16string moduleFolder = std::u16string(folderOf(sim::defaultModulePath));
+inline const std::u16string moduleFolder = std::u16string(folderOf(today::defaultModulePath));
 inline const std::u16string iconFolder = moduleFolder + u"\\KavriIcons";
 
 constexpr sim::ScreenConfig smallScreen{240, 320, 96, 96};

@@ -1,6 +1,7 @@
 // The options dialog end to end on the simulated phone: the settings page opens it, the user
 // clicks, types and steps, and the item shows the stored choices when the page closes.
 #include "item/item_library.h"
+#include "item/today_contract.h"
 #include "platform/messages.h"
 #include "support/sim_session.h"
 #include "support/temp_folder.h"
@@ -684,8 +685,8 @@ class OwnLoadTest : public OptionsDialogTest {
   protected:
     void openOwn() {
         sim::SimPhone& phone = session.phone();
-        phone.installLibrary(sim::defaultModulePath);
-        library.dllMain(phone.deviceProcesses.loadModule(sim::defaultModulePath),
+        phone.installLibrary(today::defaultModulePath);
+        library.dllMain(phone.deviceProcesses.loadModule(today::defaultModulePath),
                         today::ReasonAttach);
         library.state().rightMargin = 33;
         page = windows().createSystemWindow(
