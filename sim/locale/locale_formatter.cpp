@@ -28,7 +28,7 @@ constexpr std::array kLocaleTable{
     LocaleEntry{"es-ES", u"dd/MM/yyyy", u"dddd, d' de 'MMMM' de 'yyyy", u"H:mm:ss"},
     LocaleEntry{"it-IT", u"dd/MM/yyyy", u"dddd d MMMM yyyy", u"HH:mm:ss"},
     LocaleEntry{"nl-NL", u"d-M-yyyy", u"dddd d MMMM yyyy", u"HH:mm:ss"},
-    LocaleEntry{"ja-JP", u"yyyy/MM/dd", u"yyyy'年'M'月'd'日'", u"H:mm:ss"},
+    LocaleEntry{"ja-JP", u"yyyy/MM/dd", u"yyyy'年'M'月'd'日'dddd", u"H:mm:ss"},
 };
 
 bool equalsIgnoringAsciiCase(std::string_view left, std::string_view right) {

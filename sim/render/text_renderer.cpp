@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <optional>
@@ -110,13 +111,37 @@ FacePtr openFace(FT_Library library, const fs::path& path, FT_Long index = 0) {
     return owned;
 }
 
-bool hasStrike(FT_Face face, int32_t pixelHeight) {
-    for (FT_Int i = 0; i < face->num_fixed_sizes; ++i) {
-        if (roundedPixels(face->available_sizes[i].y_ppem) == pixelHeight) {
-            return true;
+// Whether two faces draw the same outlines for a few telling characters, in font units.
+bool sameOutlines(FT_Face regular, FT_Face bold) {
+    constexpr FT_Int32 kUnscaled = FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING;
+    for (const FT_ULong codePoint : {U'H', U'o', U'2'}) {
+        if (FT_Load_Char(regular, codePoint, kUnscaled) != 0 ||
+            FT_Load_Char(bold, codePoint, kUnscaled) != 0) {
+            return false;
+        }
+        const FT_Outline& a = regular->glyph->outline;
+        const FT_Outline& b = bold->glyph->outline;
+        if (a.n_points != b.n_points || a.n_contours != b.n_contours ||
+            !std::equal(a.points, a.points + a.n_points, b.points,
+                        [](const FT_Vector& p, const FT_Vector& q) {
+                            return p.x == q.x && p.y == q.y;
+                        })) {
+            return false;
         }
     }
-    return false;
+    return true;
+}
+
+// A bold file is a bold design only when its outlines differ from the regular's. Wine's Tahoma
+// Bold carries bold bitmaps at 9 to 16 pixels over the regular outlines with bold advances, so
+// GDI draws it thin and gapped at every other size; the family then draws GDI's synthetic bold
+// at every size, as the platform does without a bold file.
+FacePtr boldDesign(FT_Library library, const fs::path& path, FT_Face regular) {
+    FacePtr bold = path.empty() ? nullptr : openFace(library, path);
+    if (bold != nullptr && sameOutlines(regular, bold.get())) {
+        return nullptr;
+    }
+    return bold;
 }
 
 // The ascent and descent Windows gives the font: the OS/2 table's Windows values, else the
@@ -275,21 +300,14 @@ struct TextRenderer::Impl {
         return face.face.get();
     }
 
-    // The bold file is drawn at the sizes it has a bitmap for, or at every size when it has no
-    // bitmaps: Wine's Tahoma Bold carries bold bitmaps over outlines of the regular weight.
-    bool boldFaceDraws(int32_t pixelHeight) {
-        if (faces[kBold].face == nullptr) {
-            return false;
-        }
-        const FT_Face bold = faces[kBold].face.get();
-        return bold->num_fixed_sizes == 0 || hasStrike(bold, pixelHeight);
-    }
+    // As GDI picks a family's bold file for a bold font at every size.
+    bool boldFaceDraws() const { return faces[kBold].face != nullptr; }
 
     // The metrics of the face the weight draws from; characters of other fonts sit on its
     // baseline.
     VerticalMetrics metrics(const FontSpec& font) {
         const int32_t pixelHeight = clampedHeight(font);
-        const bool bold = styleOf(font.weight) == Style::Bold && boldFaceDraws(pixelHeight);
+        const bool bold = styleOf(font.weight) == Style::Bold && boldFaceDraws();
         return windowsMetrics(sizedFace(bold ? kBold : kRegular, pixelHeight));
     }
 
@@ -315,7 +333,7 @@ struct TextRenderer::Impl {
         const bool bold = style == Style::Bold;
         const FT_UInt regular = FT_Get_Char_Index(sizedFace(kRegular, pixelHeight), codePoint);
         if (regular != 0) {
-            if (bold && boldFaceDraws(pixelHeight)) {
+            if (bold && boldFaceDraws()) {
                 if (const FT_UInt index = FT_Get_Char_Index(faces[kBold].face.get(), codePoint)) {
                     return {kBold, index, false};
                 }
@@ -385,7 +403,7 @@ std::unique_ptr<TextRenderer> TextRenderer::create(std::span<const fs::path> fon
             continue;
         }
         const std::string family = regular->family_name != nullptr ? regular->family_name : "";
-        FacePtr bold = files.bold.empty() ? nullptr : openFace(library, files.bold);
+        FacePtr bold = boldDesign(library, files.bold, regular.get());
         const fs::path boldPath = bold != nullptr ? files.bold : fs::path();
         impl->faces.push_back(Face{std::move(regular), files.regular});
         impl->faces.push_back(Face{std::move(bold), boldPath});

@@ -18,6 +18,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 export WINEPREFIX=$win32/wineprefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+export FONTCONFIG_FILE=$here/fonts.conf
 unset DISPLAY WAYLAND_DISPLAY
 if [[ ! -f $WINEPREFIX/user.reg ]]; then
   echo "run-diff: no Wine prefix in $WINEPREFIX (tests/wine/run-checks.sh makes it)" >&2

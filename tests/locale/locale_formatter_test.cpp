@@ -137,7 +137,7 @@ constexpr LocaleCase kLocaleCases[] = {
     {"es-ES", u"18/12/2026", u"viernes, 18 de diciembre de 2026", u"9:05:07", u"9:05", u"21:05"},
     {"it-IT", u"18/12/2026", u"venerdì 18 dicembre 2026", u"09:05:07", u"09:05", u"21:05"},
     {"nl-NL", u"18-12-2026", u"vrijdag 18 december 2026", u"09:05:07", u"09:05", u"21:05"},
-    {"ja-JP", u"2026/12/18", u"2026年12月18日", u"9:05:07", u"9:05", u"21:05"},
+    {"ja-JP", u"2026/12/18", u"2026年12月18日金曜日", u"9:05:07", u"9:05", u"21:05"},
 };
 
 void PrintTo(const LocaleCase& c, std::ostream* os) {

@@ -316,6 +316,27 @@ TEST_F(FontFolderTest, PassesOverADamagedFileAndEmboldensAMissingBold) {
     EXPECT_GT(inkOf(bold, kBackground).count, inkOf(normal, kBackground).count);
 }
 
+// A bold file counts only as a bold design: one whose outlines are the regular's (here the
+// regular file itself under the bold name) is left for the synthetic bold.
+TEST_F(FontFolderTest, TakesABoldFileOnlyWhenItsOutlinesDiffer) {
+    const fs::path regular = temp_.link("same/DejaVuSans.ttf", dejaVu_);
+    temp_.link("same/DejaVuSans-Bold.ttf", dejaVu_);
+    const auto renderer = createIn({temp_.path() / "same"});
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->fontPath(700), regular.string());
+    EXPECT_EQ(renderer->measureWidth(kLongText, {12, 700}),
+              renderer->measureWidth(kLongText, {12, 400}) +
+                  static_cast<int32_t>(kLongText.size()));
+
+    const fs::path boldDesign = dejaVu_.parent_path() / "DejaVuSans-Bold.ttf";
+    if (!fs::exists(boldDesign)) {
+        GTEST_SKIP() << "DejaVuSans-Bold.ttf not installed";
+    }
+    temp_.link("bold/DejaVuSans.ttf", dejaVu_);
+    const fs::path bold = temp_.link("bold/DejaVuSans-Bold.ttf", boldDesign);
+    EXPECT_EQ(createIn({temp_.path() / "bold"})->fontPath(700), bold.string());
+}
+
 TEST_F(FontFolderTest, SearchesTheFolderNamedByTheEnvironmentFirst) {
     const fs::path linked = temp_.link("DejaVuSans.ttf", dejaVu_);
     const test::ScopedEnv fontDir("KAVRI_FONT_DIR", temp_.path().string());
@@ -341,6 +362,8 @@ std::unique_ptr<TextRenderer> winesTahoma() {
     return fs::exists(wine[0] / "tahoma.ttf") ? TextRenderer::create(wine) : nullptr;
 }
 
+// Wine's Tahoma Bold draws regular outlines with bold advances beyond its bitmap sizes, so the
+// bold date is Tahoma emboldened, as GDI draws it without that file.
 TEST(TextRendererFonts, UsesWinesTahomaWhereInstalled) {
     if (!fs::exists("/usr/share/wine/fonts/tahoma.ttf")) {
         GTEST_SKIP() << "fonts-wine not installed";
@@ -348,7 +371,7 @@ TEST(TextRendererFonts, UsesWinesTahomaWhereInstalled) {
     const auto renderer = TextRenderer::create(standardFontDirs());
     ASSERT_NE(renderer, nullptr);
     EXPECT_EQ(fs::path(renderer->fontPath(400)).filename(), "tahoma.ttf");
-    EXPECT_EQ(fs::path(renderer->fontPath(700)).filename(), "tahomabd.ttf");
+    EXPECT_EQ(fs::path(renderer->fontPath(700)).filename(), "tahoma.ttf");
 }
 
 // Tahoma's line height and ascent as Windows gives them (tmHeight, tmAscent under Wine's GDI):
@@ -426,17 +449,19 @@ TEST(TextRendererFonts, CutsDescendersAtTheLinesBottom) {
     }
 }
 
-// Tahoma Bold's own bitmaps where it has the size (12); elsewhere (24) the regular outline grown
-// as the platform's synthetic bold does: a 24th of the size wider, one pixel more advance.
-TEST(TextRendererFonts, DrawsTahomaBoldFromItsBitmapsOrEmboldened) {
+// GDI's synthetic bold at every size: the bitmap (12) struck twice, the outline (24) grown by a
+// 24th of the size; either way one pixel more advance per character.
+TEST(TextRendererFonts, DrawsTahomaBoldEmboldenedAtEverySize) {
     const auto renderer = winesTahoma();
     if (renderer == nullptr) {
         GTEST_SKIP() << "fonts-wine not installed";
     }
     const std::u16string_view date = u"12/18/2026";
-    EXPECT_EQ(renderer->measureWidth(date, {12, 700}), 76);
-    EXPECT_EQ(renderer->measureWidth(date, {24, 700}),
-              renderer->measureWidth(date, {24, 400}) + static_cast<int32_t>(date.size()));
+    for (const int32_t size : {12, 24}) {
+        EXPECT_EQ(renderer->measureWidth(date, {size, 700}),
+                  renderer->measureWidth(date, {size, 400}) + static_cast<int32_t>(date.size()))
+            << size;
+    }
     EXPECT_EQ(renderer->measureWidth(date, {24, 700}), 132);
 }
 

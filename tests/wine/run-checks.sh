@@ -46,14 +46,18 @@ make_prefix() {
     install_phone_font
 }
 
-# The phone's Tahoma, from fonts-wine as the simulated phone takes it: Wine does not load the
-# copy in its own data folder, so the prefix gets it.
+# The phone's fonts as the simulated phone takes them in the differential stage: Tahoma from
+# fonts-wine (Wine does not load the copy in its own data folder) without its Tahoma Bold, whose
+# outlines are the regular weight's, so bold is GDI's synthetic bold at every size; and for the
+# characters Tahoma lacks, Droid Sans Fallback linked to Tahoma (tests/diff/fonts.conf gives the
+# simulated phone the same one).
 install_phone_font() {
-  local fonts=$WINEPREFIX/drive_c/windows/Fonts file
-  for file in tahoma.ttf tahomabd.ttf; do
-    [[ -f /usr/share/wine/fonts/$file ]] || return 1
-    cp /usr/share/wine/fonts/$file "$fonts/"
-  done
+  local fonts=$WINEPREFIX/drive_c/windows/Fonts
+  local fallback=/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf
+  [[ -f /usr/share/wine/fonts/tahoma.ttf && -f $fallback ]] || return 1
+  cp /usr/share/wine/fonts/tahoma.ttf "$fallback" "$fonts/"
+  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+    /v Tahoma /t REG_MULTI_SZ /d 'DroidSansFallbackFull.ttf,Droid Sans Fallback' /f >/dev/null 2>&1
 }
 
 registry() { wine reg "$@" >/dev/null 2>&1; }
@@ -128,7 +132,7 @@ linked_statically() {
 echo "Wine checks in $WINEPREFIX"
 check "exports 240 and 241 by ordinal only" exports_by_ordinal_only
 check "programs linked statically" linked_statically
-check "fresh prefix with the null graphics driver and the phone's font" make_prefix
+check "fresh prefix with the null graphics driver and the phone's fonts" make_prefix
 
 # The positions follow the layout rules for the scenario's 240-pixel-wide screen: cells left 24
 # and right margin 12, five modes, so the cell width is (240 - 36) / 5 = 40; with the date and

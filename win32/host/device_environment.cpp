@@ -94,12 +94,14 @@ void setClock(const SYSTEMTIME& localTime) {
     environment().clockTick = GetTickCount64();
 }
 
+// The phone's system font, on a phone without font smoothing: the item's fonts copy its quality,
+// so text is 1-bit as on the simulated phone, whatever the font's gasp table asks.
 void makeSystemFont(int density) {
     constexpr int largeDensity = 192;
     const int pixels = 12 * (density >= largeDensity ? 2 : 1);
     environment().systemFont = CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
                                            DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                           DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+                                           NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
 }
 
 bool patchLibrary(HMODULE library) {
