@@ -90,8 +90,8 @@ traced_in_order() {
 }
 height() { printf '"ev":"height".*"value":%s\\}' "$1"; }
 answer() { printf '"ev":"answer","msg":%s,"result":%s[,}]' "$1" "$2"; }
-entry() { printf '"enabled":%s,"ev":"entry".*"window":%s' "$1" "$2"; }
-dialog_end() { printf '"ev":"dialog-end","result":%s,' "$1"; }
+entry() { printf '"ev":"entry","by":"host","enabled":%s,"window":%s' "$1" "$2"; }
+dialog_end() { printf '"ev":"dialog-end","by":"host","result":%s[,}]' "$1"; }
 holds() { [[ -f $runs/$1/module/$2 ]] && grep -Fq -- "$3" "$runs/$1/module/$2"; }
 exists() { [[ -e $runs/$1/module/$2 ]]; }
 is_png() {
@@ -151,7 +151,7 @@ check "first start: the companion started with SetMode 3" companion_log_is first
 check "first start: screenshots of the screen and the item" \
   eval 'is_png first first-start.png && is_png first first-start-item.png'
 check "first start: the item shot is 240 x 70" \
-  traced_in_order first '"ev":"shot","file":".*first-start-item.png","h":70,.*"w":240'
+  traced_in_order first '"ev":"shot","by":"host","file":"[^"]*first-start-item.png","w":240,"h":70'
 check "first start: height again after clear-cache, then no change" \
   traced_in_order first "$(answer 1266 0)" "$(answer 1267 1)" "$(height 70)" "$(answer 1267 0)"
 
@@ -198,7 +198,7 @@ check "192 dpi: the host ran its scenario" finished large
 check "192 dpi: the height doubles to 140" traced_in_order large "$(entry true true)" \
   "$(height 140)"
 check "192 dpi: the item shot is 480 x 140" \
-  traced_in_order large '"ev":"shot","file":".*large.png","h":140,.*"w":480'
+  traced_in_order large '"ev":"shot","by":"host","file":"[^"]*large.png","w":480,"h":140'
 check "192 dpi: the density is put back after the run" \
   eval '! wine reg query "HKCU\\Control Panel\\Desktop" /v LogPixels >/dev/null 2>&1'
 

@@ -159,25 +159,24 @@ int run(const Request& request) {
     std::filesystem::create_directories(request.out);
     const std::wstring tracePath =
         request.trace.value_or((std::filesystem::path(request.out) / L"trace.jsonl").wstring());
-    HostTrace trace;
-    if (!trace.open(tracePath)) {
+    win32::TraceFileSink sink;
+    if (!sink.open(tracePath, true)) {
         std::fprintf(stderr, "%s: cannot write the trace\n", narrow(tracePath).c_str());
         return 2;
     }
-    // The library and the scenario's runner append their lines to the same file.
+    // The library appends its lines to the same file, its times counted from the same tick.
     SetEnvironmentVariableW(win32::traceVariable, tracePath.c_str());
-    win32::TraceFileSink runnerSink;
-    runnerSink.open(tracePath, false);
-    trace::Trace runnerTrace;
-    runnerTrace.setClock(win32::traceClock());
-    runnerTrace.setSink(&runnerSink);
+    SetEnvironmentVariableW(win32::traceOriginVariable, std::to_wstring(GetTickCount64()).c_str());
+    trace::Trace trace;
+    trace.setClock(win32::traceClock());
+    trace.setSink(&sink);
     ScenarioHost host(request.device.empty() ? freshDevice() : request.device, folderOfProgram(),
                       trace);
     if (!host.open()) {
         std::fprintf(stderr, "no host window\n");
         return 3;
     }
-    app::ScenarioRunner runner(host, runnerTrace, std::filesystem::path(request.out));
+    app::ScenarioRunner runner(host, trace, std::filesystem::path(request.out));
     const auto failure = runner.run(scenario);
     host.stop();
     for (const auto& shot : host.shots()) {

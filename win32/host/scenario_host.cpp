@@ -68,7 +68,8 @@ std::optional<std::string> simulatorOnly(const app::ScenarioCommand& command) {
     return std::nullopt;
 }
 
-ScenarioHost::ScenarioHost(std::wstring deviceFolder, std::wstring programFolder, HostTrace& trace)
+ScenarioHost::ScenarioHost(std::wstring deviceFolder, std::wstring programFolder,
+                           trace::Trace& trace)
     : device_(std::move(deviceFolder)), programs_(std::move(programFolder)), trace_(trace),
       screen_(trace) {}
 
@@ -177,7 +178,7 @@ app::Failure ScenarioHost::writeFile(std::u16string_view devicePath,
     if (!done) {
         return "cannot write the device file " + path;
     }
-    trace_.record("file-write", {{"path", path}});
+    trace_.record("file-write").byHost().text("path", path);
     return std::nullopt;
 }
 
@@ -215,7 +216,7 @@ app::Failure ScenarioHost::start(bool enabled) {
         if (CopyFileW((programs_ + wideOf(moduleName)).c_str(), library.c_str(), TRUE) == 0) {
             return "cannot install the library at " + modulePath_;
         }
-        trace_.record("file-write", {{"path", modulePath_}});
+        trace_.record("file-write").byHost().text("path", modulePath_);
     }
     if (!screen_.start(enabled)) {
         return "the library at " + modulePath_ + " or its export 240 cannot be loaded";
@@ -249,15 +250,17 @@ app::Failure ScenarioHost::shot(bool itemOnly, const std::filesystem::path& file
     if (!pixels || !savePng(*pixels, file.wstring())) {
         return "cannot write the screenshot " + utf8Of(file.wstring());
     }
-    nlohmann::json fields = {
-        {"file", utf8Of(file.wstring())}, {"w", pixels->width}, {"h", pixels->height}};
+    auto event = trace_.record("shot");
+    event.byHost()
+        .text("file", utf8Of(file.wstring()))
+        .number("w", pixels->width)
+        .number("h", pixels->height);
     if (screen_.itemWindow() != nullptr) {
         RECT where{};
         GetWindowRect(screen_.itemWindow(), &where);
         MapWindowPoints(nullptr, screen_.hostWindow(), reinterpret_cast<POINT*>(&where), 2);
-        fields["item"] = {where.left, where.top, where.right, where.bottom};
+        event.rect("item", Rect{where.left, where.top, where.right, where.bottom});
     }
-    trace_.record("shot", std::move(fields));
     shots_.push_back(file.wstring());
     return std::nullopt;
 }

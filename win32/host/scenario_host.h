@@ -3,7 +3,6 @@
 // phone's root "\".
 #pragma once
 
-#include "host_trace.h"
 #include "scenario.h"
 #include "scenario_engine.h"
 #include "today_screen.h"
@@ -19,7 +18,7 @@ std::optional<std::string> simulatorOnly(const app::ScenarioCommand& command);
 
 class ScenarioHost : public app::ScenarioEngine {
   public:
-    ScenarioHost(std::wstring deviceFolder, std::wstring programFolder, HostTrace& trace);
+    ScenarioHost(std::wstring deviceFolder, std::wstring programFolder, trace::Trace& trace);
 
     bool open();
     const std::vector<std::wstring>& shots() const { return shots_; }
@@ -73,7 +72,7 @@ class ScenarioHost : public app::ScenarioEngine {
 
     std::wstring device_;
     std::wstring programs_;
-    HostTrace& trace_;
+    trace::Trace& trace_;
     TodayScreen screen_;
     std::string modulePath_ = "\\Program Files\\Kavri\\KavriToday.dll";
     bool companionPresent_ = true;

@@ -78,7 +78,7 @@ std::wstring optionsCopyOf(const std::wstring& library) {
 
 TodayScreen* TodayScreen::current_ = nullptr;
 
-TodayScreen::TodayScreen(HostTrace& trace) : trace_(trace) {
+TodayScreen::TodayScreen(trace::Trace& trace) : trace_(trace) {
     current_ = this;
 }
 
@@ -147,7 +147,7 @@ bool TodayScreen::start(bool enabled) {
     record_ = customItemRecord(today::itemClass, deviceLibraryPath_, 0,
                                win32::toHandle<InstanceHandle>(library_), enabled);
     item_ = entryPoint_(&record_, host_);
-    trace_.record("entry", {{"enabled", enabled}, {"window", item_ != nullptr}});
+    trace_.record("entry").byHost().flag("enabled", enabled).flag("window", item_ != nullptr);
     askHeight();
     settle();
     return true;
@@ -211,7 +211,7 @@ void TodayScreen::select() {
         return;
     }
     if (!selectable()) {
-        trace_.record("select-refused", {{"reason", "Selectability is not 2"}});
+        trace_.record("select-refused").byHost().text("reason", "Selectability is not 2");
         return;
     }
     tell(today::ReceivedSelection, 0, 0);
@@ -292,7 +292,7 @@ bool TodayScreen::openOptions() {
         return false;
     }
     environment().dialogResult.reset();
-    trace_.record("dialog-open", {{"resource", today::OptionsDialogResource}});
+    trace_.record("dialog-open").byHost().number("resource", today::OptionsDialogResource);
     dialog_ = CreateDialogParamW(optionsLibrary_, MAKEINTRESOURCEW(today::OptionsDialogResource),
                                  host_, procedure, reinterpret_cast<LPARAM>(&record_));
     // The settings page shows its dialog as a modal one is shown, whatever its template says.
@@ -361,7 +361,7 @@ void TodayScreen::finishDialogIfEnded() {
     if (dialog_ == nullptr || !environment().dialogResult) {
         return;
     }
-    trace_.record("dialog-end", {{"result", *environment().dialogResult}});
+    trace_.record("dialog-end").byHost().number("result", *environment().dialogResult);
     environment().dialogResult.reset();
     DestroyWindow(dialog_);
     dialog_ = nullptr;

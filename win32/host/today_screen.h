@@ -5,8 +5,8 @@
 // resource 500 with export 241 in a second load of the library, as the settings page does.
 #pragma once
 
-#include "host_trace.h"
 #include "item/today_contract.h"
+#include "trace/trace.h"
 
 #include <optional>
 #include <string>
@@ -23,7 +23,7 @@ struct TodayColours {
 
 class TodayScreen {
   public:
-    explicit TodayScreen(HostTrace& trace);
+    explicit TodayScreen(trace::Trace& trace);
     ~TodayScreen();
     TodayScreen(const TodayScreen&) = delete;
     TodayScreen& operator=(const TodayScreen&) = delete;
@@ -78,7 +78,7 @@ class TodayScreen {
 
     static TodayScreen* current_;
 
-    HostTrace& trace_;
+    trace::Trace& trace_;
     std::wstring libraryPath_;
     std::u16string deviceLibraryPath_;
     HMODULE library_ = nullptr;
