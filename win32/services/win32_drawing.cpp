@@ -57,10 +57,12 @@ FontDescription Win32Drawing::systemFont() {
     return FontDescription{font.lfHeight, font.lfWeight, fromWide(font.lfFaceName)};
 }
 
-// Everything but the three fields the logic changes comes from the system font.
+// Everything but the three fields the logic changes comes from the system font; the width
+// follows the new height, since the system font's own average width would squeeze or stretch it.
 FontHandle Win32Drawing::createFont(const FontDescription& description) {
     LOGFONTW font = systemLogFont();
     font.lfHeight = description.height;
+    font.lfWidth = 0;
     font.lfWeight = description.weight;
     const size_t length = std::min<size_t>(description.faceName.size(), LF_FACESIZE - 1);
     std::fill(std::begin(font.lfFaceName), std::end(font.lfFaceName), L'\0');
