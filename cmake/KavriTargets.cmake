@@ -1,11 +1,20 @@
 # Test code runs little: unoptimised it compiles in a third of the time, while the libraries it
-# tests keep the build's optimisation. GoogleTest is parsed once per test program.
+# tests keep the build's optimisation and sanitizers. Under the sanitizers test code keeps
+# AddressSanitizer (its stack buffers get guard zones, so a library writing past a buffer a test
+# hands it is caught) and leaves out UndefinedBehaviorSanitizer, which checks the arithmetic of
+# the libraries, not of the tests, and costs a fifth of their compile time. One precompiled
+# header, owned by kavri_test_support, holds GoogleTest, GoogleMock and the JSON library for
+# every test program.
 function(kavri_test_compile_options target)
   target_compile_options(${target} PRIVATE -O0)
-  get_target_property(sources ${target} SOURCES)
-  list(LENGTH sources count)
-  if(count GREATER 1)
-    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  if(KAVRI_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
+  if(target STREQUAL "kavri_test_support")
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>
+      <nlohmann/json.hpp>)
+  else()
+    target_precompile_headers(${target} REUSE_FROM kavri_test_support)
   endif()
 endfunction()
 
