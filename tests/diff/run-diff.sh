@@ -38,41 +38,78 @@ cp "$win32/win32/KavriToday.dll" "$win32/win32/KavriTools.exe" "$win32/win32/kav
   --out "$sim_runs/default-out" >/dev/null
 default_registry=$sim_runs/default/registry.reg
 
-agree=0
-differ=0
-scenarios=("$@")
-[[ ${#scenarios[@]} -gt 0 ]] || scenarios=("$here"/scenarios/*.scn)
-for scenario in "${scenarios[@]}"; do
+# run_scenario FILE: both engines on a fresh device, then kavri-diff; the verdict and its details
+# go to the scenario's verdict file, and the exit status says whether they agree.
+run_scenario() {
+  local scenario=$1 name sim_rc wine_rc
   name=$(basename "$scenario" .scn)
+  local verdict=$sim_runs/$name/verdict
   mkdir -p "$runs/$name" "$sim_runs/$name"
   cp "$scenario" "$runs/$name/"
   "$native/app/kavri-sim" run "$scenario" --device "$sim_runs/$name/device" \
     --out "$sim_runs/$name/sim" >"$sim_runs/$name/sim.log" 2>&1
   sim_rc=$?
-  wine reg import "$(winepath -w "$default_registry" 2>/dev/null)" >/dev/null 2>&1
   (cd "$runs" && timeout 120 wine kavri-today-host.exe "$name/$name.scn" \
     --device "C:\\kavri\\diff\\$name\\device" --out "C:\\kavri\\diff\\$name\\wine" \
     >"$name/wine.log" 2>&1)
   wine_rc=$?
   if [[ $sim_rc -ne 0 || $wine_rc -ne 0 ]]; then
-    differ=$((differ + 1))
-    echo "DIFFER $name: kavri-sim exit $sim_rc, host exit $wine_rc"
-    tr -d '\r' <"$runs/$name/wine.log" | sed 's/^/    /'
-    continue
+    {
+      echo "DIFFER $name: kavri-sim exit $sim_rc, host exit $wine_rc"
+      tr -d '\r' <"$runs/$name/wine.log" | sed 's/^/    /'
+    } >"$verdict"
+    return 1
   fi
-  known=()
+  local known=() listed shot status=0
   while read -r listed shot _; do
     [[ $listed == "$name" ]] && known+=(--known "$shot")
   done < <(grep -v '^#' "$here/known-differences")
   if "$native/tests/kavri-diff" "$scenario" "$sim_runs/$name/sim" "$runs/$name/wine" \
     --device-root "C:\\kavri\\diff\\$name\\device" "${known[@]}" >"$sim_runs/$name/diff.txt"; then
+    echo "agree  $name" >"$verdict"
+  else
+    echo "DIFFER $name" >"$verdict"
+    status=1
+  fi
+  sed 's/^/    /' "$sim_runs/$name/diff.txt" >>"$verdict"
+  return $status
+}
+
+# Every Wine run starts from the default registry, imported just before it. The status tick's
+# real wait of 25 s runs beside the others: after its start that scenario reads and writes no
+# registry value (it never selects the item), so the others' imports and the options dialog's
+# "Selectability" cannot reach it.
+background=status-minute
+scenarios=("$@")
+[[ ${#scenarios[@]} -gt 0 ]] || scenarios=("$here"/scenarios/*.scn)
+wine reg import "$(winepath -w "$default_registry" 2>/dev/null)" >/dev/null 2>&1
+pids=()
+for scenario in "${scenarios[@]}"; do
+  if [[ $(basename "$scenario" .scn) == "$background" ]]; then
+    run_scenario "$scenario" &
+    pids+=($!)
+  fi
+done
+for scenario in "${scenarios[@]}"; do
+  if [[ $(basename "$scenario" .scn) != "$background" ]]; then
+    wine reg import "$(winepath -w "$default_registry" 2>/dev/null)" >/dev/null 2>&1
+    run_scenario "$scenario"
+  fi
+done
+for pid in "${pids[@]}"; do
+  wait "$pid"
+done
+
+agree=0
+differ=0
+for scenario in "${scenarios[@]}"; do
+  verdict=$sim_runs/$(basename "$scenario" .scn)/verdict
+  if [[ -f $verdict ]] && head -1 "$verdict" | grep -q '^agree'; then
     agree=$((agree + 1))
-    echo "agree  $name"
   else
     differ=$((differ + 1))
-    echo "DIFFER $name"
   fi
-  sed 's/^/    /' "$sim_runs/$name/diff.txt"
+  cat "$verdict" 2>/dev/null || echo "DIFFER $(basename "$scenario" .scn): no verdict"
 done
 echo "$agree agree, $differ differ"
 [[ $differ -eq 0 ]]
