@@ -19,16 +19,17 @@ struct LocaleEntry {
     std::u16string_view shortDate, longDate, time;
 };
 
-// The platform's default pictures for each locale the simulated phone offers.
+// The platform's default pictures for each locale the simulated phone offers, as Windows gives
+// them under Wine (tests/diff/scenarios/locales.scn holds both engines to the same texts).
 constexpr std::array kLocaleTable{
     LocaleEntry{"en-US", u"M/d/yyyy", u"dddd, MMMM d, yyyy", u"h:mm:ss tt"},
-    LocaleEntry{"en-GB", u"dd/MM/yyyy", u"dd MMMM yyyy", u"HH:mm:ss"},
-    LocaleEntry{"de-DE", u"dd.MM.yyyy", u"dddd, d. MMMM yyyy", u"HH:mm:ss"},
+    LocaleEntry{"en-GB", u"dd/MM/yyyy", u"dddd, d MMMM yyyy", u"HH:mm:ss"},
+    LocaleEntry{"de-DE", u"d.M.yyyy", u"dddd, d. MMMM yyyy", u"HH:mm:ss"},
     LocaleEntry{"fr-FR", u"dd/MM/yyyy", u"dddd d MMMM yyyy", u"HH:mm:ss"},
-    LocaleEntry{"es-ES", u"dd/MM/yyyy", u"dddd, d' de 'MMMM' de 'yyyy", u"H:mm:ss"},
-    LocaleEntry{"it-IT", u"dd/MM/yyyy", u"dddd d MMMM yyyy", u"HH:mm:ss"},
+    LocaleEntry{"es-ES", u"d/M/yyyy", u"dddd, d 'de' MMMM 'de' yyyy", u"H:mm:ss"},
+    LocaleEntry{"it-IT", u"d/M/yyyy", u"dddd d MMMM yyyy", u"HH:mm:ss"},
     LocaleEntry{"nl-NL", u"d-M-yyyy", u"dddd d MMMM yyyy", u"HH:mm:ss"},
-    LocaleEntry{"ja-JP", u"yyyy/MM/dd", u"yyyy'年'M'月'd'日'dddd", u"H:mm:ss"},
+    LocaleEntry{"ja-JP", u"yyyy/M/d", u"yyyy年M月d日dddd", u"H:mm:ss"},
 };
 
 bool equalsIgnoringAsciiCase(std::string_view left, std::string_view right) {

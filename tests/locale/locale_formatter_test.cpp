@@ -127,17 +127,27 @@ INSTANTIATE_TEST_SUITE_P(
 struct LocaleCase {
     std::string_view locale;
     std::u16string_view shortDate, longDate, timeWithSeconds, morning, evening;
+    std::u16string_view earlyShortDate; // a day and month of one digit
 };
 
+// The pictures Windows gives under Wine, with a day and month of one digit and of two.
 constexpr LocaleCase kLocaleCases[] = {
-    {"en-US", u"12/18/2026", u"Friday, December 18, 2026", u"9:05:07 AM", u"9:05 AM", u"9:05 PM"},
-    {"en-GB", u"18/12/2026", u"18 December 2026", u"09:05:07", u"09:05", u"21:05"},
-    {"de-DE", u"18.12.2026", u"Freitag, 18. Dezember 2026", u"09:05:07", u"09:05", u"21:05"},
-    {"fr-FR", u"18/12/2026", u"vendredi 18 décembre 2026", u"09:05:07", u"09:05", u"21:05"},
-    {"es-ES", u"18/12/2026", u"viernes, 18 de diciembre de 2026", u"9:05:07", u"9:05", u"21:05"},
-    {"it-IT", u"18/12/2026", u"venerdì 18 dicembre 2026", u"09:05:07", u"09:05", u"21:05"},
-    {"nl-NL", u"18-12-2026", u"vrijdag 18 december 2026", u"09:05:07", u"09:05", u"21:05"},
-    {"ja-JP", u"2026/12/18", u"2026年12月18日金曜日", u"9:05:07", u"9:05", u"21:05"},
+    {"en-US", u"12/18/2026", u"Friday, December 18, 2026", u"9:05:07 AM", u"9:05 AM", u"9:05 PM",
+     u"3/3/2009"},
+    {"en-GB", u"18/12/2026", u"Friday, 18 December 2026", u"09:05:07", u"09:05", u"21:05",
+     u"03/03/2009"},
+    {"de-DE", u"18.12.2026", u"Freitag, 18. Dezember 2026", u"09:05:07", u"09:05", u"21:05",
+     u"3.3.2009"},
+    {"fr-FR", u"18/12/2026", u"vendredi 18 décembre 2026", u"09:05:07", u"09:05", u"21:05",
+     u"03/03/2009"},
+    {"es-ES", u"18/12/2026", u"viernes, 18 de diciembre de 2026", u"9:05:07", u"9:05", u"21:05",
+     u"3/3/2009"},
+    {"it-IT", u"18/12/2026", u"venerdì 18 dicembre 2026", u"09:05:07", u"09:05", u"21:05",
+     u"3/3/2009"},
+    {"nl-NL", u"18-12-2026", u"vrijdag 18 december 2026", u"09:05:07", u"09:05", u"21:05",
+     u"3-3-2009"},
+    {"ja-JP", u"2026/12/18", u"2026年12月18日金曜日", u"9:05:07", u"9:05", u"21:05",
+     u"2009/3/3"},
 };
 
 void PrintTo(const LocaleCase& c, std::ostream* os) {
@@ -154,6 +164,7 @@ TEST_P(LocaleTexts, FormatsDatesAndTimesWithTheLocalePictures) {
     EXPECT_EQ(formatter.time(kFridayMorning, true), c.timeWithSeconds);
     EXPECT_EQ(formatter.time(kFridayMorning, false), c.morning);
     EXPECT_EQ(formatter.time(kFridayEvening, false), c.evening);
+    EXPECT_EQ(formatter.shortDate(kTuesdayMidnight), c.earlyShortDate);
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, LocaleTexts, testing::ValuesIn(kLocaleCases));
