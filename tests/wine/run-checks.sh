@@ -35,15 +35,24 @@ stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 
 # The server and the desktop process that wineboot starts stay without a display driver, so they
-# are let go (the wait also writes the registry out) before the first program runs.
+# are let go (the wait also writes the registry out) before the first program runs. A prefix
+# that comes out without the null driver (seen once on a loaded machine, not reproduced) is made
+# once more; wineboot's errors stay in the build folder.
 make_prefix() {
-  stop_wine
-  rm -rf "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1 &&
-    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 &&
-    wineserver -w &&
-    grep -Fqx '"Graphics"="null"' "$WINEPREFIX/user.reg" &&
-    install_phone_font
+  local attempt
+  for attempt in 1 2; do
+    stop_wine
+    rm -rf "$WINEPREFIX"
+    if WINEDEBUG=err+all wineboot -i >"$build/wineboot.log" 2>&1 && wineserver -w &&
+      wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 &&
+      wineserver -w &&
+      grep -Fqx '"Graphics"="null"' "$WINEPREFIX/user.reg" &&
+      install_phone_font; then
+      return 0
+    fi
+    echo "  attempt $attempt made no usable prefix ($build/wineboot.log)"
+  done
+  return 1
 }
 
 # The phone's fonts as the simulated phone takes them in the differential stage: Tahoma from
