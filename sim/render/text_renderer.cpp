@@ -122,10 +122,9 @@ bool sameOutlines(FT_Face regular, FT_Face bold) {
         const FT_Outline& a = regular->glyph->outline;
         const FT_Outline& b = bold->glyph->outline;
         if (a.n_points != b.n_points || a.n_contours != b.n_contours ||
-            !std::equal(a.points, a.points + a.n_points, b.points,
-                        [](const FT_Vector& p, const FT_Vector& q) {
-                            return p.x == q.x && p.y == q.y;
-                        })) {
+            !std::equal(
+                a.points, a.points + a.n_points, b.points,
+                [](const FT_Vector& p, const FT_Vector& q) { return p.x == q.x && p.y == q.y; })) {
             return false;
         }
     }

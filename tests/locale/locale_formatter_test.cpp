@@ -146,8 +146,7 @@ constexpr LocaleCase kLocaleCases[] = {
      u"3/3/2009"},
     {"nl-NL", u"18-12-2026", u"vrijdag 18 december 2026", u"09:05:07", u"09:05", u"21:05",
      u"3-3-2009"},
-    {"ja-JP", u"2026/12/18", u"2026年12月18日金曜日", u"9:05:07", u"9:05", u"21:05",
-     u"2009/3/3"},
+    {"ja-JP", u"2026/12/18", u"2026年12月18日金曜日", u"9:05:07", u"9:05", u"21:05", u"2009/3/3"},
 };
 
 void PrintTo(const LocaleCase& c, std::ostream* os) {

@@ -99,9 +99,9 @@ void setClock(const SYSTEMTIME& localTime) {
 void makeSystemFont(int density) {
     constexpr int largeDensity = 192;
     const int pixels = 12 * (density >= largeDensity ? 2 : 1);
-    environment().systemFont = CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                           NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+    environment().systemFont = CreateFontW(
+        -pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+        CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
 }
 
 bool patchLibrary(HMODULE library) {
