@@ -146,7 +146,8 @@ TEST(SaveFaults, EachFailedStepIsTracedWithItsFile) {
 
         std::vector<std::string> events;
         for (const auto& line : test::parsedLines(sink)) {
-            const std::string step = line.contains("step") ? line["step"].get<std::string>() + " " : "";
+            const std::string step =
+                line.contains("step") ? line["step"].get<std::string>() + " " : "";
             events.push_back(line["ev"].get<std::string>() + " " + step +
                              line["path"].get<std::string>());
         }
