@@ -37,6 +37,9 @@ cp "$win32/win32/KavriToday.dll" "$win32/win32/KavriTools.exe" "$win32/win32/kav
 "$native/app/kavri-sim" run "$sim_runs/empty.scn" --device "$sim_runs/default" \
   --out "$sim_runs/default-out" >/dev/null
 default_registry=$sim_runs/default/registry.reg
+import_default_registry() {
+  wine reg import "$(winepath -w "$default_registry" 2>/dev/null)" >/dev/null 2>&1
+}
 
 # run_scenario FILE: both engines on a fresh device, then kavri-diff; the verdict and its details
 # go to the scenario's verdict file, and the exit status says whether they agree.
@@ -82,7 +85,7 @@ run_scenario() {
 background=status-minute
 scenarios=("$@")
 [[ ${#scenarios[@]} -gt 0 ]] || scenarios=("$here"/scenarios/*.scn)
-wine reg import "$(winepath -w "$default_registry" 2>/dev/null)" >/dev/null 2>&1
+import_default_registry
 pids=()
 for scenario in "${scenarios[@]}"; do
   if [[ $(basename "$scenario" .scn) == "$background" ]]; then
@@ -92,7 +95,7 @@ for scenario in "${scenarios[@]}"; do
 done
 for scenario in "${scenarios[@]}"; do
   if [[ $(basename "$scenario" .scn) != "$background" ]]; then
-    wine reg import "$(winepath -w "$default_registry" 2>/dev/null)" >/dev/null 2>&1
+    import_default_registry
     run_scenario "$scenario"
   fi
 done

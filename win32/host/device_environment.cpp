@@ -104,30 +104,29 @@ void makeSystemFont(int density) {
         CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
 }
 
+// Every import is redirected even when one fails; the answer says whether all were.
 bool patchLibrary(HMODULE library) {
-    bool all = patchImport(library, "KERNEL32.dll", "GetLocalTime",
-                           reinterpret_cast<const void*>(&scenarioLocalTime));
-    all = patchImport(library, "KERNEL32.dll", "GetDateFormatW",
-                      reinterpret_cast<const void*>(&scenarioDate)) &&
-          all;
-    all = patchImport(library, "KERNEL32.dll", "GetTimeFormatW",
-                      reinterpret_cast<const void*>(&scenarioTime)) &&
-          all;
-    all = patchImport(library, "KERNEL32.dll", "CreateProcessW",
-                      reinterpret_cast<const void*>(&startedProgram)) &&
-          all;
-    all = patchImport(library, "GDI32.dll", "GetStockObject",
-                      reinterpret_cast<const void*>(&stockObject)) &&
-          all;
-    all = patchImport(library, "USER32.dll", "GetSystemMetrics",
-                      reinterpret_cast<const void*>(&scenarioSystemMetrics)) &&
-          all;
-    all = patchImport(library, "USER32.dll", "SystemParametersInfoW",
-                      reinterpret_cast<const void*>(&scenarioParametersInfo)) &&
-          all;
-    return patchImport(library, "USER32.dll", "EndDialog",
-                       reinterpret_cast<const void*>(&endedDialog)) &&
-           all;
+    struct ImportRedirect {
+        const char* module;
+        const char* function;
+        const void* replacement;
+    };
+    const ImportRedirect redirects[] = {
+        {"KERNEL32.dll", "GetLocalTime", reinterpret_cast<const void*>(&scenarioLocalTime)},
+        {"KERNEL32.dll", "GetDateFormatW", reinterpret_cast<const void*>(&scenarioDate)},
+        {"KERNEL32.dll", "GetTimeFormatW", reinterpret_cast<const void*>(&scenarioTime)},
+        {"KERNEL32.dll", "CreateProcessW", reinterpret_cast<const void*>(&startedProgram)},
+        {"GDI32.dll", "GetStockObject", reinterpret_cast<const void*>(&stockObject)},
+        {"USER32.dll", "GetSystemMetrics", reinterpret_cast<const void*>(&scenarioSystemMetrics)},
+        {"USER32.dll", "SystemParametersInfoW",
+         reinterpret_cast<const void*>(&scenarioParametersInfo)},
+        {"USER32.dll", "EndDialog", reinterpret_cast<const void*>(&endedDialog)},
+    };
+    bool all = true;
+    for (const ImportRedirect& redirect : redirects) {
+        all = patchImport(library, redirect.module, redirect.function, redirect.replacement) && all;
+    }
+    return all;
 }
 
 void awaitStartedPrograms(DWORD limitMilliseconds) {
