@@ -38,7 +38,7 @@ cp "$win32/win32/KavriToday.dll" "$win32/win32/KavriTools.exe" "$win32/win32/kav
   --out "$sim_runs/default-out" >/dev/null
 default_registry=$sim_runs/default/registry.reg
 import_default_registry() {
-  wine reg import "$(winepath -w "$default_registry" 2>/dev/null)" >/dev/null 2>&1
+  wine reg import "$(winepath -w "$default_registry" 2>/dev/null)" /reg:64 >/dev/null 2>&1
 }
 
 # run_scenario FILE: both engines on a fresh device, then kavri-diff; the verdict and its details

@@ -34,6 +34,10 @@ check() {
 stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 
+# The registry view of the host's width, named: with the 32-bit loader installed, a plain
+# `wine reg` writes the 32-bit view (Wow6432Node), which the 64-bit host does not read.
+host_reg() { wine reg "$@" /reg:64; }
+
 # The server and the desktop process that wineboot starts stay without a display driver, so they
 # are let go (the wait also writes the registry out) before the first program runs. A prefix
 # that comes out without the null driver (seen once on a loaded machine, not reproduced) is made
@@ -44,7 +48,7 @@ make_prefix() {
     stop_wine
     rm -rf "$WINEPREFIX"
     if WINEDEBUG=err+all wineboot -i >"$build/wineboot.log" 2>&1 && wineserver -w &&
-      wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 &&
+      host_reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 &&
       wineserver -w &&
       grep -Fqx '"Graphics"="null"' "$WINEPREFIX/user.reg" &&
       install_phone_font; then
@@ -65,11 +69,11 @@ install_phone_font() {
   local fallback=/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf
   [[ -f /usr/share/wine/fonts/tahoma.ttf && -f $fallback ]] || return 1
   cp /usr/share/wine/fonts/tahoma.ttf "$fallback" "$fonts/"
-  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+  host_reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
     /v Tahoma /t REG_MULTI_SZ /d 'DroidSansFallbackFull.ttf,Droid Sans Fallback' /f >/dev/null 2>&1
 }
 
-registry() { wine reg "$@" >/dev/null 2>&1; }
+registry() { host_reg "$@" >/dev/null 2>&1; }
 
 # run_host CASE SCENARIO: the host on SCENARIO with a fresh device; the device's module folder
 # is $runs/CASE/module, the trace and screenshots are in $runs/CASE/out.
@@ -115,7 +119,7 @@ companion_log_is() {
 }
 selectability_is() {
   local value
-  value=$(wine reg query 'HKLM\Software\Microsoft\Today\Items\KavriToday' /v Selectability \
+  value=$(host_reg query 'HKLM\Software\Microsoft\Today\Items\KavriToday' /v Selectability \
     2>/dev/null | tr -d '\r' | awk '$1 == "Selectability" { print $3 }')
   [[ $value == "$1" ]]
 }
@@ -209,7 +213,7 @@ check "192 dpi: the height doubles to 140" traced_in_order large "$(entry true t
 check "192 dpi: the item shot is 480 x 140" \
   traced_in_order large '"ev":"shot","by":"host","file":"[^"]*large.png","w":480,"h":140'
 check "192 dpi: the density is put back after the run" \
-  eval '! wine reg query "HKCU\\Control Panel\\Desktop" /v LogPixels >/dev/null 2>&1'
+  eval '! host_reg query "HKCU\\Control Panel\\Desktop" /v LogPixels >/dev/null 2>&1'
 
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]
