@@ -1,5 +1,6 @@
 #include "imaging/picture.h"
 
+#include "host_output.h"
 #include "imaging/picture_buffer.h"
 
 #include <algorithm>
@@ -90,10 +91,7 @@ bool writePngFile(const std::filesystem::path& path, const Picture& picture) {
     if (png.empty()) {
         return false;
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    out.close();
-    return !out.fail();
+    return !writeHostFile(path, png);
 }
 
 } // namespace kavri::sim

@@ -230,13 +230,13 @@ TEST_F(CommandLine, EveryFailedWriteEndsTheRunNonZeroNamingTheFileAndWhy) {
          {"run", "ok.scn", "--trace", "/dev/full"},
          "/dev/full: cannot write the trace: No space left on device",
          "trace written"},
-        {"a full disk under a screenshot",
+        {"a link planted at a screenshot's temporary name",
          [](const fs::path& at) {
              fs::create_directories(at / "out");
-             fs::create_symlink("/dev/full", at / "out" / "a.png");
+             fs::create_symlink("/dev/full", at / "out" / "~a.png.tmp");
          },
          {"run", "ok.scn", "--out", "out"},
-         "ok.scn:2: cannot write the screenshot out/a.png: No space left on device",
+         "ok.scn:2: cannot write the screenshot out/a.png: File exists",
          "screenshot out/a.png"},
         {"a file where a scenario's device file needs a folder",
          [](const fs::path& at) {

@@ -2,6 +2,7 @@
 #include "picture_test_support.h"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -70,6 +71,27 @@ TEST_F(PictureFile, RefusesWhatItCannotWriteOrRead) {
     EXPECT_FALSE(writePngFile(folder_ / "missing" / "out.png", testing::solidPicture(1, 1, 0)));
     EXPECT_FALSE(readPictureFile(folder_ / "absent.png").has_value());
     EXPECT_FALSE(readPictureFile(folder_).has_value());
+}
+
+// A link planted at the name is replaced, so the file it points at keeps its bytes; a leftover of
+// a stopped write is replaced too, while a link at the temporary name stops the write.
+TEST_F(PictureFile, ReplacesALinkAtItsNameAndNeverWritesThroughOne) {
+    const auto victim = folder_ / "victim.txt";
+    const auto path = folder_ / "out.png";
+    std::ofstream(victim) << "keep";
+    std::filesystem::create_symlink(victim, path);
+    std::ofstream(folder_ / "~out.png.tmp") << "left by a stopped write";
+    const auto picture = testing::solidPicture(2, 1, 0xFF102030);
+    ASSERT_TRUE(writePngFile(path, picture));
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(readPictureFile(path), picture);
+    EXPECT_EQ(readBytes(victim).size(), 4U);
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "~out.png.tmp"));
+
+    std::filesystem::create_symlink(victim, folder_ / "~again.png.tmp");
+    EXPECT_FALSE(writePngFile(folder_ / "again.png", picture));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "again.png"));
+    EXPECT_EQ(readBytes(victim).size(), 4U);
 }
 
 TEST(Picture, ReadsAHostFile) {
