@@ -9,6 +9,9 @@ set -uo pipefail
 build=$(cd "${1:?usage: run-checks.sh BUILD_FOLDER}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 programs=$build/win32
+source "$here/wine-build.sh"
+objdump=$(build_objdump "$build")
+view=$(registry_view "$build")
 export WINEPREFIX=$build/wineprefix
 export WINEDEBUG=-all
 # No Mono or Gecko installers: nothing here needs them.
@@ -34,9 +37,9 @@ check() {
 stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 
-# The registry view of the host's width, named: with the 32-bit loader installed, a plain
-# `wine reg` writes the 32-bit view (Wow6432Node), which the 64-bit host does not read.
-host_reg() { wine reg "$@" /reg:64; }
+# The registry view of the host's width, named: with both loaders installed, a plain `wine reg`
+# writes the view of whichever loader runs it, not necessarily the one the host reads.
+host_reg() { wine reg "$@" "$view"; }
 
 # The server and the desktop process that wineboot starts stay without a display driver, so they
 # are let go (the wait also writes the registry out) before the first program runs. A prefix
@@ -126,7 +129,7 @@ selectability_is() {
 
 exports_by_ordinal_only() {
   local table
-  table=$(x86_64-w64-mingw32-objdump -p "$programs/KavriToday.dll") || return 1
+  table=$("$objdump" -p "$programs/KavriToday.dll") || return 1
   grep -Eq 'Ordinal Base[[:space:]]+240$' <<<"$table" &&
     grep -Eq 'Export Address Table[[:space:]]+00000002$' <<<"$table" &&
     grep -Eq '\[Name Pointer/Ordinal\] Table[[:space:]]+00000000$' <<<"$table"
@@ -136,7 +139,7 @@ exports_by_ordinal_only() {
 linked_statically() {
   local program imports
   for program in KavriToday.dll KavriTools.exe kavri-today-host.exe; do
-    imports=$(x86_64-w64-mingw32-objdump -p "$programs/$program") || return 1
+    imports=$("$objdump" -p "$programs/$program") || return 1
     grep -Eiq 'DLL Name: (libstdc|libgcc|libwinpthread)' <<<"$imports" && return 1
   done
   return 0
