@@ -78,6 +78,9 @@ install_phone_font() {
 
 registry() { host_reg "$@" >/dev/null 2>&1; }
 
+# The stand-ins for the phone's own libraries, which the host's folder provides to the item.
+phone_libraries=("$programs"/{aygshell,cellcore,coredll}.dll)
+
 # run_host CASE SCENARIO: the host on SCENARIO with a fresh device; the device's module folder
 # is $runs/CASE/module, the trace and screenshots are in $runs/CASE/out.
 run_host() {
@@ -85,7 +88,7 @@ run_host() {
   rm -rf "$folder"
   mkdir -p "$folder"
   cp "$programs/KavriToday.dll" "$programs/KavriTools.exe" "$programs/kavri-today-host.exe" \
-    "$here/$2" "$folder/"
+    "${phone_libraries[@]}" "$here/$2" "$folder/"
   (cd "$folder" && timeout 120 wine kavri-today-host.exe "$2" --device "C:\\kavri\\$1\\device" \
     --out "C:\\kavri\\$1\\out" >host.raw 2>host.err)
   echo $? >"$folder/host.rc"

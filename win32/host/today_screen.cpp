@@ -1,8 +1,8 @@
 #include "today_screen.h"
 
 #include "device_environment.h"
+#include "phone/wic_pictures.h"
 #include "services/native.h"
-#include "services/wic_pictures.h"
 
 #include <algorithm>
 #include <vector>
@@ -134,7 +134,7 @@ bool TodayScreen::start(bool enabled) {
         entryPoint_ = library_ == nullptr ? nullptr
                                           : win32::procedureAddress<EntryPoint>(
                                                 library_, MAKEINTRESOURCEA(today::EntryOrdinal));
-        if (entryPoint_ == nullptr || !patchLibrary(library_)) {
+        if (entryPoint_ == nullptr || !patchLibrary(library_) || !patchShellStandIn()) {
             return false;
         }
     }
