@@ -148,9 +148,18 @@ linked_statically() {
   return 0
 }
 
+# The list holds the 32-bit library's imports, the phone's pointer width.
+imports_listed() {
+  if [[ $view == /reg:32 ]]; then
+    bash "$here/check-imports.sh" "$objdump" "$programs/KavriToday.dll" \
+      "$here/../../win32/library/imports.txt"
+  fi
+}
+
 echo "Wine checks in $WINEPREFIX"
 check "exports 240 and 241 by ordinal only" exports_by_ordinal_only
 check "programs linked statically" linked_statically
+check "the library imports only what win32/library/imports.txt lists" imports_listed
 check "fresh prefix with the null graphics driver and the phone's fonts" make_prefix
 
 # The positions follow the layout rules for the scenario's 240-pixel-wide screen: cells left 24
