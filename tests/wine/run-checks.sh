@@ -183,6 +183,23 @@ check "first start: the item shot is 240 x 70" \
 check "first start: height again after clear-cache, then no change" \
   traced_in_order first "$(answer 1266 0)" "$(answer 1267 1)" "$(height 70)" "$(answer 1267 0)"
 
+# A trace on a full disk (Wine's Z: drive reaches /dev/full): the host names the file and the
+# reason, and exits 3 instead of saying it wrote the trace.
+full_disk_trace() {
+  local folder=$runs/full
+  rm -rf "$folder" && mkdir -p "$folder"
+  cp "$programs/KavriToday.dll" "$programs/KavriTools.exe" "$programs/kavri-today-host.exe" \
+    "${phone_libraries[@]}" "$here/first-start.scn" "$folder/"
+  (cd "$folder" && timeout 120 wine kavri-today-host.exe first-start.scn \
+    --device 'C:\kavri\full\device' --out 'C:\kavri\full\out' --trace 'Z:\dev\full' \
+    >host.raw 2>host.err)
+  local rc=$?
+  [[ $rc -eq 3 ]] && tr -d '\r' <"$folder/host.err" |
+    grep -Fq 'Z:\dev\full: the trace was not written: ' &&
+    ! grep -q 'trace written' "$folder/host.raw"
+}
+check "a trace on a full disk: the host names the file and why, and exits 3" full_disk_trace
+
 # The default device's entry lets the item take the selection.
 registry add 'HKLM\Software\Microsoft\Today\Items\KavriToday' /v Selectability /t REG_DWORD \
   /d 2 /f
