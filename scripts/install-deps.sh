@@ -10,7 +10,9 @@ build_packages=(
   libfontconfig-dev fonts-droid-fallback
 )
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev chromium)
-win32_packages=(g++-mingw-w64-x86-64-win32 wine wine64)
+# The phone's pointer width first: 32-bit mingw-w64 and 32-bit Wine from the i386 architecture;
+# the 64-bit compiler and loader build and run the 64-bit check.
+win32_packages=(g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine wine32:i386 wine64)
 
 wanted=("${build_packages[@]}")
 for group in "$@"; do
@@ -37,5 +39,20 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 echo "install-deps: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# wine32 comes from the i386 architecture, which a fresh machine does not have yet.
+if [[ " ${missing[*]} " == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
+# apt's own words stay with a failure: which package, and why.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! apt-get update -qq >"$log" 2>&1; then
+  echo "install-deps: apt-get update failed:" >&2
+  cat "$log" >&2
+  exit 1
+fi
+if ! apt-get install -y -qq --no-install-recommends "${missing[@]}" >"$log" 2>&1; then
+  echo "install-deps: apt-get install ${missing[*]} failed:" >&2
+  cat "$log" >&2
+  exit 1
+fi

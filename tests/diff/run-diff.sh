@@ -15,6 +15,8 @@ win32=$(cd "${1:?usage: run-diff.sh WIN32_BUILD NATIVE_BUILD [SCENARIO...]}" && 
 native=$(cd "${2:?usage: run-diff.sh WIN32_BUILD NATIVE_BUILD [SCENARIO...]}" && pwd)
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../wine/wine-build.sh"
+view=$(registry_view "$win32")
 export WINEPREFIX=$win32/wineprefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -30,7 +32,7 @@ sim_runs=$win32/diff
 rm -rf "$runs" "$sim_runs"
 mkdir -p "$runs" "$sim_runs"
 cp "$win32/win32/KavriToday.dll" "$win32/win32/KavriTools.exe" "$win32/win32/kavri-today-host.exe" \
-  "$runs/"
+  "$win32"/win32/{aygshell,cellcore,coredll}.dll "$runs/"
 
 # The simulated default device's registry, which every Wine run starts from.
 : >"$sim_runs/empty.scn"
@@ -38,7 +40,7 @@ cp "$win32/win32/KavriToday.dll" "$win32/win32/KavriTools.exe" "$win32/win32/kav
   --out "$sim_runs/default-out" >/dev/null
 default_registry=$sim_runs/default/registry.reg
 import_default_registry() {
-  wine reg import "$(winepath -w "$default_registry" 2>/dev/null)" /reg:64 >/dev/null 2>&1
+  wine reg import "$(winepath -w "$default_registry" 2>/dev/null)" "$view" >/dev/null 2>&1
 }
 
 # run_scenario FILE: both engines on a fresh device, then kavri-diff; the verdict and its details

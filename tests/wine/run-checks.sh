@@ -9,6 +9,9 @@ set -uo pipefail
 build=$(cd "${1:?usage: run-checks.sh BUILD_FOLDER}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 programs=$build/win32
+source "$here/wine-build.sh"
+objdump=$(build_objdump "$build")
+view=$(registry_view "$build")
 export WINEPREFIX=$build/wineprefix
 export WINEDEBUG=-all
 # No Mono or Gecko installers: nothing here needs them.
@@ -34,9 +37,9 @@ check() {
 stop_wine() { wineserver -k >/dev/null 2>&1 || true; }
 trap stop_wine EXIT
 
-# The registry view of the host's width, named: with the 32-bit loader installed, a plain
-# `wine reg` writes the 32-bit view (Wow6432Node), which the 64-bit host does not read.
-host_reg() { wine reg "$@" /reg:64; }
+# The registry view of the host's width, named: with both loaders installed, a plain `wine reg`
+# writes the view of whichever loader runs it, not necessarily the one the host reads.
+host_reg() { wine reg "$@" "$view"; }
 
 # The server and the desktop process that wineboot starts stay without a display driver, so they
 # are let go (the wait also writes the registry out) before the first program runs. A prefix
@@ -75,6 +78,9 @@ install_phone_font() {
 
 registry() { host_reg "$@" >/dev/null 2>&1; }
 
+# The stand-ins for the phone's own libraries, which the host's folder provides to the item.
+phone_libraries=("$programs"/{aygshell,cellcore,coredll}.dll)
+
 # run_host CASE SCENARIO: the host on SCENARIO with a fresh device; the device's module folder
 # is $runs/CASE/module, the trace and screenshots are in $runs/CASE/out.
 run_host() {
@@ -82,7 +88,7 @@ run_host() {
   rm -rf "$folder"
   mkdir -p "$folder"
   cp "$programs/KavriToday.dll" "$programs/KavriTools.exe" "$programs/kavri-today-host.exe" \
-    "$here/$2" "$folder/"
+    "${phone_libraries[@]}" "$here/$2" "$folder/"
   (cd "$folder" && timeout 120 wine kavri-today-host.exe "$2" --device "C:\\kavri\\$1\\device" \
     --out "C:\\kavri\\$1\\out" >host.raw 2>host.err)
   echo $? >"$folder/host.rc"
@@ -126,7 +132,7 @@ selectability_is() {
 
 exports_by_ordinal_only() {
   local table
-  table=$(x86_64-w64-mingw32-objdump -p "$programs/KavriToday.dll") || return 1
+  table=$("$objdump" -p "$programs/KavriToday.dll") || return 1
   grep -Eq 'Ordinal Base[[:space:]]+240$' <<<"$table" &&
     grep -Eq 'Export Address Table[[:space:]]+00000002$' <<<"$table" &&
     grep -Eq '\[Name Pointer/Ordinal\] Table[[:space:]]+00000000$' <<<"$table"
@@ -136,15 +142,24 @@ exports_by_ordinal_only() {
 linked_statically() {
   local program imports
   for program in KavriToday.dll KavriTools.exe kavri-today-host.exe; do
-    imports=$(x86_64-w64-mingw32-objdump -p "$programs/$program") || return 1
+    imports=$("$objdump" -p "$programs/$program") || return 1
     grep -Eiq 'DLL Name: (libstdc|libgcc|libwinpthread)' <<<"$imports" && return 1
   done
   return 0
 }
 
+# The list holds the 32-bit library's imports, the phone's pointer width.
+imports_listed() {
+  if [[ $view == /reg:32 ]]; then
+    bash "$here/check-imports.sh" "$objdump" "$programs/KavriToday.dll" \
+      "$here/../../win32/library/imports.txt"
+  fi
+}
+
 echo "Wine checks in $WINEPREFIX"
 check "exports 240 and 241 by ordinal only" exports_by_ordinal_only
 check "programs linked statically" linked_statically
+check "the library imports only what win32/library/imports.txt lists" imports_listed
 check "fresh prefix with the null graphics driver and the phone's fonts" make_prefix
 
 # The positions follow the layout rules for the scenario's 240-pixel-wide screen: cells left 24
@@ -167,6 +182,23 @@ check "first start: the item shot is 240 x 70" \
   traced_in_order first '"ev":"shot","by":"host","file":"[^"]*first-start-item.png","w":240,"h":70'
 check "first start: height again after clear-cache, then no change" \
   traced_in_order first "$(answer 1266 0)" "$(answer 1267 1)" "$(height 70)" "$(answer 1267 0)"
+
+# A trace on a full disk (Wine's Z: drive reaches /dev/full): the host names the file and the
+# reason, and exits 3 instead of saying it wrote the trace.
+full_disk_trace() {
+  local folder=$runs/full
+  rm -rf "$folder" && mkdir -p "$folder"
+  cp "$programs/KavriToday.dll" "$programs/KavriTools.exe" "$programs/kavri-today-host.exe" \
+    "${phone_libraries[@]}" "$here/first-start.scn" "$folder/"
+  (cd "$folder" && timeout 120 wine kavri-today-host.exe first-start.scn \
+    --device 'C:\kavri\full\device' --out 'C:\kavri\full\out' --trace 'Z:\dev\full' \
+    >host.raw 2>host.err)
+  local rc=$?
+  [[ $rc -eq 3 ]] && tr -d '\r' <"$folder/host.err" |
+    grep -Fq 'Z:\dev\full: the trace was not written: ' &&
+    ! grep -q 'trace written' "$folder/host.raw"
+}
+check "a trace on a full disk: the host names the file and why, and exits 3" full_disk_trace
 
 # The default device's entry lets the item take the selection.
 registry add 'HKLM\Software\Microsoft\Today\Items\KavriToday' /v Selectability /t REG_DWORD \

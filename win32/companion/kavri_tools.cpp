@@ -1,8 +1,8 @@
 // KavriTools.exe, the item's companion program in its smallest form: "SetMode N" stores N as
 // "DefaultMode" in the phone settings and sends the refresh message to the item window;
-// "Lock" and "Tools" have nothing to open here; every other line is refused (companion_rules.h).
+// "Lock" and "Tools" have nothing to open here; every other line is refused (companion/companion_rules.h).
 // Every command line is appended to KavriTools.log beside the program.
-#include "companion_rules.h"
+#include "companion/companion_rules.h"
 #include "item/today_contract.h"
 #include "services/native.h"
 #include "services/win32_files.h"

@@ -118,8 +118,6 @@ bool patchLibrary(HMODULE library) {
         {"KERNEL32.dll", "CreateProcessW", reinterpret_cast<const void*>(&startedProgram)},
         {"GDI32.dll", "GetStockObject", reinterpret_cast<const void*>(&stockObject)},
         {"USER32.dll", "GetSystemMetrics", reinterpret_cast<const void*>(&scenarioSystemMetrics)},
-        {"USER32.dll", "SystemParametersInfoW",
-         reinterpret_cast<const void*>(&scenarioParametersInfo)},
         {"USER32.dll", "EndDialog", reinterpret_cast<const void*>(&endedDialog)},
     };
     bool all = true;
@@ -127,6 +125,13 @@ bool patchLibrary(HMODULE library) {
         all = patchImport(library, redirect.module, redirect.function, redirect.replacement) && all;
     }
     return all;
+}
+
+// The shell's stand-in places full-screen pages in the scenario's work area as well.
+bool patchShellStandIn() {
+    const HMODULE shell = GetModuleHandleW(L"aygshell.dll");
+    return shell != nullptr && patchImport(shell, "USER32.dll", "SystemParametersInfoW",
+                                           reinterpret_cast<const void*>(&scenarioParametersInfo));
 }
 
 void awaitStartedPrograms(DWORD limitMilliseconds) {

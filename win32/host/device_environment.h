@@ -28,6 +28,8 @@ void setClock(const SYSTEMTIME& localTime);
 void makeSystemFont(int density);
 // Redirects the library's imports to the environment; false when one is missing.
 bool patchLibrary(HMODULE library);
+// Redirects the work area of the shell stand-in the item loaded; false when it is not loaded.
+bool patchShellStandIn();
 // Runs the message loop until every program the library started has ended.
 void awaitStartedPrograms(DWORD limitMilliseconds);
 

@@ -59,6 +59,17 @@ std::string narrow(const std::wstring& text) {
     return std::filesystem::path(text).string();
 }
 
+std::string systemMessage(DWORD error) {
+    wchar_t text[256] = {};
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, error, 0, text, 256, nullptr);
+    std::wstring message(text, length);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) {
+        message.pop_back();
+    }
+    return message.empty() ? "system error " + std::to_string(error) : narrow(message);
+}
+
 std::wstring folderOfProgram() {
     wchar_t path[MAX_PATH] = {};
     const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -165,10 +176,13 @@ int run(const Request& request) {
         return 2;
     }
     // The library appends its lines to the same file, its times counted from the same tick.
-    SetEnvironmentVariableW(win32::traceVariable, tracePath.c_str());
-    SetEnvironmentVariableW(win32::traceOriginVariable, std::to_wstring(GetTickCount64()).c_str());
+    const win32::TraceRequest traced{tracePath, GetTickCount()};
+    if (!win32::publishTraceRequest(traced)) {
+        std::fprintf(stderr, "cannot name the trace to the library in the registry\n");
+        return 3;
+    }
     trace::Trace trace;
-    trace.setClock(win32::traceClock());
+    trace.setClock(win32::traceClock(traced.origin));
     trace.setSink(&sink);
     ScenarioHost host(request.device.empty() ? freshDevice() : request.device, folderOfProgram(),
                       trace);
@@ -179,12 +193,22 @@ int run(const Request& request) {
     app::ScenarioRunner runner(host, trace, std::filesystem::path(request.out));
     const auto failure = runner.run(scenario);
     host.stop();
+    win32::withdrawTraceRequest();
     for (const auto& shot : host.shots()) {
         std::printf("screenshot %s\n", narrow(shot).c_str());
+    }
+    if (!sink.flush()) {
+        std::fprintf(stderr, "%s: the trace was not written: %s\n", narrow(tracePath).c_str(),
+                     systemMessage(sink.writeError().value_or(ERROR_WRITE_FAULT)).c_str());
+        return 3;
     }
     std::printf("trace written to %s\n", narrow(tracePath).c_str());
     if (failure) {
         std::fprintf(stderr, "%s\n", failure->text().c_str());
+        return 3;
+    }
+    if (const auto& fault = host.contractFault()) {
+        std::fprintf(stderr, "the item broke the Today screen's contract: %s\n", fault->c_str());
         return 3;
     }
     return 0;

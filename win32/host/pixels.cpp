@@ -1,6 +1,6 @@
 #include "pixels.h"
 
-#include "services/wic_pictures.h"
+#include "phone/wic_pictures.h"
 
 namespace kavri::host {
 

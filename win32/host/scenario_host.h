@@ -38,6 +38,7 @@ class ScenarioHost : public app::ScenarioEngine {
 
     app::Failure start(bool enabled) override;
     void stop() override { screen_.stop(); }
+    const std::optional<std::string>& contractFault() const { return screen_.contractFault(); }
     bool libraryLoaded() const override { return screen_.started(); }
     std::optional<app::WindowSize> itemWindowSize() const override;
     void wait(int64_t milliseconds) override;

@@ -1,8 +1,8 @@
 #include "today_screen.h"
 
 #include "device_environment.h"
+#include "phone/wic_pictures.h"
 #include "services/native.h"
-#include "services/wic_pictures.h"
 
 #include <algorithm>
 #include <vector>
@@ -48,15 +48,14 @@ std::wstring classOf(HWND window) {
     return std::wstring(name, static_cast<size_t>(std::max(length, 0)));
 }
 
+BOOL CALLBACK collectChild(HWND child, LPARAM list) {
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+    return TRUE;
+}
+
 std::vector<HWND> childrenOf(HWND parent) {
     std::vector<HWND> children;
-    EnumChildWindows(
-        parent,
-        [](HWND child, LPARAM list) {
-            reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&children));
+    EnumChildWindows(parent, collectChild, reinterpret_cast<LPARAM>(&children));
     return children;
 }
 
@@ -135,7 +134,7 @@ bool TodayScreen::start(bool enabled) {
         entryPoint_ = library_ == nullptr ? nullptr
                                           : win32::procedureAddress<EntryPoint>(
                                                 library_, MAKEINTRESOURCEA(today::EntryOrdinal));
-        if (entryPoint_ == nullptr || !patchLibrary(library_)) {
+        if (entryPoint_ == nullptr || !patchLibrary(library_) || !patchShellStandIn()) {
             return false;
         }
     }
@@ -144,9 +143,11 @@ bool TodayScreen::start(bool enabled) {
         item_ = nullptr;
     }
     selected_ = false;
-    record_ = customItemRecord(today::itemClass, deviceLibraryPath_, 0,
-                               win32::toHandle<InstanceHandle>(library_), enabled);
-    item_ = entryPoint_(&record_, host_);
+    record_.fill(L"KavriToday", deviceLibraryPath_, library_, enabled);
+    const ExportCall entry = callEntry(entryPoint_, record_.data(), host_);
+    noteFault(entry.fault);
+    item_ = reinterpret_cast<HWND>(entry.result);
+    noteFault(record_.strayWrite());
     trace_.record("entry").byHost().flag("enabled", enabled).flag("window", item_ != nullptr);
     askHeight();
     settle();
@@ -176,8 +177,11 @@ void TodayScreen::askHeight() {
     if (item_ == nullptr) {
         return;
     }
-    if (tell(today::QueryRefreshCache, reinterpret_cast<WPARAM>(&record_), 0) == 1) {
-        const auto height = static_cast<int>(record_.cyp);
+    const LRESULT changed =
+        tell(today::QueryRefreshCache, reinterpret_cast<WPARAM>(record_.data()), 0);
+    noteFault(record_.strayWrite());
+    if (changed == 1) {
+        const auto height = static_cast<int>(record_.cyp());
         MoveWindow(item_, 0, itemTop(), width_, height, TRUE);
     }
 }
@@ -284,17 +288,17 @@ bool TodayScreen::openOptions() {
     const std::wstring copy = optionsCopyOf(libraryPath_);
     CopyFileW(libraryPath_.c_str(), copy.c_str(), FALSE);
     optionsLibrary_ = LoadLibraryW(copy.c_str());
-    const auto procedure = optionsLibrary_ == nullptr
-                               ? nullptr
-                               : win32::procedureAddress<DLGPROC>(
-                                     optionsLibrary_, MAKEINTRESOURCEA(today::OptionsOrdinal));
-    if (procedure == nullptr || !patchLibrary(optionsLibrary_)) {
+    options_ = optionsLibrary_ == nullptr
+                   ? nullptr
+                   : win32::procedureAddress<DLGPROC>(optionsLibrary_,
+                                                      MAKEINTRESOURCEA(today::OptionsOrdinal));
+    if (options_ == nullptr || !patchLibrary(optionsLibrary_)) {
         return false;
     }
     environment().dialogResult.reset();
     trace_.record("dialog-open").byHost().number("resource", today::OptionsDialogResource);
     dialog_ = CreateDialogParamW(optionsLibrary_, MAKEINTRESOURCEW(today::OptionsDialogResource),
-                                 host_, procedure, reinterpret_cast<LPARAM>(&record_));
+                                 host_, optionsProcedure, reinterpret_cast<LPARAM>(record_.data()));
     // The settings page shows its dialog as a modal one is shown, whatever its template says.
     ShowWindow(dialog_, SW_SHOW);
     finishDialogIfEnded();
@@ -367,10 +371,11 @@ void TodayScreen::finishDialogIfEnded() {
     dialog_ = nullptr;
     FreeLibrary(optionsLibrary_);
     optionsLibrary_ = nullptr;
+    options_ = nullptr;
     DeleteFileW(optionsCopyOf(libraryPath_).c_str());
     InvalidateRect(host_, nullptr, TRUE);
     // The Today screen starts its items again when its settings page closes.
-    if (started() && record_.fEnabled == 1) {
+    if (started() && record_.enabled()) {
         start(true);
     }
 }
@@ -389,6 +394,24 @@ void TodayScreen::pump(DWORD milliseconds) {
         pumpPending();
     }
     settle();
+}
+
+// The dialog manager calls the library's procedure through this one, which measures each call.
+INT_PTR CALLBACK TodayScreen::optionsProcedure(HWND dialog, UINT message, WPARAM wParam,
+                                               LPARAM lParam) {
+    if (current_ == nullptr || current_->options_ == nullptr) {
+        return FALSE;
+    }
+    const ExportCall call =
+        callDialogProcedure(current_->options_, dialog, message, wParam, lParam);
+    current_->noteFault(call.fault);
+    return static_cast<INT_PTR>(call.result);
+}
+
+void TodayScreen::noteFault(const std::optional<std::string>& fault) {
+    if (fault && !fault->empty() && !contractFault_) {
+        contractFault_ = fault;
+    }
 }
 
 LRESULT CALLBACK TodayScreen::hostProcedure(HWND window, UINT message, WPARAM wParam,

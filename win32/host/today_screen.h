@@ -5,7 +5,9 @@
 // resource 500 with export 241 in a second load of the library, as the settings page does.
 #pragma once
 
+#include "export_calls.h"
 #include "item/today_contract.h"
+#include "item_record.h"
 #include "trace/trace.h"
 
 #include <optional>
@@ -56,6 +58,9 @@ class TodayScreen {
     bool typeOption(const std::wstring& text);
     bool optionsArrow(bool up);
     void optionsOk();
+    // The first break of the contract seen: an export's calling convention, or a write into the
+    // record outside cyp.
+    const std::optional<std::string>& contractFault() const { return contractFault_; }
 
     // Dispatches everything queued, paints included, and waits for the programs the library
     // started.
@@ -63,9 +68,10 @@ class TodayScreen {
     void pump(DWORD milliseconds);
 
   private:
-    using EntryPoint = HWND(WINAPI*)(TodayListItem*, HWND);
-
     static LRESULT CALLBACK hostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static INT_PTR CALLBACK optionsProcedure(HWND dialog, UINT message, WPARAM wParam,
+                                             LPARAM lParam);
+    void noteFault(const std::optional<std::string>& fault);
     LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT tell(UINT message, WPARAM wParam, LPARAM lParam);
     void askHeight();
@@ -84,10 +90,12 @@ class TodayScreen {
     HMODULE library_ = nullptr;
     EntryPoint entryPoint_ = nullptr;
     HMODULE optionsLibrary_ = nullptr;
+    DLGPROC options_ = nullptr;
     HWND host_ = nullptr;
     HWND item_ = nullptr;
     HWND dialog_ = nullptr;
-    TodayListItem record_;
+    ItemRecord record_;
+    std::optional<std::string> contractFault_;
     TodayColours colours_;
     bool selected_ = false;
     int width_ = 240;

@@ -16,8 +16,8 @@ namespace {
 
 kavri::win32::Win32Platform thePlatform;
 
-// When the host names a trace file, every platform call of the item is written to it; without
-// one the item talks to the platform directly.
+// When the host names a trace file (trace_file.h), every platform call of the item is written to
+// it; without one the item talks to the platform directly.
 struct Tracing {
     kavri::win32::TraceFileSink sink;
     kavri::trace::Trace trace;
@@ -27,16 +27,11 @@ struct Tracing {
 Tracing theTracing;
 
 kavri::Platform& itemPlatform() {
-    const DWORD length = GetEnvironmentVariableW(kavri::win32::traceVariable, nullptr, 0);
-    if (length == 0) {
+    const auto request = kavri::win32::tracePublishedForThisProcess();
+    if (!request || !theTracing.sink.open(request->path, false)) {
         return thePlatform;
     }
-    std::wstring path(length, L'\0');
-    path.resize(GetEnvironmentVariableW(kavri::win32::traceVariable, path.data(), length));
-    if (!theTracing.sink.open(path, false)) {
-        return thePlatform;
-    }
-    theTracing.trace.setClock(kavri::win32::traceClock());
+    theTracing.trace.setClock(kavri::win32::traceClock(request->origin));
     theTracing.trace.setSink(&theTracing.sink);
     theTracing.platform =
         std::make_unique<kavri::trace::TracingPlatform>(thePlatform, theTracing.trace);
@@ -54,7 +49,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     return theLibrary.dllMain(toHandle<kavri::InstanceHandle>(instance), reason);
 }
 
-extern "C" HWND WINAPI InitializeCustomItem(kavri::TodayListItem* item, HWND parent) {
+// The Today screen calls export 240 through a plain function pointer, so it keeps the C calling
+// convention: on 32-bit x86 a WINAPI export would pop arguments its caller pops again.
+extern "C" HWND InitializeCustomItem(kavri::TodayListItem* item, HWND parent) {
     return toNative<HWND>(
         theLibrary.initializeCustomItem(item, toHandle<kavri::WindowHandle>(parent)));
 }
@@ -65,8 +62,11 @@ extern "C" INT_PTR CALLBACK CustomItemOptionsDlgProc(HWND dialog, UINT message, 
                                              lParam);
 }
 
+static_assert(
+    std::is_same_v<decltype(&InitializeCustomItem), HWND (*)(kavri::TodayListItem*, HWND)>);
 // Export 241 is the platform's dialog procedure, its message words as wide as a pointer.
 static_assert(std::is_same_v<decltype(&CustomItemOptionsDlgProc), DLGPROC>);
-static_assert(std::is_same_v<WPARAM, uintptr_t> && std::is_same_v<LPARAM, intptr_t>);
+static_assert(sizeof(WPARAM) == sizeof(uintptr_t) && std::is_unsigned_v<WPARAM>);
+static_assert(sizeof(LPARAM) == sizeof(intptr_t) && std::is_signed_v<LPARAM>);
 static_assert(std::is_same_v<decltype(&kavri::ItemLibrary::optionsDialogProcedure),
                              kavri::OptionsDialogProcedure kavri::ItemLibrary::*>);

@@ -5,6 +5,7 @@
 #include "trace/trace.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <windows.h>
 
@@ -20,17 +21,29 @@ class TraceFileSink : public trace::Sink {
     // `fresh` starts the file anew; false when it cannot be written.
     bool open(const std::wstring& path, bool fresh);
     void write(std::string_view event, std::string_view line) override;
+    // Writes out what the system holds; false when that fails.
+    bool flush();
+    // The system's error of the first line that was not written whole.
+    std::optional<DWORD> writeError() const { return writeError_; }
 
   private:
     HANDLE file_ = INVALID_HANDLE_VALUE;
+    std::optional<DWORD> writeError_;
 };
 
-// The host names the trace file to the library by this variable, and the tick count its times
-// count from by the second.
-constexpr wchar_t traceVariable[] = L"KAVRI_TRACE";
-constexpr wchar_t traceOriginVariable[] = L"KAVRI_TRACE_ORIGIN";
+// What the host asks of the library's tracing: the file, and the tick count its times count
+// from. The host names it in a registry key of its own process, which the library reads once
+// as it loads; the phone's item has no environment to read it from.
+struct TraceRequest {
+    std::wstring path;
+    DWORD origin = 0;
+};
 
-// Real milliseconds since the tick count the host named (since now when it named none).
-trace::Trace::Clock traceClock();
+bool publishTraceRequest(const TraceRequest& request);
+void withdrawTraceRequest();
+std::optional<TraceRequest> tracePublishedForThisProcess();
+
+// Real milliseconds since the tick count `origin`.
+trace::Trace::Clock traceClock(DWORD origin);
 
 } // namespace kavri::win32

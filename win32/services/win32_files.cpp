@@ -1,6 +1,7 @@
 #include "win32_files.h"
 
 #include "native.h"
+#include "phone/phone_api.h"
 
 #include <algorithm>
 #include <climits>
@@ -98,14 +99,19 @@ bool Win32Files::close(FileHandle file) {
     return CloseHandle(toNative<HANDLE>(file)) != 0;
 }
 
+// The phone's replace is DeleteAndRenameFile, which leaves both files as they were when it
+// fails; a document that does not exist yet takes the new one by a plain rename. Neither step
+// ever leaves the name without a whole document, so a cut save keeps the old one.
 bool Win32Files::replace(std::u16string_view from, std::u16string_view to) {
     const std::wstring source = wide(from);
     const std::wstring target = wide(to);
-    return MoveFileExW(source.c_str(), target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        return MoveFileW(source.c_str(), target.c_str()) != 0;
+    }
+    return DeleteAndRenameFile(target.c_str(), source.c_str()) != 0;
 }
 
-// A folder cannot be flushed on its own here; the write-through rename stands for it.
+// A folder cannot be flushed on its own here; the replace writes through.
 bool Win32Files::flushFolder(std::u16string_view) {
     return true;
 }

@@ -1,5 +1,5 @@
-// Pictures from files and from the library's own resources of type "GIF", decoded through the
-// Windows Imaging Component into DIB sections.
+// Pictures from files and from the library's own resources of type "GIF", loaded by the phone
+// shell (SHLoadImageFile, SHLoadImageResource).
 #pragma once
 
 #include "platform/image_service.h"

@@ -1,127 +1,101 @@
 #include "win32_telephony.h"
 
 #include "native.h"
-
-#include <tapi.h>
+#include "phone/phone_api.h"
 
 namespace kavri::win32 {
 
 namespace {
 
-constexpr int32_t unavailable = static_cast<int32_t>(LINEERR_OPERATIONUNAVAIL);
-
-// Calls the line interface's function by name, or answers "unavailable" without it.
-template <typename Function, typename... Arguments>
-int32_t callLine(HMODULE library, const char* name, Arguments... arguments) {
-    const auto function = library == nullptr ? nullptr : procedureAddress<Function>(library, name);
-    return function == nullptr ? unavailable : static_cast<int32_t>(function(arguments...));
+DWORD app(LineAppHandle handle) {
+    return static_cast<DWORD>(handleValue(handle));
 }
 
-HLINEAPP app(LineAppHandle handle) {
-    return static_cast<HLINEAPP>(handleValue(handle));
-}
-
-HLINE lineOf(LineHandle handle) {
-    return static_cast<HLINE>(handleValue(handle));
+DWORD lineOf(LineHandle handle) {
+    return static_cast<DWORD>(handleValue(handle));
 }
 
 } // namespace
 
-HMODULE Win32Telephony::library() {
-    if (!looked_) {
-        looked_ = true;
-        library_ = LoadLibraryExW(L"tapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    }
-    return library_;
-}
-
 int32_t Win32Telephony::initialize(LineAppHandle& lineApp, std::u16string_view appName,
                                    uint32_t& deviceCount, uint32_t& apiVersion, uint32_t options) {
     const std::wstring name = wide(appName);
-    LINEINITIALIZEEXPARAMS parameters{};
+    phone::LineInitializeParams parameters{};
     parameters.dwTotalSize = sizeof parameters;
     parameters.dwOptions = options;
-    HLINEAPP opened = 0;
+    DWORD opened = 0;
     DWORD devices = 0;
     DWORD version = apiVersion;
-    const int32_t result = callLine<decltype(&lineInitializeExW)>(
-        library(), "lineInitializeExW", &opened, static_cast<HINSTANCE>(nullptr),
-        static_cast<LINECALLBACK>(nullptr), name.c_str(), &devices, &version, &parameters);
+    const LONG result =
+        lineInitializeEx(&opened, nullptr, nullptr, name.c_str(), &devices, &version, &parameters);
     if (result == 0) {
         lineApp = static_cast<LineAppHandle>(opened);
         deviceCount = devices;
         apiVersion = version;
     }
-    return result;
+    return static_cast<int32_t>(result);
 }
 
 int32_t Win32Telephony::negotiateApiVersion(LineAppHandle lineApp, uint32_t deviceId,
                                             uint32_t lowVersion, uint32_t highVersion,
                                             uint32_t& version) {
     DWORD negotiated = 0;
-    LINEEXTENSIONID extension{};
-    const int32_t result = callLine<decltype(&lineNegotiateAPIVersion)>(
-        library(), "lineNegotiateAPIVersion", app(lineApp), DWORD{deviceId}, DWORD{lowVersion},
-        DWORD{highVersion}, &negotiated, &extension);
+    phone::LineExtensionId extension{};
+    const LONG result = lineNegotiateAPIVersion(app(lineApp), deviceId, lowVersion, highVersion,
+                                                &negotiated, &extension);
     if (result == 0) {
         version = negotiated;
     }
-    return result;
+    return static_cast<int32_t>(result);
 }
 
 int32_t Win32Telephony::deviceCaps(LineAppHandle lineApp, uint32_t deviceId, uint32_t apiVersion,
                                    uint32_t extVersion, std::span<uint8_t> caps) {
     if (caps.size() < sizeof(LineDevCaps)) {
-        return static_cast<int32_t>(LINEERR_STRUCTURETOOSMALL);
+        return phone::structureTooSmall;
     }
-    return callLine<decltype(&lineGetDevCapsW)>(
-        library(), "lineGetDevCapsW", app(lineApp), DWORD{deviceId}, DWORD{apiVersion},
-        DWORD{extVersion}, reinterpret_cast<LPLINEDEVCAPS>(caps.data()));
+    return static_cast<int32_t>(lineGetDevCaps(app(lineApp), deviceId, apiVersion, extVersion,
+                                               reinterpret_cast<LineDevCaps*>(caps.data())));
 }
 
 int32_t Win32Telephony::openLine(LineAppHandle lineApp, uint32_t deviceId, LineHandle& line,
                                  uint32_t apiVersion, uint32_t extVersion, uint32_t privileges,
                                  uint32_t mediaModes) {
-    HLINE opened = 0;
-    const int32_t result = callLine<decltype(&lineOpenW)>(
-        library(), "lineOpenW", app(lineApp), DWORD{deviceId}, &opened, DWORD{apiVersion},
-        DWORD{extVersion}, DWORD_PTR{0}, DWORD{privileges}, DWORD{mediaModes},
-        static_cast<LPLINECALLPARAMS>(nullptr));
+    DWORD opened = 0;
+    const LONG result = lineOpen(app(lineApp), deviceId, &opened, apiVersion, extVersion, 0,
+                                 privileges, mediaModes, nullptr);
     if (result == 0) {
         line = static_cast<LineHandle>(opened);
     }
-    return result;
+    return static_cast<int32_t>(result);
 }
 
 int32_t Win32Telephony::negotiateExtVersion(LineAppHandle lineApp, uint32_t deviceId,
                                             uint32_t apiVersion, uint32_t lowVersion,
                                             uint32_t highVersion, uint32_t& extVersion) {
     DWORD negotiated = 0;
-    const int32_t result = callLine<decltype(&lineNegotiateExtVersion)>(
-        library(), "lineNegotiateExtVersion", app(lineApp), DWORD{deviceId}, DWORD{apiVersion},
-        DWORD{lowVersion}, DWORD{highVersion}, &negotiated);
+    const LONG result = lineNegotiateExtVersion(app(lineApp), deviceId, apiVersion, lowVersion,
+                                                highVersion, &negotiated);
     if (result == 0) {
         extVersion = negotiated;
     }
-    return result;
+    return static_cast<int32_t>(result);
 }
 
 int32_t Win32Telephony::deviceStatus(LineHandle line, LineDevStatus& status) {
-    return callLine<decltype(&lineGetLineDevStatusW)>(library(), "lineGetLineDevStatusW",
-                                                      lineOf(line),
-                                                      reinterpret_cast<LPLINEDEVSTATUS>(&status));
+    return static_cast<int32_t>(lineGetLineDevStatus(lineOf(line), &status));
 }
 
-int32_t Win32Telephony::currentOperator(LineHandle, LineOperator&) {
-    return unavailable;
+int32_t Win32Telephony::currentOperator(LineHandle line, LineOperator& lineOperator) {
+    return static_cast<int32_t>(lineGetCurrentOperator(lineOf(line), &lineOperator));
 }
 
 int32_t Win32Telephony::closeLine(LineHandle line) {
-    return callLine<decltype(&lineClose)>(library(), "lineClose", lineOf(line));
+    return static_cast<int32_t>(lineClose(lineOf(line)));
 }
 
 int32_t Win32Telephony::shutdown(LineAppHandle lineApp) {
-    return callLine<decltype(&lineShutdown)>(library(), "lineShutdown", app(lineApp));
+    return static_cast<int32_t>(lineShutdown(app(lineApp)));
 }
 
 } // namespace kavri::win32

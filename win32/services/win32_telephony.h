@@ -1,6 +1,5 @@
-// Telephony through the desktop's line interface (tapi32), loaded at run time where the system
-// has it. The cellular extension's operator query exists only on the phone, so it always fails
-// here and the line monitor answers "no operator" and level 0.
+// Telephony through the phone's line interface (TAPI 2.0 in coredll) and its cellular
+// extension's operator query (cellcore), imported by the names the phone exports.
 #pragma once
 
 #include "platform/telephony_service.h"
@@ -27,12 +26,6 @@ class Win32Telephony : public TelephonyService {
     int32_t currentOperator(LineHandle line, LineOperator& lineOperator) override;
     int32_t closeLine(LineHandle line) override;
     int32_t shutdown(LineAppHandle lineApp) override;
-
-  private:
-    // tapi32 stays loaded once found: the library cannot be freed safely while it unloads.
-    HMODULE library();
-    HMODULE library_ = nullptr;
-    bool looked_ = false;
 };
 
 } // namespace kavri::win32
