@@ -57,8 +57,10 @@ std::optional<size_t> hostFileWord(const ScenarioCommand& command) {
 
 fs::path realFolder(const fs::path& folder) {
     std::error_code error;
-    const auto real = fs::weakly_canonical(fs::absolute(folder.empty() ? "." : folder), error);
-    return error ? fs::absolute(folder).lexically_normal() : real;
+    const fs::path absolute = fs::absolute(folder.empty() ? "." : folder, error);
+    fs::path real = fs::weakly_canonical(absolute, error);
+    real = error ? absolute.lexically_normal() : real.lexically_normal();
+    return real.has_filename() ? real : real.parent_path();
 }
 
 } // namespace

@@ -118,9 +118,9 @@ PixelSize displayRoom(SDL_Window* window) {
 bool openWindow(SdlWindow& sdl, PixelSize frame, std::optional<int> zoom, std::ostream& errors) {
     sdl.frame = frame;
     sdl.zoom = zoom.value_or(fitZoom(frame, displayRoom(nullptr)));
-    sdl.window = SDL_CreateWindow("kavri-sim play", SDL_WINDOWPOS_CENTERED,
-                                  SDL_WINDOWPOS_CENTERED, frame.width * sdl.zoom,
-                                  frame.height * sdl.zoom, SDL_WINDOW_RESIZABLE);
+    sdl.window =
+        SDL_CreateWindow("kavri-sim play", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         frame.width * sdl.zoom, frame.height * sdl.zoom, SDL_WINDOW_RESIZABLE);
     sdl.renderer = sdl.window == nullptr ? nullptr : SDL_CreateRenderer(sdl.window, -1, 0);
     if (sdl.renderer == nullptr) {
         errors << "kavri-sim play: cannot open a window: " << SDL_GetError() << '\n';
@@ -261,8 +261,8 @@ bool handleEvent(PlaySession& session, WindowState& state, const SDL_Event& even
         } else if (!(session.host().optionsOpen() && dialogKey(session, key))) {
             phoneKey(session, key);
         }
-    } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
-               state.sdl.window != nullptr) {
+    } else if (event.type == SDL_WINDOWEVENT &&
+               event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && state.sdl.window != nullptr) {
         const int zoom = nearestZoom(state.sdl.frame, {event.window.data1, event.window.data2});
         if (zoom * state.sdl.frame.width != event.window.data1 ||
             zoom * state.sdl.frame.height != event.window.data2) {
@@ -271,7 +271,8 @@ bool handleEvent(PlaySession& session, WindowState& state, const SDL_Event& even
         state.sdl.zoom = zoom;
     } else if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
         const int zoom = state.sdl.zoom;
-        state.stylus = Stylus{true, false, now, Point{event.button.x / zoom, event.button.y / zoom}};
+        state.stylus =
+            Stylus{true, false, now, Point{event.button.x / zoom, event.button.y / zoom}};
     } else if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT &&
                state.stylus.down) {
         if (!state.stylus.held) {

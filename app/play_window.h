@@ -34,7 +34,6 @@ enum class WindowEnd { Closed, NoWindow, Fault };
 // display.
 WindowEnd runWindow(PlaySession& session, sim::SimPhone& phone, Notices& notices,
                     std::optional<int> zoom, PlayDriver& driver,
-                    const std::function<std::optional<std::string>()>& fault,
-                    std::ostream& errors);
+                    const std::function<std::optional<std::string>()>& fault, std::ostream& errors);
 
 } // namespace kavri::app
