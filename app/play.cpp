@@ -145,9 +145,15 @@ int playOnDevice(const PlayRequest& request, const fs::path& device, const std::
             end = runWindow(session, phone, notices, request.zoom, driver, fault, errors);
         }
         session.host().stop();
-        phone.saveRegistry();
+        std::optional<std::string> unsaved;
+        try {
+            phone.saveRegistry();
+        } catch (const sim::DeviceError& error) {
+            unsaved = std::string("cannot write ") + error.what();
+            errors << *unsaved << '\n';
+        }
         const int code =
-            sessionEnd(request, files, session, end == WindowEnd::Fault, output, errors);
+            sessionEnd(request, files, session, end == WindowEnd::Fault || unsaved, output, errors);
         return end == WindowEnd::NoWindow ? 5 : code;
     } catch (const sim::DeviceError& error) {
         // The device refuses what appeared in it: the session ends, keeping what it recorded.

@@ -263,7 +263,10 @@ bool handleEvent(PlaySession& session, WindowState& state, const SDL_Event& even
         }
     } else if (event.type == SDL_WINDOWEVENT &&
                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && state.sdl.window != nullptr) {
-        const int zoom = nearestZoom(state.sdl.frame, {event.window.data1, event.window.data2});
+        // Never so large that the status line falls off the display.
+        const int zoom =
+            std::min(nearestZoom(state.sdl.frame, {event.window.data1, event.window.data2}),
+                     fitZoom(state.sdl.frame, displayRoom(state.sdl.window)));
         if (zoom * state.sdl.frame.width != event.window.data1 ||
             zoom * state.sdl.frame.height != event.window.data2) {
             fitWindow(state.sdl, zoom);

@@ -206,26 +206,33 @@ TEST_F(PlayTest, KeysDriveThePadTheSpeedAndTheJumps) {
     EXPECT_EQ(played.trace, replay());
 }
 
-// The options dialog's controls are clicked where the window shows them.
-TEST_F(PlayTest, AKeyOpensTheOptionsDialogWhoseControlsAreClicked) {
+// The screen rectangle of the first control of the open options dialog that `pick` takes.
+std::optional<Rect> dialogControl(const std::function<bool(const sim::SimWindow&)>& pick) {
     test::SimSession probe;
     probe.run("start\noptions open");
-    std::optional<Point> text;
+    std::optional<Rect> found;
     auto& windows = probe.phone().windowManager;
     windows.enumerateTopLevel([&](WindowHandle top) {
         for (const auto child : windows.children(top)) {
-            if (windows.find(child)->title == u"Text") {
-                const Rect rect = windows.screenRectOf(child);
-                text = Point{rect.left + 2, rect.top + 2};
+            if (!found && pick(*windows.find(child))) {
+                found = windows.screenRectOf(child);
             }
         }
-        return !text;
+        return !found;
     });
-    ASSERT_TRUE(text);
+    return found;
+}
+
+// The options dialog's controls are clicked where the window shows them.
+TEST_F(PlayTest, AKeyOpensTheOptionsDialogWhoseControlsAreClicked) {
+    const auto box =
+        dialogControl([](const sim::SimWindow& control) { return control.title == u"Text"; });
+    ASSERT_TRUE(box);
+    const Point text{box->left + 2, box->top + 2};
     const auto played = play(opening, {
                                           {10, {key(SDLK_o)}},
-                                          {10, {mouse(SDL_MOUSEBUTTONDOWN, text->x, text->y)}},
-                                          {10, {mouse(SDL_MOUSEBUTTONUP, text->x, text->y)}},
+                                          {10, {mouse(SDL_MOUSEBUTTONDOWN, text.x, text.y)}},
+                                          {10, {mouse(SDL_MOUSEBUTTONUP, text.x, text.y)}},
                                           {10, {key(SDLK_RETURN)}},
                                       });
     ASSERT_EQ(played.exitCode, 0) << played.errors;
@@ -286,23 +293,6 @@ TEST_F(PlayTest, ABadOpeningScenarioIsRefusedWithItsLine) {
     const auto played = play("start\nwait soon\n", {});
     EXPECT_EQ(played.exitCode, 2);
     EXPECT_NE(played.errors.find("opening.scn:2: "), std::string::npos) << played.errors;
-}
-
-// The screen rectangle of the first control of the open options dialog that `pick` takes.
-std::optional<Rect> dialogControl(const std::function<bool(const sim::SimWindow&)>& pick) {
-    test::SimSession probe;
-    probe.run("start\noptions open");
-    std::optional<Rect> found;
-    auto& windows = probe.phone().windowManager;
-    windows.enumerateTopLevel([&](WindowHandle top) {
-        for (const auto child : windows.children(top)) {
-            if (!found && pick(*windows.find(child))) {
-                found = windows.screenRectOf(child);
-            }
-        }
-        return !found;
-    });
-    return found;
 }
 
 std::vector<SDL_Event> click(int x, int y, int windowZoom = zoom) {
@@ -489,15 +479,20 @@ TEST_F(PlayTest, TheWindowTakesTheLargestZoomThatFitsTheDisplay) {
     EXPECT_TRUE(recordsInOrder(played.recording, {"tap 328 104"}));
 }
 
-TEST_F(PlayTest, AResizedWindowTakesTheNearestWholeZoom) {
-    SDL_Event resized{};
-    resized.type = SDL_WINDOWEVENT;
-    resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
-    resized.window.data1 = 3 * 240 + 50;
-    resized.window.data2 = 3 * (320 + 28) + 50;
-    const auto played = play(opening, {{10, {resized}}, {10, click(164, taskBar + 52, 3)}});
-    ASSERT_EQ(played.exitCode, 0) << played.errors;
-    EXPECT_TRUE(recordsInOrder(played.recording, {"tap 164 52"}));
+// A window made a little larger than the phone at zoom 1 takes zoom 1; one three times the
+// phone's size stays at 2, the largest that shows the status line on the dummy display.
+TEST_F(PlayTest, AResizedWindowTakesTheNearestWholeZoomThatFitsTheDisplay) {
+    for (const auto& [width, height, takes] :
+         {std::tuple{240 + 100, 348 + 20, 1}, std::tuple{3 * 240, 3 * 348, 2}}) {
+        SDL_Event resized{};
+        resized.type = SDL_WINDOWEVENT;
+        resized.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+        resized.window.data1 = width;
+        resized.window.data2 = height;
+        const auto played = play(opening, {{10, {resized}}, {10, click(164, taskBar + 52, takes)}});
+        ASSERT_EQ(played.exitCode, 0) << played.errors;
+        EXPECT_TRUE(recordsInOrder(played.recording, {"tap 164 52"})) << width;
+    }
 }
 
 struct Fit {
