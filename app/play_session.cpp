@@ -138,14 +138,21 @@ std::string placeInOpening(const std::string& missed, const std::string& recordN
            missed.substr(static_cast<size_t>(rest - missed.data()));
 }
 
+void Notices::setNow(int64_t realMicroseconds) {
+    if (!now_) {
+        shownUntil_ = realMicroseconds + shownMicroseconds;
+    }
+    now_ = realMicroseconds;
+}
+
 std::string Notices::current() const {
-    return now_ < shownUntil_ ? latest_ : std::string();
+    return !now_ || *now_ < shownUntil_ ? latest_ : std::string();
 }
 
 void Notices::show(const std::string& text, std::ostream& stream) {
     stream << text << std::endl;
     latest_ = text.substr(0, text.find('\n'));
-    shownUntil_ = now_ + shownMicroseconds;
+    shownUntil_ = now_.value_or(0) + shownMicroseconds;
 }
 
 PlaySession::PlaySession(sim::SimPhone& phone, fs::path outFolder, std::string recordName,

@@ -27,7 +27,8 @@ class Notices {
     Notices(std::ostream& output, std::ostream& errors) : output_(output), errors_(errors) {}
     void say(const std::string& text) { show(text, output_); }
     void fault(const std::string& text) { show(text, errors_); }
-    void setNow(int64_t realMicroseconds) { now_ = realMicroseconds; }
+    // Real time; what was said before the first call shows from it on.
+    void setNow(int64_t realMicroseconds);
     // The latest notice while it is shown, else empty.
     std::string current() const;
 
@@ -36,7 +37,7 @@ class Notices {
 
     std::ostream& output_;
     std::ostream& errors_;
-    int64_t now_ = 0;
+    std::optional<int64_t> now_;
     int64_t shownUntil_ = 0;
     std::string latest_;
 };

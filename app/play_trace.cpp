@@ -23,7 +23,7 @@ std::string launchNotice(std::string_view event, std::string_view line) {
 }
 
 void PlayTrace::write(std::string_view event, std::string_view line) {
-    if (file_ != nullptr && !file_->failure()) {
+    if (file_ != nullptr && file_->isOpen() && !file_->failure()) {
         pending_.assign(line);
         pending_ += '\n';
         file_->write(pending_);

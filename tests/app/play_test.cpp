@@ -425,6 +425,11 @@ TEST(PlayNotices, StayInTheStatusLineForAFewSeconds) {
     std::ostringstream output;
     std::ostringstream errors;
     Notices notices(output, errors);
+    notices.say("said before the window opens");
+    notices.setNow(1'000'000);
+    EXPECT_EQ(notices.current(), "said before the window opens");
+    notices.setNow(1'000'000 + Notices::shownMicroseconds);
+    EXPECT_EQ(notices.current(), "");
     notices.setNow(1'000'000);
     notices.say("launch: x");
     notices.setNow(1'000'000 + Notices::shownMicroseconds - 1);
@@ -433,7 +438,7 @@ TEST(PlayNotices, StayInTheStatusLineForAFewSeconds) {
     EXPECT_EQ(notices.current(), "a fault");
     notices.setNow(1'000'000 + 2 * Notices::shownMicroseconds);
     EXPECT_EQ(notices.current(), "");
-    EXPECT_EQ(output.str(), "launch: x\n");
+    EXPECT_EQ(output.str(), "said before the window opens\nlaunch: x\n");
     EXPECT_EQ(errors.str(), "a fault\nits second line\n");
 }
 
