@@ -63,6 +63,12 @@ fs::path realFolder(const fs::path& folder) {
     return real.has_filename() ? real : real.parent_path();
 }
 
+// The first name below the root of an absolute path; empty for the root itself.
+fs::path topFolder(const fs::path& path) {
+    const auto part = std::next(path.begin());
+    return part == path.end() ? fs::path() : *part;
+}
+
 } // namespace
 
 std::string quoteWord(std::string_view word) {
@@ -103,7 +109,9 @@ std::string renameHostFiles(const std::string& text, const std::string& file,
             continue;
         }
         const fs::path target = (from / command.words[*index]).lexically_normal();
-        const fs::path relative = target.lexically_relative(to);
+        // Folders that meet only at the root name the file whole.
+        const bool apart = topFolder(target) != topFolder(to);
+        const fs::path relative = apart ? fs::path() : target.lexically_relative(to);
         std::string line = command.name;
         for (size_t i = 0; i < command.words.size(); ++i) {
             const std::string word =

@@ -386,6 +386,11 @@ TEST_P(HostFileRenaming, NamesTheFileFromTheOtherFolder) {
     EXPECT_EQ(renameHostFiles(text, "a/s.scn", "/x/a", "/x/a/"), text);
 }
 
+TEST(HostFileRenamingApart, NamesTheFileWholeWhenTheFoldersMeetOnlyAtTheRoot) {
+    EXPECT_EQ(renameHostFiles("registry r.reg\n", "s.scn", "/x/a", "/y/b"),
+              "registry \"/x/a/r.reg\"\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Lines, HostFileRenaming,
     ::testing::Values(Renaming{"registry r.reg", "registry \"../../a/r.reg\""},
