@@ -1,6 +1,7 @@
 // kavri-sim: the simulated phone's command line.
 #include "commands.h"
 #include "play.h"
+#include "play_keys.h"
 #include "report.h"
 
 #include <CLI/CLI.hpp>
@@ -58,16 +59,20 @@ int runCommandLine(int argc, char** argv) {
 
     kavri::app::PlayRequest play;
     std::string playScenario, playDevice, playRecord, playTrace;
+    int playZoom = 0;
     auto* playCommand = app.add_subcommand("play", "The phone in a window, to click and type on");
     playCommand->add_option("scenario", playScenario, "A scenario run first");
     playCommand->add_option("--device", playDevice,
                             "The device folder (default: a fresh temporary one)");
-    playCommand->add_option("--zoom", play.zoom, "Pixels per phone pixel (default 2)")
+    playCommand
+        ->add_option("--zoom", playZoom,
+                     "Pixels per phone pixel (default: the largest that fits the display)")
         ->check(CLI::Range(1, 8));
     playCommand->add_option("--record", playRecord, "Write the session as a scenario file");
     playCommand->add_option("--trace", playTrace, "Write the trace of the session");
     playCommand->add_option("--out", play.out,
                             "The folder for screenshots (default: the current folder)");
+    playCommand->footer(kavri::app::playKeysText());
 
     kavri::app::ReportRequest report;
     std::string reportOut;
@@ -116,6 +121,7 @@ int runCommandLine(int argc, char** argv) {
         play.device = given(playDevice);
         play.record = given(playRecord);
         play.trace = given(playTrace);
+        play.zoom = playZoom > 0 ? std::optional(playZoom) : std::nullopt;
         return kavri::app::runPlay(play, std::cout, std::cerr);
     }
     return kavri::app::runDemo(demoOut, std::cout, std::cerr);

@@ -2,16 +2,14 @@
 
 #include "host_files.h"
 #include "play_session.h"
-#include "render/text_renderer.h"
+#include "play_trace.h"
+#include "play_window.h"
 #include "scratch_folder.h"
 #include "support_errors.h"
-#include "text_codec.h"
 
 #include <SDL.h>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <ostream>
+#include <tuple>
 
 namespace kavri::app {
 
@@ -19,241 +17,150 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int64_t holdMicroseconds = 1'000'000;
-
 class SystemDriver : public PlayDriver {
   public:
     int64_t realMicroseconds() override { return static_cast<int64_t>(SDL_GetTicks64()) * 1000; }
     void betweenFrames() override { SDL_Delay(15); }
 };
 
-struct SdlWindow {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int width = 0;
-    int height = 0;
+// A file written as the session goes; its folder is made first.
+std::optional<std::string> openStream(sim::HostStream& stream, const fs::path& path,
+                                      const char* what) {
+    std::error_code error;
+    if (path.has_parent_path()) {
+        fs::create_directories(path.parent_path(), error);
+    }
+    const auto failure = error ? std::optional(error.message()) : stream.open(path);
+    if (failure) {
+        return path.string() + ": cannot write the " + what + ": " + *failure;
+    }
+    return std::nullopt;
+}
 
-    ~SdlWindow() {
-        if (texture != nullptr) {
-            SDL_DestroyTexture(texture);
+// SDL's video for as long as the window runs.
+struct Video {
+    Video() : started(SDL_Init(SDL_INIT_VIDEO) == 0) {}
+    ~Video() { SDL_Quit(); }
+    Video(const Video&) = delete;
+    Video& operator=(const Video&) = delete;
+    bool started;
+};
+
+// Without a display SDL falls back to drawing nowhere; only a chosen driver may.
+std::optional<std::string> whyNoVideo(const Video& video) {
+    if (!video.started) {
+        return std::string("kavri-sim play: cannot open a window: ") + SDL_GetError();
+    }
+    const std::string driverName = SDL_GetCurrentVideoDriver();
+    if ((driverName == "offscreen" || driverName == "dummy") &&
+        SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
+        return std::string("kavri-sim play: no display to show the window on (set DISPLAY, or "
+                           "SDL_VIDEODRIVER=dummy to run without one)");
+    }
+    return std::nullopt;
+}
+
+// The files of a session, written line by line as it goes.
+struct SessionFiles {
+    sim::HostStream trace;
+    sim::HostStream record;
+
+    std::optional<std::string> open(const PlayRequest& request) {
+        auto failure = request.trace ? openStream(trace, *request.trace, "trace") : std::nullopt;
+        if (!failure && request.record) {
+            failure = openStream(record, *request.record, "recording");
         }
-        if (renderer != nullptr) {
-            SDL_DestroyRenderer(renderer);
+        return failure;
+    }
+    // Why the trace could not be written, when it could not.
+    std::optional<std::string> traceFault(const PlayRequest& request) const {
+        if (!trace.failure()) {
+            return std::nullopt;
         }
-        if (window != nullptr) {
-            SDL_DestroyWindow(window);
-        }
+        return request.trace->string() + ": cannot write the trace: " + *trace.failure();
     }
 };
 
-// The phone's screen with the status line below it.
-sim::Picture composeFrame(PlaySession& session, const sim::SimPhone& phone,
-                          const sim::TextRenderer* text) {
-    sim::Picture frame = session.host().screenshot();
-    const int32_t scale = phone.scale();
-    const int32_t barHeight = 14 * scale;
-    sim::Framebuffer bar(frame.width, barHeight, 0x202020);
-    const Rect all{0, 0, frame.width, barHeight};
-    if (text != nullptr) {
-        text->drawText(
-            bar, sim::fromUtf8(session.status()), Rect{4 * scale, 0, frame.width, barHeight},
-            sim::TextVCenter | sim::TextSingleLine, sim::FontSpec{11 * scale, 400}, 0xFFFFFF, all);
-    }
-    for (const uint32_t pixel : bar.pixels()) {
-        frame.pixels.push_back(0xFF000000u | pixel);
-    }
-    frame.height += barHeight;
-    return frame;
-}
-
-bool showFrame(SdlWindow& sdl, const sim::Picture& frame, int zoom, std::ostream& errors) {
-    if (sdl.window == nullptr) {
-        sdl.window =
-            SDL_CreateWindow("kavri-sim play", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             frame.width * zoom, frame.height * zoom, 0);
-        sdl.renderer = sdl.window == nullptr ? nullptr : SDL_CreateRenderer(sdl.window, -1, 0);
-        if (sdl.renderer == nullptr) {
-            errors << "kavri-sim play: cannot open a window: " << SDL_GetError() << '\n';
-            return false;
-        }
-    }
-    if (sdl.width != frame.width || sdl.height != frame.height) {
-        if (sdl.texture != nullptr) {
-            SDL_DestroyTexture(sdl.texture);
-        }
-        sdl.texture = SDL_CreateTexture(sdl.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                        SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
-        sdl.width = frame.width;
-        sdl.height = frame.height;
-        SDL_SetWindowSize(sdl.window, frame.width * zoom, frame.height * zoom);
-    }
-    SDL_UpdateTexture(sdl.texture, nullptr, frame.pixels.data(),
-                      frame.width * static_cast<int>(sizeof(uint32_t)));
-    SDL_RenderClear(sdl.renderer);
-    const SDL_Rect target{0, 0, frame.width * zoom, frame.height * zoom};
-    SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &target);
-    SDL_RenderPresent(sdl.renderer);
-    return true;
-}
-
-const char* navigationKey(SDL_Keycode key) {
-    switch (key) {
-    case SDLK_LEFT:
-        return "left";
-    case SDLK_RIGHT:
-        return "right";
-    case SDLK_UP:
-        return "up";
-    case SDLK_DOWN:
-        return "down";
-    default:
-        return nullptr;
-    }
-}
-
-void handleKey(PlaySession& session, SDL_Keycode key) {
-    const bool dialog = session.host().optionsOpen();
-    const char* direction = navigationKey(key);
-    if (dialog && (key == SDLK_UP || key == SDLK_DOWN)) {
-        session.flushTime();
-        session.command(std::string("options ") + direction);
-    } else if (direction != nullptr) {
-        session.flushTime();
-        session.command(std::string("key ") + direction);
-    } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
-        session.flushTime();
-        session.command(dialog ? "options ok" : "action");
-    } else if (dialog && key >= SDLK_0 && key <= SDLK_9) {
-        session.typeKey(static_cast<char>(key));
-    } else if (dialog && key == SDLK_BACKSPACE) {
-        session.eraseKey();
-    } else if (key == SDLK_o && !dialog) {
-        session.flushTime();
-        session.command("options open");
-    } else if (key == SDLK_SPACE) {
-        session.togglePause();
-    } else if (key >= SDLK_1 && key <= SDLK_3) {
-        session.setSpeed(PlaySession::speeds[key - SDLK_1]);
-    } else if (key == SDLK_m) {
-        session.jumpToNextMinute();
-    } else if (key == SDLK_d) {
-        session.jumpToNextDay();
-    }
-}
-
-struct Stylus {
-    bool down = false;
-    bool held = false;
-    int64_t since = 0;
-    Point point;
-};
-
-// Runs the window until it is closed.
-bool loop(PlaySession& session, sim::SimPhone& phone, int zoom, PlayDriver& driver,
-          std::ostream& errors) {
-    const auto text = sim::TextRenderer::create();
-    SdlWindow sdl;
-    Stylus stylus;
-    int64_t last = driver.realMicroseconds();
-    for (;;) {
-        // Hand edits of the device's documents are taken in before anything of this frame.
-        phone.deviceFiles.noticeHostChanges();
-        // Time passes before the input of this frame, so a recorded wait comes before it.
-        const int64_t now = driver.realMicroseconds();
-        session.elapse(now - last);
-        last = now;
-        if (stylus.down && !stylus.held && now - stylus.since >= holdMicroseconds) {
-            stylus.held = true;
-            session.press(stylus.point, true);
-        }
-        SDL_Event event;
-        while (SDL_PollEvent(&event) != 0) {
-            if (event.type == SDL_QUIT ||
-                (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_q)) {
-                session.flushTime();
-                return true;
-            }
-            if (event.type == SDL_KEYDOWN) {
-                handleKey(session, event.key.keysym.sym);
-            } else if (event.type == SDL_MOUSEBUTTONDOWN &&
-                       event.button.button == SDL_BUTTON_LEFT) {
-                stylus =
-                    Stylus{true, false, now, Point{event.button.x / zoom, event.button.y / zoom}};
-            } else if (event.type == SDL_MOUSEBUTTONUP && event.button.button == SDL_BUTTON_LEFT &&
-                       stylus.down) {
-                if (!stylus.held) {
-                    session.press(stylus.point, false);
-                }
-                stylus.down = false;
+// The ends of a session, the first fault first: a file that cannot be written, then a
+// command that could not be carried out, then a missed expectation.
+int sessionEnd(const PlayRequest& request, SessionFiles& files, const PlaySession& session,
+               bool faulted, std::ostream& output, std::ostream& errors) {
+    for (const auto& [stream, file, what] :
+         {std::tuple{&files.trace, request.trace, "trace"},
+          std::tuple{&files.record, request.record, "recording"}}) {
+        if (stream->isOpen()) {
+            const bool failedBefore = stream->failure().has_value();
+            if (const auto failure = stream->close(); failure && !failedBefore) {
+                errors << file->string() << ": cannot write the " << what << ": " << *failure
+                       << '\n';
+                faulted = true;
             }
         }
-        if (!showFrame(sdl, composeFrame(session, phone, text.get()), zoom, errors)) {
-            return false;
-        }
-        driver.betweenFrames();
     }
-}
-
-std::optional<std::string> readText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
+    if (request.record && !files.record.failure()) {
+        output << "session recorded in " << request.record->string() << '\n';
     }
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (faulted || session.commandFailed()) {
+        return 3;
+    }
+    return session.missedExpectations() > 0 ? 4 : 0;
 }
 
 int playOnDevice(const PlayRequest& request, const fs::path& device, const std::string& opening,
                  std::ostream& output, std::ostream& errors, PlayDriver& driver) {
-    std::ofstream traceFile;
-    trace::StreamSink traceSink(traceFile);
+    SessionFiles files;
+    Notices notices(output, errors);
+    PlayTrace traceSink(notices, request.trace ? &files.trace : nullptr);
     sim::SimPhone phone(device);
-    if (request.trace) {
-        traceFile.open(*request.trace, std::ios::trunc);
-        if (!traceFile) {
-            errors << request.trace->string() << ": cannot write the trace\n";
-            return 2;
-        }
-        phone.trace.setSink(&traceSink);
+    if (const auto failure = files.open(request)) {
+        errors << *failure << '\n';
+        return 3;
     }
+    phone.trace.setSink(&traceSink);
     fs::create_directories(request.out);
     const auto scenarioName = request.scenario ? request.scenario->string() : std::string("play");
     PlaySession session(phone, request.out,
-                        request.record ? request.record->string() : scenarioName);
-    if (const auto failure = session.open(opening, scenarioName)) {
-        errors << failure->text() << '\n';
-        return 3;
-    }
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        errors << "kavri-sim play: cannot open a window: " << SDL_GetError() << '\n';
-        return 5;
-    }
-    // Without a display SDL falls back to drawing nowhere; only a chosen driver may.
-    const std::string driverName = SDL_GetCurrentVideoDriver();
-    if ((driverName == "offscreen" || driverName == "dummy") &&
-        SDL_getenv("SDL_VIDEODRIVER") == nullptr) {
-        SDL_Quit();
-        errors << "kavri-sim play: no display to show the window on (set DISPLAY, or "
-                  "SDL_VIDEODRIVER=dummy to run without one)\n";
-        return 5;
-    }
-    const bool shown = loop(session, phone, request.zoom, driver, errors);
-    SDL_Quit();
-    session.host().stop();
-    phone.saveRegistry();
-    for (const auto& failure : session.failures()) {
-        errors << failure << '\n';
-    }
-    if (request.record) {
-        std::ofstream record(*request.record, std::ios::binary | std::ios::trunc);
-        record << session.recording();
-        if (!record) {
-            errors << request.record->string() << ": cannot write the recording\n";
-            return 2;
+                        request.record ? request.record->string() : scenarioName, notices,
+                        request.record ? &files.record : nullptr);
+    const auto fault = [&] {
+        const auto trace = files.traceFault(request);
+        return trace ? trace : session.recordingFault();
+    };
+    try {
+        if (const auto failure = session.open(opening, scenarioName)) {
+            errors << *failure << '\n';
+            sessionEnd(request, files, session, true, output, errors);
+            return 3;
         }
-        output << "session recorded in " << request.record->string() << '\n';
+        WindowEnd end = WindowEnd::Fault;
+        if (const auto why = fault()) {
+            errors << *why << '\n';
+        } else {
+            const Video video;
+            if (const auto noVideo = whyNoVideo(video)) {
+                errors << *noVideo << '\n';
+                sessionEnd(request, files, session, false, output, errors);
+                return 5;
+            }
+            end = runWindow(session, phone, notices, request.zoom, driver, fault, errors);
+        }
+        session.host().stop();
+        std::optional<std::string> unsaved;
+        try {
+            phone.saveRegistry();
+        } catch (const sim::DeviceError& error) {
+            unsaved = std::string("cannot write ") + error.what();
+            errors << *unsaved << '\n';
+        }
+        const int code =
+            sessionEnd(request, files, session, end == WindowEnd::Fault || unsaved, output, errors);
+        return end == WindowEnd::NoWindow ? 5 : code;
+    } catch (const sim::DeviceError& error) {
+        // The device refuses what appeared in it: the session ends, keeping what it recorded.
+        errors << error.what() << '\n';
+        sessionEnd(request, files, session, true, output, errors);
+        return 2;
     }
-    return shown ? 0 : 5;
 }
 
 } // namespace
@@ -264,15 +171,13 @@ int runPlay(const PlayRequest& request, std::ostream& output, std::ostream& erro
     PlayDriver& chosen = driver != nullptr ? *driver : systemDriver;
     std::string opening;
     if (request.scenario) {
-        const auto text = readText(*request.scenario);
-        if (!text) {
-            errors << request.scenario->string() << ":0: cannot read the scenario file\n";
+        Scenario checked;
+        if (const auto error = loadScenario(request.scenario->string(), checked)) {
+            errors << error->text() << '\n';
             return 2;
         }
-        opening = *text;
-        Scenario checked;
-        if (const auto error = parseScenario(opening, request.scenario->string(), checked)) {
-            errors << error->text() << '\n';
+        if (const auto reason = readWholeFile(*request.scenario, opening)) {
+            errors << request.scenario->string() << ": the scenario file " << *reason << '\n';
             return 2;
         }
     }
@@ -282,9 +187,14 @@ int runPlay(const PlayRequest& request, std::ostream& output, std::ostream& erro
          {std::pair{request.record, "--record"}, std::pair{request.trace, "--trace"}}) {
         fault = fault || !file ? fault : checkFileArgument(*file, option);
     }
+    fault = fault ? fault : checkWritableFolder(request.out, "--out");
     if (!fault && request.device) {
         fault = checkFolderArgument(*request.device, "--device");
         fault = fault ? fault : checkDeviceFolder(*request.device);
+        for (const auto& [file, option] :
+             {std::pair{request.record, "--record"}, std::pair{request.trace, "--trace"}}) {
+            fault = fault || !file ? fault : checkOutsideDevice(*file, *request.device, option);
+        }
     }
     if (fault) {
         errors << *fault << '\n';

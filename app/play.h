@@ -12,7 +12,7 @@ namespace kavri::app {
 struct PlayRequest {
     std::optional<std::filesystem::path> scenario;
     std::optional<std::filesystem::path> device;
-    int zoom = 2;
+    std::optional<int> zoom; // the largest that fits the display when not given
     std::optional<std::filesystem::path> record;
     std::optional<std::filesystem::path> trace;
     std::filesystem::path out = ".";
@@ -27,8 +27,9 @@ class PlayDriver {
     virtual void betweenFrames() = 0;
 };
 
-// Exit codes: 0 closed, 2 bad input, 3 a command of the opening scenario could not be carried
-// out, 5 no window could be opened.
+// Exit codes: 0 closed, 2 bad input (also a link or special file that appears in the device),
+// 3 a command could not be carried out or a file could not be written, 4 an expectation of the
+// opening scenario was missed, 5 no window could be opened.
 int runPlay(const PlayRequest& request, std::ostream& output, std::ostream& errors,
             PlayDriver* driver = nullptr);
 
