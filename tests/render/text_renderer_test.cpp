@@ -121,10 +121,38 @@ TEST_P(TextRendererTest, AlignsHorizontally) {
     EXPECT_LE(right.bounds.right, rect.right);
 }
 
+// As the platform does: half the rect's height less half the line's, each cut on its own, so
+// that an odd line height sits a pixel lower than the halved difference would put it.
+// Centred text starts at the midpoint less half the measured width, with the sum halved as the
+// platform does; a text wider than its rect is cut on both sides.
+TEST_P(TextRendererTest, CentresByTheMeasuredWidth) {
+    // The last is 3 pixels narrower than its text: halving the sum puts it a pixel further left
+    // than adding half the difference to the left edge would.
+    const int32_t narrower = renderer_->measureWidth(u"WWWW iiii", normal()) - 3;
+    const struct {
+        std::u16string_view text;
+        Rect rect;
+    } cases[] = {{u"Use smaller icons or less modes", {0, 0, 181, 40}},
+                 {u"WWWW iiii", {7, 3, 130, 40}},
+                 {kLongText, {1, 0, 40, 40}},
+                 {u"WWWW iiii", {5, 0, 5 + narrower, 40}}};
+    for (const auto& c : cases) {
+        const int32_t width = renderer_->measureWidth(c.text, normal());
+        const int32_t left = (c.rect.left + c.rect.right - width) / 2;
+        Framebuffer centred(200, 100, kBackground);
+        renderer_->drawText(centred, c.text, c.rect, TextCenter, normal(), kInk, kEverywhere);
+        Framebuffer placed(200, 100, kBackground);
+        renderer_->drawText(placed, c.text, {left, c.rect.top, c.rect.right, c.rect.bottom},
+                            TextLeft | TextNoClip, normal(), kInk, c.rect);
+        EXPECT_GT(inkOf(centred, kBackground).count, 0);
+        EXPECT_TRUE(std::ranges::equal(centred.pixels(), placed.pixels())) << c.rect.left;
+    }
+}
+
 TEST_P(TextRendererTest, CentresASingleLineVertically) {
     const Rect rect{0, 10, 200, 90};
     const int32_t height = renderer_->lineHeight(normal());
-    const int32_t offset = (80 - height) / 2;
+    const int32_t offset = 80 / 2 - height / 2;
     Framebuffer centred(200, 100, kBackground);
     const int32_t returned = renderer_->drawText(centred, u"Hg", rect, TextVCenter | TextSingleLine,
                                                  normal(), kInk, kEverywhere);
@@ -398,6 +426,40 @@ TEST(TextRendererFonts, TakesTahomasLineMetricsAsWindowsDoes) {
             EXPECT_EQ(inkOf(fb, kBackground).bounds.bottom, 5 + c.ascent)
                 << c.pixelHeight << " weight " << weight; // H stands on the baseline
         }
+    }
+}
+
+// Widths as Windows measures them (GetTextExtentPoint32 under Wine, the item's own font quality):
+// from the hinted outlines, also at the sizes where the embedded bitmaps are drawn with other
+// advances; synthetic bold adds a pixel a character.
+TEST(TextRendererFonts, MeasuresTahomaAsWindowsDoes) {
+    const auto renderer = winesTahoma();
+    if (renderer == nullptr) {
+        GTEST_SKIP() << "fonts-wine not installed";
+    }
+    const struct {
+        std::u16string_view text;
+        FontSpec font;
+        int32_t width;
+    } cases[] = {
+        {u"Use smaller icons or less modes", {11, 400}, 163},
+        {u"Use smaller icons or less modes", {12, 400}, 181},
+        {u"Use smaller icons or less modes", {12, 700}, 212},
+        {u"Use smaller icons or less modes", {16, 400}, 241},
+        {u"Use smaller icons or less modes", {18, 400}, 262},
+        {u"Use smaller icons or less modes", {24, 400}, 349},
+        {u"Use smaller icons or less modes", {24, 700}, 380},
+        {u"WWWW", {12, 400}, 44},
+        {u"WWWW", {12, 700}, 48},
+        {u"iiii", {12, 400}, 12},
+        {u"No signal", {12, 400}, 52},
+        {u"No signal", {24, 400}, 100},
+        {u"12/18/2026", {12, 700}, 76},
+        {u"12/18/2026", {24, 700}, 132},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(renderer->measureWidth(c.text, c.font), c.width)
+            << c.font.pixelHeight << " px, weight " << c.font.weight;
     }
 }
 
