@@ -27,8 +27,7 @@ int32_t numberWord(const std::vector<std::string>& words, size_t index, const Tr
     const auto& word = words.at(index);
     const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
     if (error != std::errc() || end != word.data() + word.size()) {
-        throw BadTraceEvent("a " + event.text("name") + " command whose word \"" + cut(word) +
-                            "\" is not a number");
+        throw event.wrong("words", "not numbers: \"" + cut(word) + "\"");
     }
     return value;
 }
@@ -186,17 +185,17 @@ void RunBuilder::paint(const TraceEvent& event) {
     const Rect clip = event.rect("clip");
     const auto& ops = event.fields()["ops"];
     if (!ops.is_array()) {
-        throw BadTraceEvent("\"ops\" of a paint event is not a list");
+        throw event.wrong("ops", "not a list");
     }
     ReportRow row{t_, t_, 1, "paint", {}, {}, place_, {}};
     for (const auto& op : ops) {
         if (!op.is_object() || !op.contains("op") || !op["op"].is_string()) {
-            throw BadTraceEvent("an operation of a paint event without an \"op\" text");
+            throw event.wrong("ops", "not a list of operations, each with an \"op\" text");
         }
         if (op["op"] == "text" && row.texts.size() < kMaxPaintTexts) {
             const auto text = op.find("text");
             if (text == op.end() || !text->is_string()) {
-                throw BadTraceEvent("a text operation of a paint event without a \"text\"");
+                throw event.wrong("ops", "a list with a text operation without a \"text\"");
             }
             row.texts.push_back(cut(text->get<std::string>()));
         }

@@ -49,13 +49,13 @@ std::optional<std::string> checkEvent(const json& event) {
 const json& TraceEvent::field(std::string_view key) const {
     const auto found = fields_.find(key);
     if (found == fields_.end()) {
-        throw BadTraceEvent("a " + name() + " event without " + quoted(key));
+        throw BadTraceEvent("the " + name() + " event has no " + quoted(key));
     }
     return *found;
 }
 
 BadTraceEvent TraceEvent::wrong(std::string_view key, std::string_view what) const {
-    return BadTraceEvent(quoted(key) + " of a " + name() + " event is " + std::string(what));
+    return BadTraceEvent(quoted(key) + " of the " + name() + " event is " + std::string(what));
 }
 
 std::string TraceEvent::text(std::string_view key) const {

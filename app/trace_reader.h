@@ -52,10 +52,11 @@ class TraceEvent {
     // Every field but "t" and "ev", as compact JSON; empty when there are none.
     std::string rest() const;
     const nlohmann::json& fields() const { return fields_; }
+    // The fault of a field: "FIELD" of the EV event is WHAT.
+    BadTraceEvent wrong(std::string_view key, std::string_view what) const;
 
   private:
     const nlohmann::json& field(std::string_view key) const;
-    BadTraceEvent wrong(std::string_view key, std::string_view what) const;
 
     nlohmann::json fields_;
 };
