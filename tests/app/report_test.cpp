@@ -45,22 +45,37 @@ uint32_t pixelAt(const sim::Picture& picture, int x, int y) {
     return picture.pixels[static_cast<size_t>(y) * picture.width + x];
 }
 
+// Runs the scenario text as a file in the folder, the run's files into OUT; its exit code.
+int runIn(const fs::path& folder, const std::string& text, const fs::path& out,
+          std::string& errors) {
+    writeHostFile(folder / "run.scn", text);
+    RunRequest run;
+    run.scenario = folder / "run.scn";
+    run.out = out;
+    std::ostringstream output;
+    std::ostringstream said;
+    const int exitCode = runScenario(run, output, said);
+    errors = said.str();
+    return exitCode;
+}
+
 class ReportTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        writeHostFile(folder_.path() / "tap.scn", "clock 2026-12-05 09:41\n"
-                                                  "operator \"Kavri Net\" 40000\n"
-                                                  "start\n"
-                                                  "wait 1000\n"
-                                                  "shot \"before.png\"\n"
-                                                  "tap 160 50\n"
-                                                  "shot \"after.png\"\n"
-                                                  "shot item \"item.png\"\n");
-        RunRequest run;
-        run.scenario = folder_.path() / "tap.scn";
-        run.out = folder_.path() / "run";
+        std::string errors;
+        ASSERT_EQ(runIn(folder_.path(),
+                        "clock 2026-12-05 09:41\n"
+                        "operator \"Kavri Net\" 40000\n"
+                        "start\n"
+                        "wait 1000\n"
+                        "shot \"before.png\"\n"
+                        "tap 160 50\n"
+                        "shot \"after.png\"\n"
+                        "shot item \"item.png\"\n",
+                        folder_.path() / "run", errors),
+                  0)
+            << errors;
         std::ostringstream output;
-        ASSERT_EQ(runScenario(run, output, errors_), 0) << errors_.str();
         ReportRequest report;
         report.trace = folder_.path() / "run" / "trace.jsonl";
         ASSERT_EQ(runReport(report, output, errors_), 0) << errors_.str();
@@ -230,24 +245,23 @@ class FailedRunReport : public ::testing::Test {
         const sim::Picture white{240, 320, std::vector<uint32_t>(240 * 320, 0xFFFFFFFFu)};
         fs::create_directories(folder_.path() / "ref");
         ASSERT_TRUE(sim::writePngFile(folder_.path() / "ref" / "white.png", white));
-        writeHostFile(folder_.path() / "checks.scn", "clock 2026-12-05 09:41\n"
-                                                     "start\n"
-                                                     "wait 1000\n"
-                                                     "expect text \"Mode : Office\"\n"
-                                                     "expect shot \"ref/white.png\"\n"
-                                                     "expect launch \"SetMode 9\"\n"
-                                                     "shot \"after.png\"\n");
-        RunRequest run;
-        run.scenario = folder_.path() / "checks.scn";
-        run.out = folder_.path() / "run";
-        std::ostringstream output;
-        std::ostringstream errors;
-        ASSERT_EQ(runScenario(run, output, errors), 4) << errors.str();
-        std::istringstream said(errors.str());
+        std::string errors;
+        ASSERT_EQ(runIn(folder_.path(),
+                        "clock 2026-12-05 09:41\n"
+                        "start\n"
+                        "wait 1000\n"
+                        "expect text \"Mode : Office\"\n"
+                        "expect shot \"ref/white.png\"\n"
+                        "expect launch \"SetMode 9\"\n"
+                        "shot \"after.png\"\n",
+                        folder_.path() / "run", errors),
+                  4)
+            << errors;
+        std::istringstream said(errors);
         for (std::string line; std::getline(said, line);) {
             missed_.push_back(line);
         }
-        ASSERT_EQ(missed_.size(), 3u) << errors.str();
+        ASSERT_EQ(missed_.size(), 3u) << errors;
         const auto reported = reportOf(folder_.path() / "run" / "trace.jsonl");
         ASSERT_EQ(reported.exitCode, 0) << reported.errors;
         html_ = readHostFile(reportFile("index.html"));
@@ -363,31 +377,29 @@ TEST(Report, FoldsLongRunsOfRowsAndCountsWhatItDoesNotList) {
 // followed.
 TEST(Report, WritesBesideTheRunsOwnFilesWithoutReplacingThemOrFollowingALink) {
     TempFolder folder;
-    writeHostFile(folder.path() / "names.scn",
-                  "start\nshot \"shot-01.png\"\nshot item \"contact-1.png\"\n");
-    RunRequest run;
-    run.scenario = folder.path() / "names.scn";
-    run.out = folder.path() / "run";
-    std::ostringstream output;
-    std::ostringstream errors;
-    ASSERT_EQ(runScenario(run, output, errors), 0) << errors.str();
-    const auto shot = readHostFile(run.out / "shot-01.png");
-    const auto item = readHostFile(run.out / "contact-1.png");
+    const auto out = folder.path() / "run";
+    std::string errors;
+    ASSERT_EQ(runIn(folder.path(), "start\nshot \"shot-01.png\"\nshot item \"contact-1.png\"\n",
+                    out, errors),
+              0)
+        << errors;
+    const auto shot = readHostFile(out / "shot-01.png");
+    const auto item = readHostFile(out / "contact-1.png");
     writeHostFile(folder.path() / "victim.html", "kept");
-    fs::create_symlink(folder.path() / "victim.html", run.out / "index.html");
+    fs::create_symlink(folder.path() / "victim.html", out / "index.html");
 
-    const auto reported = reportOf(run.out / "trace.jsonl", run.out);
+    const auto reported = reportOf(out / "trace.jsonl", out);
     ASSERT_EQ(reported.exitCode, 0) << reported.errors;
-    EXPECT_EQ(readHostFile(run.out / "shot-01.png"), shot);
-    EXPECT_EQ(readHostFile(run.out / "contact-1.png"), item);
+    EXPECT_EQ(readHostFile(out / "shot-01.png"), shot);
+    EXPECT_EQ(readHostFile(out / "contact-1.png"), item);
     EXPECT_EQ(readHostFile(folder.path() / "victim.html"), "kept");
-    EXPECT_FALSE(fs::is_symlink(run.out / "index.html"));
-    const auto html = readHostFile(run.out / "index.html");
+    EXPECT_FALSE(fs::is_symlink(out / "index.html"));
+    const auto html = readHostFile(out / "index.html");
     EXPECT_NE(html.find("<img src=\"shot-01-2.png\""), std::string::npos);
-    EXPECT_NE(reported.said.find("contact sheet " + (run.out / "contact-1-2.png").string()),
+    EXPECT_NE(reported.said.find("contact sheet " + (out / "contact-1-2.png").string()),
               std::string::npos)
         << reported.said;
-    ASSERT_TRUE(sim::readPictureFile(run.out / "shot-01-2.png"));
+    ASSERT_TRUE(sim::readPictureFile(out / "shot-01-2.png"));
 }
 
 // A report file that cannot be written ends the report with exit 3, naming it and why; the page
