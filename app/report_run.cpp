@@ -90,6 +90,7 @@ class RunBuilder {
     std::string commandName_;
     std::vector<std::string> commandWords_;
     size_t listedSinceCommand_ = 0;
+    size_t routineRows_ = 0;
     ReportRow folded_;   // rows of the current line beyond those listed
     ReportRow unlisted_; // rows beyond kMaxReportRows
     std::map<std::string, size_t> foldedKinds_;
@@ -284,12 +285,14 @@ void RunBuilder::add(ReportRow row) {
         ++unlistedKinds_[row.kind];
         return;
     }
-    if (isRoutine(row.kind) && listedSinceCommand_ >= kRowsListedPerLine) {
+    if (isRoutine(row.kind) &&
+        (listedSinceCommand_ >= kRowsListedPerLine || routineRows_ >= kMaxRoutineRows)) {
         foldInto(folded_, row);
         ++foldedKinds_[row.kind];
         return;
     }
     listedSinceCommand_ += isRoutine(row.kind) ? 1 : 0;
+    routineRows_ += isRoutine(row.kind) ? 1 : 0;
     run_.rows.push_back(std::move(row));
 }
 

@@ -16,10 +16,12 @@
 
 namespace kavri::app {
 
-// Routine rows listed after one scenario line before the rest are only counted.
-constexpr size_t kRowsListedPerLine = 40;
-// Rows in all; later ones are only counted.
-constexpr size_t kMaxReportRows = 20000;
+// Routine rows (paints, timers, heights, file writes) listed after one scenario line, and in
+// all, before the rest are only counted, in one row after each line.
+constexpr size_t kRowsListedPerLine = 20;
+constexpr size_t kMaxRoutineRows = 10000;
+// Rows of every kind; later ones are only counted, in one row at the end.
+constexpr size_t kMaxReportRows = 50000;
 // Marks kept on one shot.
 constexpr size_t kMaxShotMarks = 256;
 // Scenario files whose lines the page lists.
