@@ -229,10 +229,6 @@ int runDemo(const fs::path& out, std::ostream& output, std::ostream& errors) {
     if (const int bad = checkRun(scenario, device, out, out / "trace.jsonl", errors)) {
         return bad;
     }
-    if (const auto fault = checkNotLink(scenarioFile, "--out")) {
-        errors << *fault << '\n';
-        return 2;
-    }
     // Only an earlier demo's phone is replaced, never a folder of something else.
     std::error_code error;
     if (fs::exists(device, error) && !fs::is_empty(device, error) &&

@@ -18,8 +18,16 @@ bool isRoutine(const std::string& kind) {
            kind == "file-write";
 }
 
+// Cut between two UTF-8 characters.
 std::string cut(std::string text) {
-    return text.size() > kMaxShownText ? text.substr(0, kMaxShownText) + "..." : text;
+    if (text.size() <= kMaxShownText) {
+        return text;
+    }
+    size_t end = kMaxShownText;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return text.substr(0, end) + "...";
 }
 
 int32_t numberWord(const std::vector<std::string>& words, size_t index, const TraceEvent& event) {

@@ -132,13 +132,8 @@ std::optional<TraceFault> readTrace(std::istream& in,
     std::array<char, size_t{64} << 10> block{};
     std::string line;
     size_t number = 1;
-    bool tooLong = false;
     // One line complete: an event, a fault, or nothing for an empty line.
     const auto finish = [&]() -> std::optional<TraceFault> {
-        if (tooLong) {
-            return TraceFault{number, "a line longer than " +
-                                          std::to_string(kMaxTraceLineBytes >> 20) + " MB"};
-        }
         if (line.empty()) {
             return std::nullopt;
         }
@@ -158,11 +153,12 @@ std::optional<TraceFault> readTrace(std::istream& in,
         std::string_view rest(block.data(), static_cast<size_t>(in.gcount()));
         while (!rest.empty()) {
             const size_t end = std::min(rest.find('\n'), rest.size());
+            // Said at once: a line without an end (a device, say) is never read to its end.
             if (line.size() + end > kMaxTraceLineBytes) {
-                tooLong = true;
-            } else {
-                line.append(rest.substr(0, end));
+                return TraceFault{number, "a line longer than " +
+                                              std::to_string(kMaxTraceLineBytes >> 20) + " MB"};
             }
+            line.append(rest.substr(0, end));
             if (end == rest.size()) {
                 break;
             }
@@ -170,7 +166,6 @@ std::optional<TraceFault> readTrace(std::istream& in,
                 return fault;
             }
             line.clear();
-            tooLong = false;
             ++number;
             rest.remove_prefix(end + 1);
         }

@@ -235,6 +235,10 @@ TEST(Report, ADamagedOrCraftedTraceIsNamedWithItsLineAndExitsTwo) {
         EXPECT_EQ(reported.errors, trace.string() + ":2: " + bad.said + "\n") << bad.name;
         EXPECT_FALSE(fs::exists(folder.path() / "report")) << bad.name;
     }
+    // A line without an end is refused once it is too long, not read to its end.
+    const auto endless = reportOf("/dev/zero", folder.path() / "report");
+    EXPECT_EQ(endless.exitCode, 2);
+    EXPECT_EQ(endless.errors, "/dev/zero:1: a line longer than 1 MB\n");
 }
 
 // A run whose checks fail: a text the item never drew, a screen unlike its all-white reference
