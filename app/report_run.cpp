@@ -192,10 +192,7 @@ void RunBuilder::shot(const TraceEvent& event) {
 
 void RunBuilder::paint(const TraceEvent& event) {
     const Rect clip = event.rect("clip");
-    const auto& ops = event.fields()["ops"];
-    if (!ops.is_array()) {
-        throw event.wrong("ops", "not a list");
-    }
+    const auto& ops = event.list("ops");
     ReportRow row{t_, t_, 1, "paint", {}, {}, place_, {}};
     for (const auto& op : ops) {
         if (!op.is_object() || !op.contains("op") || !op["op"].is_string()) {

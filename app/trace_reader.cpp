@@ -120,6 +120,14 @@ std::vector<std::string> TraceEvent::words(std::string_view key) const {
     return words;
 }
 
+const json& TraceEvent::list(std::string_view key) const {
+    const auto& value = field(key);
+    if (!value.is_array()) {
+        throw wrong(key, "not a list");
+    }
+    return value;
+}
+
 std::string TraceEvent::rest() const {
     json rest = fields_;
     rest.erase("t");

@@ -49,9 +49,10 @@ class TraceEvent {
     Rect rect(std::string_view key) const;
     // An array of strings.
     std::vector<std::string> words(std::string_view key) const;
+    // An array of any values.
+    const nlohmann::json& list(std::string_view key) const;
     // Every field but "t" and "ev", as compact JSON; empty when there are none.
     std::string rest() const;
-    const nlohmann::json& fields() const { return fields_; }
     // The fault of a field: "FIELD" of the EV event is WHAT.
     BadTraceEvent wrong(std::string_view key, std::string_view what) const;
 

@@ -211,6 +211,8 @@ TEST(Report, ADamagedOrCraftedTraceIsNamedWithItsLineAndExitsTwo) {
          "\"words\" of the command event is not numbers: \"x\""},
         {"a tap beyond 32 bits", R"({"ev":"command","name":"hold","words":["1","99999999999"]})",
          "\"words\" of the command event is not numbers: \"99999999999\""},
+        {"a paint without its operations", R"({"ev":"paint","clip":[0,0,1,1]})",
+         "the paint event has no \"ops\""},
         {"operations that are no list", R"({"ev":"paint","clip":[0,0,1,1],"ops":7})",
          "\"ops\" of the paint event is not a list"},
         {"a text operation without its text",
