@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -247,12 +248,14 @@ TEST(Report, ADamagedOrCraftedTraceIsNamedWithItsLineAndExitsTwo) {
 // and a launch that never came.
 class FailedRunReport : public ::testing::Test {
   protected:
-    void SetUp() override {
+    // One run and its report for every test of the suite.
+    static void SetUpTestSuite() {
+        folder_ = std::make_unique<TempFolder>();
         const sim::Picture white{240, 320, std::vector<uint32_t>(240 * 320, 0xFFFFFFFFu)};
-        fs::create_directories(folder_.path() / "ref");
-        ASSERT_TRUE(sim::writePngFile(folder_.path() / "ref" / "white.png", white));
+        fs::create_directories(folder_->path() / "ref");
+        ASSERT_TRUE(sim::writePngFile(folder_->path() / "ref" / "white.png", white));
         std::string errors;
-        ASSERT_EQ(runIn(folder_.path(),
+        ASSERT_EQ(runIn(folder_->path(),
                         "clock 2026-12-05 09:41\n"
                         "start\n"
                         "wait 1000\n"
@@ -260,7 +263,7 @@ class FailedRunReport : public ::testing::Test {
                         "expect shot \"ref/white.png\"\n"
                         "expect launch \"SetMode 9\"\n"
                         "shot \"after.png\"\n",
-                        folder_.path() / "run", errors),
+                        folder_->path() / "run", errors),
                   4)
             << errors;
         std::istringstream said(errors);
@@ -268,18 +271,20 @@ class FailedRunReport : public ::testing::Test {
             missed_.push_back(line);
         }
         ASSERT_EQ(missed_.size(), 3u) << errors;
-        const auto reported = reportOf(folder_.path() / "run" / "trace.jsonl");
+        const auto reported = reportOf(folder_->path() / "run" / "trace.jsonl");
         ASSERT_EQ(reported.exitCode, 0) << reported.errors;
         html_ = readHostFile(reportFile("index.html"));
     }
 
-    fs::path reportFile(const std::string& name) const {
-        return folder_.path() / "run" / "report" / name;
+    static void TearDownTestSuite() { folder_.reset(); }
+
+    static fs::path reportFile(const std::string& name) {
+        return folder_->path() / "run" / "report" / name;
     }
 
-    TempFolder folder_;
-    std::vector<std::string> missed_; // FILE:LINE: expected ..., got ...
-    std::string html_;
+    static inline std::unique_ptr<TempFolder> folder_;
+    static inline std::vector<std::string> missed_; // FILE:LINE: expected ..., got ...
+    static inline std::string html_;
 };
 
 // What `run` said of each missed check stands on the page, its two sides in two cells, linked to
@@ -313,9 +318,9 @@ TEST_F(FailedRunReport, ListsEachFailureFirstWithWhatWasExpectedBesideWhatWasSho
 // The shot's failure shows the reference, what was shown and their difference, each as the
 // check read or wrote it.
 TEST_F(FailedRunReport, ShowsTheReferenceTheShotAndTheirDifferenceOfAFailedShot) {
-    const auto reference = sim::readPictureFile(folder_.path() / "ref" / "white.png");
-    const auto shown = sim::readPictureFile(folder_.path() / "run" / "white_err.png");
-    const auto difference = sim::readPictureFile(folder_.path() / "run" / "white_diff.png");
+    const auto reference = sim::readPictureFile(folder_->path() / "ref" / "white.png");
+    const auto shown = sim::readPictureFile(folder_->path() / "run" / "white_err.png");
+    const auto difference = sim::readPictureFile(folder_->path() / "run" / "white_diff.png");
     ASSERT_TRUE(reference && shown && difference);
     EXPECT_EQ(sim::readPictureFile(reportFile("failure-2-reference.png")), reference);
     EXPECT_EQ(sim::readPictureFile(reportFile("failure-2-shown.png")), shown);
