@@ -12,9 +12,7 @@
 #include "trace_summary.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -41,6 +39,7 @@ int checkRun(const Scenario& scenario, const fs::path& device, const fs::path& o
     std::optional<std::string> fault = checkFolderArgument(out, "--out");
     fault = fault ? fault : checkWritableFolder(out, "--out");
     fault = fault ? fault : checkFileArgument(tracePath, "--trace");
+    fault = fault ? fault : checkNotLink(tracePath, "--trace");
     fault = fault ? fault : checkFolderArgument(device, "--device");
     fault = fault ? fault : checkOutsideDevice(tracePath, device, "--trace");
     fault = fault ? fault : checkDeviceFolder(device);
@@ -64,14 +63,12 @@ int runOnDevice(const Scenario& scenario, const fs::path& device, const fs::path
         errors << out.string() << ": cannot make the output folder: " << made.message() << '\n';
         return 3;
     }
-    errno = 0;
-    std::ofstream traceFile(tracePath, std::ios::trunc);
-    if (!traceFile) {
-        errors << tracePath.string() << ": cannot write the trace: " << lastFailure() << '\n';
+    // The trace streams to its file as the run goes; only the summary's few lines are kept.
+    TraceFile file;
+    if (const auto fault = file.open(tracePath)) {
+        errors << tracePath.string() << ": cannot write the trace: " << *fault << '\n';
         return 3;
     }
-    // The trace streams to its file as the run goes; only the summary's few lines are kept.
-    trace::StreamSink file(traceFile);
     TraceSummary summary;
     trace::TeeSink sink(file, summary);
     sim::SimPhone phone(device);
@@ -82,12 +79,12 @@ int runOnDevice(const Scenario& scenario, const fs::path& device, const fs::path
     const auto failure = runner.run(scenario);
     engine.stop();
     const auto unsaved = saveRegistry(phone);
-    file.flush();
-    traceFile.flush();
+    phone.trace.setSink(nullptr);
+    const auto traceWritten = file.close();
     const auto traceFault =
-        traceFile
-            ? std::nullopt
-            : std::optional(tracePath.string() + ": cannot write the trace: " + lastFailure());
+        traceWritten
+            ? std::optional(tracePath.string() + ": cannot write the trace: " + *traceWritten)
+            : std::nullopt;
     summary.print(output);
     if (!traceFault) {
         output << "trace written to " << tracePath.string() << '\n';
@@ -220,8 +217,10 @@ int runScenario(const RunRequest& request, std::ostream& output, std::ostream& e
 
 int runDemo(const fs::path& out, std::ostream& output, std::ostream& errors) {
     const fs::path device = out / "device";
+    // The tour is written out beside its trace, so that the report lists the lines it names.
+    const fs::path scenarioFile = out / "demo.scn";
     Scenario scenario;
-    if (const auto error = parseScenario(demoScenario(), "demo", scenario)) {
+    if (const auto error = parseScenario(demoScenario(), scenarioFile.string(), scenario)) {
         errors << error->text() << '\n';
         return 2;
     }
@@ -236,10 +235,20 @@ int runDemo(const fs::path& out, std::ostream& output, std::ostream& errors) {
                << "for a fresh phone\n";
         return 2;
     }
+    if (const auto mount = findMountInside(device)) {
+        errors << device.string() << ": " << *mount
+               << " is a mount point; the demo replaces no phone with another file system inside\n";
+        return 2;
+    }
     fs::remove_all(device, error);
     if (error) {
         errors << device.string() << ": cannot remove the last demo's phone: " << error.message()
                << '\n';
+        return 3;
+    }
+    fs::create_directories(out, error);
+    if (const auto fault = sim::writeHostFile(scenarioFile, demoScenario())) {
+        errors << scenarioFile.string() << ": cannot write the demo's scenario: " << *fault << '\n';
         return 3;
     }
     output << "KavriToday demo: a fresh phone in " << device.string() << '\n';

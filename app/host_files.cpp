@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <fstream>
 #include <set>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace kavri::app {
 
@@ -163,6 +167,117 @@ std::optional<std::string> checkWritableFolder(const fs::path& folder, std::stri
 
 std::string lastFailure() {
     return errno == 0 ? std::string("the write failed") : std::generic_category().message(errno);
+}
+
+std::optional<std::string> readPlainFile(const fs::path& path, uintmax_t maxBytes,
+                                         std::string& bytes) {
+    errno = 0;
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return errno == ENOENT ? std::string("does not exist") : "cannot be read: " + lastFailure();
+    }
+    struct stat status {};
+    std::optional<std::string> fault;
+    if (::fstat(descriptor, &status) != 0) {
+        fault = "cannot be read: " + lastFailure();
+    } else if (S_ISDIR(status.st_mode)) {
+        fault = "is a folder, not a file";
+    } else if (!S_ISREG(status.st_mode)) {
+        fault = "is not a plain file";
+    } else if (static_cast<uintmax_t>(status.st_size) > maxBytes) {
+        fault = "is larger than " + std::to_string(maxBytes >> 10) + " KiB";
+    }
+    bytes.clear();
+    for (char block[1 << 16]; !fault;) {
+        const ssize_t got = ::read(descriptor, block, sizeof block);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            fault = "cannot be read: " + lastFailure();
+        } else if (got == 0) {
+            break;
+        } else if (bytes.size() + static_cast<size_t>(got) > maxBytes) {
+            fault = "is larger than " + std::to_string(maxBytes >> 10) + " KiB";
+        } else {
+            bytes.append(block, static_cast<size_t>(got));
+        }
+    }
+    ::close(descriptor);
+    return fault;
+}
+
+std::optional<std::string> checkNotLink(const fs::path& path, std::string_view option) {
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(path, error))) {
+        return std::string(option) + " " + shown(path) +
+               ": is a link; kavri-sim writes no file through a link";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> TraceFile::open(const fs::path& path) {
+    pending_.clear();
+    return stream_.open(path);
+}
+
+void TraceFile::write(std::string_view, std::string_view line) {
+    pending_.append(line);
+    pending_ += '\n';
+    if (pending_.size() >= blockBytes) {
+        stream_.write(pending_);
+        pending_.clear();
+    }
+}
+
+std::optional<std::string> TraceFile::close() {
+    if (!pending_.empty()) {
+        stream_.write(pending_);
+        pending_.clear();
+    }
+    return stream_.close();
+}
+
+namespace {
+
+// Whether the folder is the root of a mount (a bind mount of the same file system included),
+// or on another file system than its parent's.
+bool isMountPoint(const fs::path& folder, dev_t parentDevice) {
+    struct statx status {};
+    if (::statx(AT_FDCWD, folder.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &status) != 0) {
+        return false;
+    }
+    if ((status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+        (status.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
+        return true;
+    }
+    return makedev(status.stx_dev_major, status.stx_dev_minor) != parentDevice;
+}
+
+} // namespace
+
+std::optional<std::string> findMountInside(const fs::path& folder) {
+    struct stat top {};
+    struct stat above {};
+    if (::lstat(folder.c_str(), &top) != 0 || !S_ISDIR(top.st_mode)) {
+        return std::nullopt;
+    }
+    auto absolute = fs::absolute(folder).lexically_normal();
+    const auto parent = (absolute.has_filename() ? absolute : absolute.parent_path()).parent_path();
+    if (::stat(parent.c_str(), &above) == 0 && isMountPoint(folder, above.st_dev)) {
+        return shown(folder);
+    }
+    std::error_code error;
+    for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (entry->is_symlink(error) || !entry->is_directory(error)) {
+            continue;
+        }
+        if (isMountPoint(entry->path(), top.st_dev)) {
+            return shown(entry->path());
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace kavri::app

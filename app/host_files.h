@@ -1,8 +1,11 @@
 // What a run needs of the host's folders, checked before anything runs, and why a write failed.
 #pragma once
 
+#include "host_output.h"
 #include "scenario.h"
+#include "trace/trace.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,5 +36,33 @@ std::optional<std::string> checkWritableFolder(const std::filesystem::path& fold
 std::string whyNotWritable(const std::filesystem::path& folder);
 // The system's reason for the last failed call, or "the write failed".
 std::string lastFailure();
+
+// The bytes of a plain file of at most `maxBytes`; the reason otherwise. A device, a FIFO or a
+// folder is never read, nor opened for longer than it takes to see what it is.
+std::optional<std::string> readPlainFile(const std::filesystem::path& path, uintmax_t maxBytes,
+                                         std::string& bytes);
+
+// A link at the name is refused: kavri-sim writes no file through a link.
+std::optional<std::string> checkNotLink(const std::filesystem::path& path, std::string_view option);
+
+// The trace written to a host file as the run goes, in blocks of many lines (a paint's line is
+// long); a link at the name is refused. The first failure stays in failure().
+class TraceFile : public trace::Sink {
+  public:
+    std::optional<std::string> open(const std::filesystem::path& path);
+    void write(std::string_view event, std::string_view line) override;
+    // Writes what is held and closes the file; the first failure of any write.
+    std::optional<std::string> close();
+
+  private:
+    static constexpr size_t blockBytes = size_t{64} << 10;
+
+    sim::HostStream stream_;
+    std::string pending_;
+};
+
+// Every folder inside the device folder is on the device folder's own file system: a mount point
+// inside names it. Replacing the folder would empty what is mounted there.
+std::optional<std::string> findMountInside(const std::filesystem::path& folder);
 
 } // namespace kavri::app

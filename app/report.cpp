@@ -1,323 +1,289 @@
 #include "report.h"
 
+#include "host_files.h"
+#include "host_output.h"
+#include "report_page.h"
 #include "report_pictures.h"
+#include "report_run.h"
 
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <ostream>
-#include <sstream>
+#include <set>
 
 namespace kavri::app {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 
 namespace {
 
 constexpr size_t shotsPerSheet = 9;
-// The Today screen's Start bar above the item, unscaled: the item's top in a shot of the screen.
-constexpr int32_t startBarHeight = 26;
 constexpr int sheetColumns = 3;
+// A scenario file larger than this is named, not listed.
+constexpr uintmax_t kMaxListedScenarioBytes = uintmax_t{1} << 20;
 
-struct Shot {
-    fs::path file; // as found, or as the trace names it when missing
-    bool found = false;
-    std::string image; // the marked picture's name in the report folder
-    int64_t t = 0;
-    Point itemOrigin; // where the item window sits in the shot
-    ShotMarks marks;
-};
-
-struct Row {
-    int64_t t = 0;
-    std::string kind;
-    std::string text;
-    size_t line = 0;    // the scenario line that caused it; 0 before the first
-    std::string anchor; // a shot's figure, when the row is a shot
-};
-
-struct Run {
-    std::string scenario; // the scenario file the trace names
-    std::vector<Row> rows;
-    std::vector<Shot> shots;
-};
-
-std::string escaped(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-Rect rectOf(const json& value) {
-    return Rect{value[0].get<int32_t>(), value[1].get<int32_t>(), value[2].get<int32_t>(),
-                value[3].get<int32_t>()};
-}
-
-std::string commandText(const json& event) {
-    std::string text = event.value("name", "");
-    for (const auto& word : event.value("words", json::array())) {
-        const auto shown = word.get<std::string>();
-        const bool plain = !shown.empty() && shown.find_first_of(" \t\"") == std::string::npos;
-        text += " " + (plain ? shown : "\"" + shown + "\"");
-    }
-    return text;
-}
-
-// A tap, a hold or an action at a point, in item coordinates.
-std::optional<Point> pointOf(const json& command) {
-    const auto name = command.value("name", "");
-    const auto words = command.value("words", json::array());
-    if ((name == "tap" || name == "hold" || name == "action") && words.size() == 2) {
-        return Point{std::stoi(words[0].get<std::string>()),
-                     std::stoi(words[1].get<std::string>())};
-    }
-    return std::nullopt;
-}
-
-fs::path findShot(const std::string& named, const fs::path& traceFolder) {
+// A file the trace names: as given (from the current folder), else beside the trace.
+fs::path findNamed(const std::string& named, const fs::path& traceFolder) {
     const fs::path given(named);
     for (const auto& candidate : {given, traceFolder / given, traceFolder / given.filename()}) {
-        if (fs::exists(candidate)) {
+        std::error_code error;
+        if (!candidate.empty() && fs::exists(fs::symlink_status(candidate, error))) {
             return candidate;
         }
     }
     return given;
 }
 
-std::optional<std::string> describe(const json& event) {
-    const auto ev = event["ev"].get<std::string>();
-    if (ev == "launch") {
-        return event.value("program", "") + " \"" + event.value("cmdline", "") + "\"" +
-               (event.value("started", true) ? "" : " (could not start)");
-    }
-    if (ev == "set-timer") {
-        return "timer " + event["id"].dump() + " every " + event["ms"].dump() + " ms";
-    }
-    if (ev == "kill-timer") {
-        return "timer " + event["id"].dump() + " stopped";
-    }
-    if (ev == "paint") {
-        return "clip " + event.value("clip", json::array()).dump() + ", " +
-               std::to_string(event.value("ops", json::array()).size()) + " drawing operations";
-    }
-    if (ev == "dialog-open" || ev == "dialog-end" || ev == "companion" || ev == "entry") {
-        json rest = event;
-        rest.erase("t");
-        rest.erase("ev");
-        return rest.empty() ? std::string() : rest.dump();
-    }
-    return std::nullopt;
+fs::path absoluteName(const fs::path& path) {
+    std::error_code error;
+    const auto absolute = fs::absolute(path, error);
+    return fs::weakly_canonical(absolute, error);
 }
 
-Run readRun(const std::vector<json>& events, const fs::path& traceFolder) {
-    Run run;
-    size_t line = 0;
-    ShotMarks marks;
-    int32_t scale = 1;      // from the last screen command's density
-    int32_t itemHeight = 0; // from the last height the item reported
-    for (const auto& event : events) {
-        const auto ev = event["ev"].get<std::string>();
-        const int64_t t = event.value("t", int64_t{0});
-        if (ev == "command") {
-            line = event.value("line", size_t{0});
-            run.scenario = event.value("file", run.scenario);
-            run.rows.push_back({t, "command", commandText(event), line, {}});
-            if (const auto point = pointOf(event)) {
-                marks.taps.push_back(*point);
+// The report's own files, named so that none is one of the run's files.
+class OutputNames {
+  public:
+    OutputNames(fs::path folder, std::set<fs::path> runFiles)
+        : folder_(std::move(folder)), taken_(std::move(runFiles)) {}
+
+    // NAME.EXT, or NAME-2.EXT, ... when the run has a file of that name there.
+    std::string claim(const std::string& name) {
+        const fs::path wanted(name);
+        for (int number = 1;; ++number) {
+            const std::string candidate = number == 1 ? name
+                                                      : wanted.stem().string() + "-" +
+                                                            std::to_string(number) +
+                                                            wanted.extension().string();
+            if (taken_.insert(absoluteName(folder_ / candidate)).second) {
+                return candidate;
             }
-            const auto words = event.value("words", json::array());
-            if (event.value("name", "") == "screen" && words.size() >= 3) {
-                scale = std::stoi(words[2].get<std::string>()) >= 192 ? 2 : 1;
-            }
-        } else if (ev == "height") {
-            itemHeight = event.value("value", 0);
-            run.rows.push_back({t, ev, std::to_string(itemHeight) + " pixels", line, {}});
-        } else if (ev == "invalidate" && event.contains("rect")) {
-            marks.invalidated.push_back(rectOf(event["rect"]));
-        } else if (ev == "expect") {
-            const bool met = event.value("met", false);
-            run.rows.push_back({t, met ? "met" : "missed", met ? "met" : "not met", line, {}});
-        } else if (ev == "shot") {
-            Shot shot;
-            shot.file = findShot(event.value("file", ""), traceFolder);
-            shot.found = fs::exists(shot.file);
-            shot.t = t;
-            const bool wholeScreen = event.value("h", 0) != itemHeight;
-            shot.itemOrigin = wholeScreen ? Point{0, startBarHeight * scale} : Point{};
-            shot.marks = std::move(marks);
-            marks = {};
-            const auto number = std::to_string(run.shots.size() + 1);
-            shot.image = "shot-" + std::string(number.size() < 2 ? "0" : "") + number + ".png";
-            run.rows.push_back({t, "shot", shot.file.filename().string(), line, "shot-" + number});
-            run.shots.push_back(std::move(shot));
-        } else if (const auto text = describe(event)) {
-            run.rows.push_back({t, ev, *text, line, {}});
         }
     }
-    return run;
+
+  private:
+    fs::path folder_;
+    std::set<fs::path> taken_;
+};
+
+struct Writer {
+    fs::path folder;
+    std::optional<std::string> failure; // the first write that failed, said
+
+    bool png(const std::string& name, const sim::Picture& picture) {
+        const auto bytes = sim::encodePng(picture);
+        const auto fault = bytes.empty() ? std::optional<std::string>("the picture is inconsistent")
+                                         : sim::writeHostFile(folder / name, bytes);
+        return record(name, fault);
+    }
+    bool text(const std::string& name, std::string_view text) {
+        return record(name, sim::writeHostFile(folder / name, text));
+    }
+    bool record(const std::string& name, const std::optional<std::string>& fault) {
+        if (fault && !failure) {
+            failure = (folder / name).string() + ": cannot write the report: " + *fault;
+        }
+        return !fault;
+    }
+};
+
+// A picture the run names, read only when it is a plain picture file.
+std::optional<sim::Picture> readPicture(const fs::path& path, std::string& note) {
+    std::string bytes;
+    if (const auto fault = readPlainFile(path, sim::kMaxPictureFileBytes, bytes)) {
+        note = path.string() + " " + *fault;
+        return std::nullopt;
+    }
+    const std::span data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    auto picture = sim::decodePicture(data);
+    if (!picture) {
+        note = path.string() + " is not a picture";
+    }
+    return picture;
 }
 
-std::string scenarioListing(const std::string& scenario) {
-    std::ifstream in(scenario, std::ios::binary);
-    if (!in) {
-        return {};
-    }
-    std::ostringstream html;
-    html << "<h2>Scenario <code>" << escaped(scenario) << "</code></h2>\n<ol class=\"scenario\">\n";
-    std::string text;
-    for (size_t number = 1; std::getline(in, text); ++number) {
-        html << "<li id=\"line-" << number << "\"><code>" << escaped(text) << "</code></li>\n";
-    }
-    html << "</ol>\n";
-    return html.str();
+// The largest zoom, at most the one asked for, that keeps the marked shot within a picture's
+// largest side.
+int zoomFor(const sim::Picture& shot, int zoom) {
+    const int64_t side = std::max<int64_t>({shot.width, shot.height, 1});
+    return static_cast<int>(std::clamp<int64_t>(sim::kMaxPictureSide / side, 1, zoom));
 }
 
-const char* pageStyle = R"(body{font:14px sans-serif;margin:16px;background:#fafafa;color:#222}
-figure{display:inline-block;margin:8px;vertical-align:top;background:#fff;padding:6px;border:1px solid #ccc}
-figure img{display:block;image-rendering:pixelated}
-figcaption{font-size:12px;margin-top:4px}
-table{border-collapse:collapse}td{padding:2px 8px;border-bottom:1px solid #e4e4e4;vertical-align:top}
-tr.missed td{background:#fde2e2}tr.met td{background:#e2f5e2}tr.shot td{background:#e8eefc}
-ol.scenario li:target,tr.current td{background:#fff3b0}.key span{display:inline-block;width:12px;height:12px;margin:0 4px 0 12px}
-)";
+struct Sources {
+    fs::path traceFolder;
+    std::vector<fs::path> scenarios; // as found
+    std::vector<fs::path> shots;
+    std::vector<std::array<fs::path, 3>> failures; // reference, shown, difference
+};
 
-const char* pageScript = R"(window.kavriErrors = [];
-window.addEventListener('error', function (e) {
-  window.kavriErrors.push(String(e.message));
-  document.body.dataset.errors = window.kavriErrors.join('; ');
-});
-document.querySelectorAll('tr[data-line]').forEach(function (row) {
-  row.addEventListener('click', function () {
-    document.querySelectorAll('tr.current').forEach(function (r) { r.classList.remove('current'); });
-    row.classList.add('current');
-  });
-});
-document.body.dataset.ready = document.querySelectorAll('figure img').length.toString();
-)";
+Sources findSources(const ReportRun& run, const fs::path& traceFolder) {
+    Sources sources{traceFolder, {}, {}, {}};
+    for (const auto& scenario : run.scenarios) {
+        sources.scenarios.push_back(findNamed(scenario, traceFolder));
+    }
+    for (const auto& shot : run.shots) {
+        sources.shots.push_back(findNamed(shot.file, traceFolder));
+    }
+    for (const auto& failure : run.failures) {
+        std::array<fs::path, 3> pictures;
+        if (!failure.reference.empty() && failure.place.line > 0 &&
+            failure.place.file < sources.scenarios.size()) {
+            pictures[0] = sources.scenarios[failure.place.file].parent_path() / failure.reference;
+            pictures[1] = findNamed(failure.shown, traceFolder);
+            pictures[2] = findNamed(failure.difference, traceFolder);
+        }
+        sources.failures.push_back(pictures);
+    }
+    return sources;
+}
 
-std::string page(const Run& run, const fs::path& trace, int zoom) {
-    std::ostringstream html;
-    html << "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>kavri-sim report: "
-         << escaped(trace.filename().string()) << "</title>\n<style>" << pageStyle
-         << "</style></head>\n<body>\n<h1>Run of <code>" << escaped(trace.string())
-         << "</code></h1>\n<p class=\"key\">Shots at zoom " << zoom
-         << ";<span style=\"background:#ff8c00\"></span>rectangles invalidated since the shot "
-            "before<span style=\"background:#e0005a\"></span>taps, holds and action points</p>\n";
-    html << "<h2>Shots</h2>\n<div class=\"shots\">\n";
+std::set<fs::path> runFiles(const Sources& sources, const fs::path& trace) {
+    std::set<fs::path> files{absoluteName(trace)};
+    for (const auto& group : {sources.scenarios, sources.shots}) {
+        for (const auto& file : group) {
+            files.insert(absoluteName(file));
+        }
+    }
+    for (const auto& pictures : sources.failures) {
+        for (const auto& file : pictures) {
+            if (!file.empty()) {
+                files.insert(absoluteName(file));
+            }
+        }
+    }
+    return files;
+}
+
+// Contact sheets of the marked shots, written as each fills.
+class Sheets {
+  public:
+    Sheets(Writer& writer, OutputNames& names, std::ostream& output)
+        : writer_(writer), names_(names), output_(output) {}
+
+    void add(sim::Picture picture) {
+        pending_.push_back(std::move(picture));
+        if (pending_.size() == shotsPerSheet) {
+            flush();
+        }
+    }
+    void flush() {
+        if (pending_.empty()) {
+            return;
+        }
+        const auto name = names_.claim("contact-" + std::to_string(++written_) + ".png");
+        if (writer_.png(name, contactSheet(pending_, sheetColumns))) {
+            output_ << "contact sheet " << (writer_.folder / name).string() << '\n';
+        }
+        pending_.clear();
+    }
+
+  private:
+    Writer& writer_;
+    OutputNames& names_;
+    std::ostream& output_;
+    std::vector<sim::Picture> pending_;
+    size_t written_ = 0;
+};
+
+PagePicture copied(const fs::path& source, const std::string& name, Writer& writer,
+                   OutputNames& names) {
+    if (source.empty()) {
+        return {{}, "not named by the check"};
+    }
+    PagePicture page;
+    if (const auto picture = readPicture(source, page.note)) {
+        const auto image = names.claim(name);
+        if (writer.png(image, *picture)) {
+            page.image = image;
+        }
+    }
+    return page;
+}
+
+void writePictures(const ReportRun& run, const Sources& sources, int zoom, Writer& writer,
+                   OutputNames& names, PageParts& parts, std::ostream& output) {
+    Sheets sheets(writer, names, output);
     for (size_t i = 0; i < run.shots.size(); ++i) {
-        const auto& shot = run.shots[i];
-        html << "<figure id=\"shot-" << i + 1 << "\">";
-        if (shot.found) {
-            html << "<img src=\"" << shot.image << "\" alt=\"" << escaped(shot.file.string())
-                 << "\">";
-        } else {
-            html << "<p>missing picture</p>";
+        PagePicture page;
+        if (const auto picture = readPicture(sources.shots[i], page.note)) {
+            auto marked = markedShot(*picture, zoomFor(*picture, zoom), run.shots[i].itemOrigin,
+                                     run.shots[i].marks);
+            const auto number = std::to_string(i + 1);
+            const auto image =
+                names.claim("shot-" + std::string(i < 9 ? "0" : "") + number + ".png");
+            if (writer.png(image, marked)) {
+                page.image = image;
+            }
+            sheets.add(std::move(marked));
         }
-        html << "<figcaption>" << i + 1 << ". " << escaped(shot.file.filename().string()) << " at "
-             << shot.t << " ms</figcaption></figure>\n";
+        parts.shots.push_back(std::move(page));
     }
-    html << "</div>\n<h2>Timeline</h2>\n<table>\n<tr><th>ms</th><th>line</th><th>what</th>"
-            "<th></th></tr>\n";
-    for (const auto& row : run.rows) {
-        html << "<tr class=\"" << escaped(row.kind) << "\" data-line=\"" << row.line << "\"><td>"
-             << row.t << "</td><td>";
-        if (row.line > 0) {
-            html << "<a href=\"#line-" << row.line << "\">" << row.line << "</a>";
-        }
-        html << "</td><td>" << escaped(row.kind) << "</td><td>";
-        if (!row.anchor.empty()) {
-            html << "<a href=\"#" << row.anchor << "\">" << escaped(row.text) << "</a>";
-        } else {
-            html << escaped(row.text);
-        }
-        html << "</td></tr>\n";
+    sheets.flush();
+    for (size_t i = 0; i < run.failures.size(); ++i) {
+        const auto& pictures = sources.failures[i];
+        const auto prefix = "failure-" + std::to_string(i + 1);
+        parts.failurePictures.push_back(
+            run.failures[i].reference.empty()
+                ? FailurePictures{}
+                : FailurePictures{copied(pictures[0], prefix + "-reference.png", writer, names),
+                                  copied(pictures[1], prefix + "-shown.png", writer, names),
+                                  copied(pictures[2], prefix + "-difference.png", writer, names)});
     }
-    html << "</table>\n"
-         << scenarioListing(run.scenario) << "<script>" << pageScript
-         << "</script>\n</body></html>\n";
-    return html.str();
 }
 
-std::optional<std::string> readEvents(const fs::path& trace, std::vector<json>& events) {
-    std::ifstream in(trace, std::ios::binary);
-    if (!in) {
-        return trace.string() + ":0: cannot read the trace";
-    }
-    std::string text;
-    for (size_t number = 1; std::getline(in, text); ++number) {
-        if (text.empty()) {
-            continue;
+void listScenarios(const Sources& sources, PageParts& parts) {
+    for (const auto& file : sources.scenarios) {
+        ScenarioListing listing;
+        std::string text;
+        if (const auto fault = readPlainFile(file, kMaxListedScenarioBytes, text)) {
+            listing.note = file.string() + " " + *fault + "; its lines are not listed";
+        } else {
+            listing.text = std::move(text);
         }
-        auto event = json::parse(text, nullptr, false);
-        if (event.is_discarded() || !event.is_object() || !event.contains("ev") ||
-            !event["ev"].is_string()) {
-            return trace.string() + ":" + std::to_string(number) + ": not a trace event";
-        }
-        events.push_back(std::move(event));
+        parts.scenarios.push_back(std::move(listing));
     }
-    return std::nullopt;
 }
 
 } // namespace
 
 int runReport(const ReportRequest& request, std::ostream& output, std::ostream& errors) {
-    std::vector<json> events;
-    if (const auto bad = readEvents(request.trace, events)) {
-        errors << *bad << '\n';
-        return 2;
-    }
     const fs::path out = request.out.value_or(request.trace.parent_path() / "report");
-    std::error_code failed;
-    fs::create_directories(out, failed);
-    Run run;
-    try {
-        run = readRun(events, request.trace.parent_path());
-    } catch (const json::exception& error) {
-        errors << request.trace.string() << ": a trace event lacks a field: " << error.what()
-               << '\n';
+    if (const auto fault = checkFolderArgument(out, "--out")) {
+        errors << *fault << '\n';
         return 2;
     }
-    std::vector<sim::Picture> marked;
-    for (auto& shot : run.shots) {
-        const auto picture = shot.found ? sim::readPictureFile(shot.file) : std::nullopt;
-        shot.found = picture.has_value();
-        if (picture) {
-            marked.push_back(markedShot(*picture, request.zoom, shot.itemOrigin, shot.marks));
-            sim::writePngFile(out / shot.image, marked.back());
-        }
-    }
-    std::ofstream html(out / "index.html", std::ios::trunc);
-    html << page(run, request.trace, request.zoom);
-    if (!html) {
-        errors << (out / "index.html").string() << ": cannot write the report\n";
+    std::error_code error;
+    if (fs::is_directory(request.trace, error)) {
+        errors << request.trace.string() << ":0: is a folder, not a trace\n";
         return 2;
     }
-    output << "report written to " << (out / "index.html").string() << '\n';
-    for (size_t first = 0; first < marked.size(); first += shotsPerSheet) {
-        const std::vector<sim::Picture> some(
-            marked.begin() + static_cast<ptrdiff_t>(first),
-            marked.begin() +
-                static_cast<ptrdiff_t>(std::min(marked.size(), first + shotsPerSheet)));
-        const auto sheet = out / ("contact-" + std::to_string(first / shotsPerSheet + 1) + ".png");
-        sim::writePngFile(sheet, contactSheet(some, sheetColumns));
-        output << "contact sheet " << sheet.string() << '\n';
+    std::ifstream in(request.trace, std::ios::binary);
+    if (!in) {
+        errors << request.trace.string() << ":0: cannot read the trace: " << lastFailure() << '\n';
+        return 2;
+    }
+    ReportRun run;
+    if (const auto fault = readRun(in, run)) {
+        errors << request.trace.string() << ":" << fault->line << ": " << fault->message << '\n';
+        return 2;
+    }
+    in.close();
+    fs::create_directories(out, error);
+    if (error) {
+        errors << out.string() << ": cannot make the report folder: " << error.message() << '\n';
+        return 3;
+    }
+    const auto sources = findSources(run, request.trace.parent_path());
+    OutputNames names(out, runFiles(sources, request.trace));
+    Writer writer{out, std::nullopt};
+    PageParts parts{request.trace.string(), request.zoom, {}, {}, {}};
+    writePictures(run, sources, request.zoom, writer, names, parts, output);
+    listScenarios(sources, parts);
+    const auto page = names.claim("index.html");
+    if (writer.text(page, reportPage(run, parts))) {
+        output << "report written to " << (out / page).string() << '\n';
+    }
+    if (writer.failure) {
+        errors << *writer.failure << '\n';
+        return 3;
     }
     return 0;
 }

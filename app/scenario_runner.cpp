@@ -94,11 +94,10 @@ void ScenarioRunner::expect(const ScenarioCommand& command, const std::string& f
                               updateReferences_,
                               [this](const std::string& word) { return devicePath(word); }};
     const auto missed = engine_.expect(command, places);
-    trace_.record("expect")
-        .text("by", "scenario")
-        .number("line", command.line)
-        .flag("met", !missed);
+    auto event = trace_.record("expect");
+    event.text("by", "scenario").number("line", command.line).flag("met", !missed);
     if (missed) {
+        event.text("said", *missed);
         failedExpectations_.push_back(file + ":" + std::to_string(command.line) + ": " + *missed);
     }
 }

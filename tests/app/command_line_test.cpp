@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -81,6 +82,9 @@ class CommandLine : public ::testing::Test {
         writeHostFile(work() / "dot.scn", "registry \".\"\n");
         writeHostFile(work() / "dots.scn", "registry \"..\"\n");
         writeHostFile(work() / "module.scn", "module \"\\" + std::string(300, 'm') + "\"\n");
+        fs::create_symlink("file", work() / "linked.jsonl");
+        fs::create_directories(work() / "linked");
+        fs::create_symlink("../file", work() / "linked" / "trace.jsonl");
     }
 
     fs::path work() const { return folder_.path(); }
@@ -160,6 +164,9 @@ TEST_F(CommandLine, EveryBadCallExitsTwoWithAMessage) {
          "--trace dev/registry.reg: is inside the device folder"},
         {{"run", "ok.scn", "--device", "dev", "--trace", "./dev/../dev/t.jsonl"},
          "is inside the device folder"},
+        {{"run", "ok.scn", "--trace", "linked.jsonl"},
+         "--trace linked.jsonl: is a link; kavri-sim writes no file through a link"},
+        {{"run", "ok.scn", "--out", "linked"}, "--trace linked/trace.jsonl: is a link"},
         {{"run", "ok.scn", "--bogus"}, "--bogus"},
         {{"run", "ok.scn", "again.scn"}, "again.scn"},
         {{"demo", "--out"}, "--out"},
@@ -173,6 +180,7 @@ TEST_F(CommandLine, EveryBadCallExitsTwoWithAMessage) {
         expectRefused(call);
     }
     EXPECT_FALSE(fs::exists(work() / "dev"));
+    EXPECT_EQ(readHostFile(work() / "file"), "x");
     EXPECT_EQ(readHostFile(work() / "other" / "device" / "keep.txt"), "not a phone");
     EXPECT_TRUE(fs::is_directory(work() / "bent" / "registry.reg"));
 }
@@ -257,6 +265,28 @@ TEST_F(CommandLine, EveryFailedWriteEndsTheRunNonZeroNamingTheFileAndWhy) {
             << write.name << " printed:\n"
             << outcome.output;
     }
+}
+
+// An earlier demo's phone with a folder mounted inside is left as it is: replacing it would empty
+// what is mounted there. The folder is bind-mounted from the same file system, as a user's
+// shared folder would be.
+TEST_F(CommandLine, TheDemoReplacesNoPhoneWithAMountPointInside) {
+    const auto device = work() / "tour" / "device";
+    writeHostFile(device / "registry.reg", "REGEDIT4\n");
+    fs::create_directories(device / "shared");
+    writeHostFile(work() / "elsewhere" / "keep.txt", "mine");
+    if (::mount((work() / "elsewhere").c_str(), (device / "shared").c_str(), nullptr, MS_BIND,
+                nullptr) != 0) {
+        GTEST_SKIP() << "no bind mount can be made here (needs root)";
+    }
+    const Outcome outcome = runKavriSim(work(), {"demo", "--out", "tour"});
+    ::umount2((device / "shared").c_str(), MNT_DETACH);
+    EXPECT_EQ(outcome.exitCode, 2) << outcome.errors;
+    EXPECT_NE(outcome.errors.find("tour/device: tour/device/shared is a mount point"),
+              std::string::npos)
+        << outcome.errors;
+    EXPECT_EQ(readHostFile(work() / "elsewhere" / "keep.txt"), "mine");
+    EXPECT_TRUE(fs::exists(device / "registry.reg"));
 }
 
 } // namespace
