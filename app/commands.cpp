@@ -23,16 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The registry file the phone keeps in its folder, written after the run.
-std::optional<std::string> saveRegistry(sim::SimPhone& phone) {
-    try {
-        phone.saveRegistry();
-        return std::nullopt;
-    } catch (const sim::DeviceError& error) {
-        return std::string("cannot write ") + error.what();
-    }
-}
-
 // Checks every host path of the run before anything runs: 2 and the fault, or 0.
 int checkRun(const Scenario& scenario, const fs::path& device, const fs::path& out,
              const fs::path& tracePath, std::ostream& errors) {
@@ -78,7 +68,7 @@ int runOnDevice(const Scenario& scenario, const fs::path& device, const fs::path
     runner.setUpdateReferences(updateReferences);
     const auto failure = runner.run(scenario);
     engine.stop();
-    const auto unsaved = saveRegistry(phone);
+    const auto unsaved = saveDeviceRegistry(phone);
     phone.trace.setSink(nullptr);
     const auto traceWritten = file.close();
     const auto traceFault =
@@ -132,7 +122,7 @@ int setUp(const SetupRequest& request, const std::string& regText, std::ostream&
     TraceSummary summary;
     phone.trace.setSink(&summary);
     const int32_t first = firstRunSetup(folder, phone.files(), phone.registry());
-    const auto unsaved = saveRegistry(phone);
+    const auto unsaved = saveDeviceRegistry(phone);
     summary.printWrites(output);
     const auto missing = first == 1 ? missingDocument(phone, folder) : std::nullopt;
     if (missing) {

@@ -1,5 +1,7 @@
 #include "host_files.h"
 
+#include "sim_phone.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -278,6 +280,15 @@ std::optional<std::string> findMountInside(const fs::path& folder) {
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::string> saveDeviceRegistry(sim::SimPhone& phone) {
+    try {
+        phone.saveRegistry();
+        return std::nullopt;
+    } catch (const sim::DeviceError& error) {
+        return std::string("cannot write ") + error.what();
+    }
 }
 
 } // namespace kavri::app

@@ -11,6 +11,10 @@
 #include <string>
 #include <string_view>
 
+namespace kavri::sim {
+class SimPhone;
+}
+
 namespace kavri::app {
 
 // A folder named on the command line: given, and a folder or one that can be made.
@@ -34,6 +38,9 @@ std::optional<std::string> checkWritableFolder(const std::filesystem::path& fold
 // Why no file can be written in the folder now: a file where a folder must be, or what a probe
 // file in its nearest existing folder meets (read-only, full, ...).
 std::string whyNotWritable(const std::filesystem::path& folder);
+// The registry file the phone keeps in its folder, written at the end of a run or session: why
+// it could not be written.
+std::optional<std::string> saveDeviceRegistry(sim::SimPhone& phone);
 // The system's reason for the last failed call, or "the write failed".
 std::string lastFailure();
 

@@ -145,11 +145,8 @@ int playOnDevice(const PlayRequest& request, const fs::path& device, const std::
             end = runWindow(session, phone, notices, request.zoom, driver, fault, errors);
         }
         session.host().stop();
-        std::optional<std::string> unsaved;
-        try {
-            phone.saveRegistry();
-        } catch (const sim::DeviceError& error) {
-            unsaved = std::string("cannot write ") + error.what();
+        const auto unsaved = saveDeviceRegistry(phone);
+        if (unsaved) {
             errors << *unsaved << '\n';
         }
         const int code =
