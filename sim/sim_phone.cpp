@@ -1,6 +1,7 @@
 #include "sim_phone.h"
 
 #include "support_errors.h"
+#include "today/today_screen_rules.h"
 
 namespace kavri::sim {
 
@@ -37,7 +38,7 @@ void SimPhone::configureScreen(const ScreenConfig& screen) {
     screen_ = screen;
     windowManager.setScreenSize(screen.width, screen.height);
     screenDrawing.configure(screen.width, screen.height, ScreenDensity{screen.dpiX, screen.dpiY});
-    deviceShell.taskBarHeight = 26 * scale();
+    deviceShell.taskBarHeight = today_screen::taskBarHeight(scale());
 }
 
 WindowService& DevicePlatform::windows() {

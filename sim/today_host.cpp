@@ -12,24 +12,17 @@ namespace kavri::sim {
 
 namespace {
 
-constexpr Colour taskBarColour = rgb(0x10, 0x3C, 0x8C);
+using today_screen::taskBarColour;
 constexpr uint32_t dialogStyle = 0x80C80048;
 constexpr int32_t dialogWidth = 159; // 106 x 90 dialog units of the 8-point dialog font
 constexpr int32_t dialogHeight = 146;
 
-// A soft vertical gradient with a faint diagonal weave: the Today screen's background picture.
 Picture makeBackground(int32_t width, int32_t height) {
     Picture picture{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height)};
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
-            const int32_t t = height > 1 ? y * 255 / (height - 1) : 0;
-            const bool weave = ((x + y) % 16 == 0) || ((x - y + 4096) % 16 == 0);
-            const int32_t shade = weave ? 10 : 0;
-            const auto r = static_cast<uint32_t>(std::clamp(255 - t / 6 - shade, 0, 255));
-            const auto g = static_cast<uint32_t>(std::clamp(255 - t / 9 - shade, 0, 255));
-            const auto b = static_cast<uint32_t>(std::clamp(255 - t / 30 - shade / 2, 0, 255));
             picture.pixels[static_cast<size_t>(y) * width + x] =
-                0xFF000000u | (r << 16) | (g << 8) | b;
+                0xFF000000u | today_screen::backgroundPixel(x, y, height);
         }
     }
     return picture;
@@ -83,12 +76,9 @@ intptr_t TodayHost::hostProcedure(WindowHandle window, uint32_t message, uintptr
     case msg::Paint:
         paintHost(window);
         return 0;
-    case today::GetColor:
-        if (wParam == today::ColorHighlight) {
-            return colours_.highlight;
-        }
-        return wParam == today::ColorHighlightedText ? colours_.highlightedText : colours_.text;
-    case today::DrawWatermark: {
+    case today_screen::getColourMessage:
+        return today_screen::answerColour(colours_, wParam);
+    case today_screen::drawWatermarkMessage: {
         const auto* info = reinterpret_cast<const TodayDrawWatermarkInfo*>(lParam);
         if (info != nullptr) {
             phone_.screenDrawing.drawBackground(info->hdc, info->rc, background_);
@@ -131,15 +121,36 @@ intptr_t TodayHost::tell(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     return phone_.windowManager.sendMessage(itemWindow_, message, wParam, lParam);
 }
 
-void TodayHost::askHeight() {
-    if (itemWindow_ == WindowHandle::None) {
-        return;
-    }
-    if (tell(today::QueryRefreshCache, reinterpret_cast<uintptr_t>(&record_), 0) == 1) {
-        const int32_t height = static_cast<int32_t>(record_.cyp);
-        phone_.windowManager.moveWindow(itemWindow_, 0, phone_.deviceShell.taskBarHeight,
-                                        phone_.windowManager.screenWidth(), height, true);
-    }
+intptr_t TodayHost::tellWithRecord(uint32_t message) {
+    return tell(message, reinterpret_cast<uintptr_t>(&record_), 0);
+}
+
+int32_t TodayHost::screenWidth() const {
+    return phone_.windowManager.screenWidth();
+}
+
+void TodayHost::placeItem(const today_screen::Placement& place) {
+    phone_.windowManager.moveWindow(itemWindow_, place.left, place.top, place.width, place.height,
+                                    true);
+}
+
+void TodayHost::invalidateItem() {
+    phone_.windowManager.markInvalid(itemWindow_, nullptr, true);
+}
+
+void TodayHost::settle() {
+    phone_.windowManager.runUntilIdle();
+}
+
+std::optional<today_screen::StoredValue> TodayHost::selectability() const {
+    const auto* value = phone_.registryTree.value(
+        RegistryRoot::LocalMachine, today::itemRegistryKey, today::selectabilityValue);
+    return value != nullptr ? std::optional(today_screen::StoredValue{value->type, value->data})
+                            : std::nullopt;
+}
+
+void TodayHost::selectionRefused(std::string_view reason) {
+    phone_.trace.record("select-refused").byHost().text("reason", reason);
 }
 
 bool TodayHost::start(bool enabled) {
@@ -154,15 +165,14 @@ bool TodayHost::start(bool enabled) {
         windows.destroyWindow(itemWindow_);
         itemWindow_ = WindowHandle::None;
     }
-    itemSelected_ = false; // a new item window starts without the selection
+    protocol_.itemReplaced();
     record_ = customItemRecord(today::itemClass, modulePath_, 0, instance_, enabled);
     itemWindow_ = library_->initializeCustomItem(&record_, host_);
     phone_.trace.record("entry")
         .byHost()
         .flag("enabled", enabled)
         .flag("window", itemWindow_ != WindowHandle::None);
-    askHeight();
-    windows.runUntilIdle();
+    protocol_.query();
     return itemWindow_ != WindowHandle::None;
 }
 
@@ -173,7 +183,7 @@ void TodayHost::stop() {
     library_->dllMain(instance_, today::ReasonDetach);
     phone_.windowManager.destroyWindow(itemWindow_);
     itemWindow_ = WindowHandle::None;
-    itemSelected_ = false;
+    protocol_.itemReplaced();
     phone_.deviceProcesses.unloadModule(instance_);
     library_.reset();
     phone_.windowManager.runUntilIdle();
@@ -195,60 +205,20 @@ void TodayHost::tap(Point point, bool hold) {
     windows.runUntilIdle();
 }
 
-bool TodayHost::selectable() const {
-    const auto* value = phone_.registryTree.value(
-        RegistryRoot::LocalMachine, today::itemRegistryKey, today::selectabilityValue);
-    return value != nullptr && value->data.size() == 4 && value->data[0] == 2 &&
-           value->data[1] == 0 && value->data[2] == 0 && value->data[3] == 0;
-}
-
 void TodayHost::select() {
-    if (itemWindow_ == WindowHandle::None || itemSelected_) {
-        return;
-    }
-    if (!selectable()) {
-        phone_.trace.record("select-refused").byHost().text("reason", "Selectability is not 2");
-        return;
-    }
-    tell(today::ReceivedSelection, 0, 0);
-    itemSelected_ = true;
-    phone_.windowManager.markInvalid(itemWindow_, nullptr, true);
-    phone_.windowManager.runUntilIdle();
+    protocol_.select();
 }
 
 void TodayHost::deselect() {
-    if (itemWindow_ == WindowHandle::None || !itemSelected_) {
-        return;
-    }
-    tell(today::LostSelection, 0, 0);
-    itemSelected_ = false;
-    phone_.windowManager.markInvalid(itemWindow_, nullptr, true);
-    phone_.windowManager.runUntilIdle();
+    protocol_.deselect();
 }
 
 void TodayHost::key(uintptr_t virtualKey) {
-    if (itemWindow_ == WindowHandle::None || !library_) {
-        return;
-    }
-    if (!itemSelected_) {
-        // The pad's down key moves the Today screen's selection onto the item.
-        if (virtualKey == keys::Down) {
-            select();
-        }
-        return;
-    }
-    if (tell(today::UserNavigation, virtualKey, 0) == 0) {
-        deselect();
-    }
-    phone_.windowManager.runUntilIdle();
+    protocol_.key(virtualKey);
 }
 
 void TodayHost::action(std::optional<Point> point) {
-    if (itemWindow_ == WindowHandle::None || !itemSelected_) {
-        return;
-    }
-    tell(today::Action, 0, lParamFromPoint(point.value_or(Point{})));
-    phone_.windowManager.runUntilIdle();
+    protocol_.action(lParamFromPoint(point.value_or(Point{})));
 }
 
 void TodayHost::refreshFromOtherProgram() {
@@ -258,17 +228,11 @@ void TodayHost::refreshFromOtherProgram() {
 }
 
 void TodayHost::clearCache() {
-    if (itemWindow_ == WindowHandle::None) {
-        return;
-    }
-    tell(today::ClearCache, 0, 0);
-    askHeight();
-    phone_.windowManager.runUntilIdle();
+    protocol_.clearCache();
 }
 
 void TodayHost::query() {
-    askHeight();
-    phone_.windowManager.runUntilIdle();
+    protocol_.query();
 }
 
 intptr_t TodayHost::dialogProcedure(WindowHandle window, uint32_t message, uintptr_t wParam,

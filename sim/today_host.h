@@ -1,12 +1,14 @@
 // The Today screen as host of the item: it loads the library, asks for the item window and its
 // height, places it below the task bar, answers colours and the watermark, hands over the
-// selection and the keys, and opens the item's options dialog.
+// selection and the keys, and opens the item's options dialog. The protocol and the rules are
+// the Today screen's own (today/), shared with the host under Wine.
 #pragma once
 
 #include "imaging/picture.h"
 #include "item/item_library.h"
 #include "item/today_contract.h"
 #include "sim_phone.h"
+#include "today/item_protocol.h"
 
 #include <memory>
 #include <optional>
@@ -14,16 +16,12 @@
 
 namespace kavri::sim {
 
-struct TodayColours {
-    Colour text = rgb(0x00, 0x00, 0x00);
-    Colour highlight = rgb(0x31, 0x6A, 0xC5);
-    Colour highlightedText = rgb(0xFF, 0xFF, 0xFF);
-};
+using today_screen::TodayColours;
 
-class TodayHost {
+class TodayHost : private today_screen::ItemWindows {
   public:
     explicit TodayHost(SimPhone& phone);
-    ~TodayHost();
+    ~TodayHost() override;
 
     void setModulePath(std::u16string path) { modulePath_ = std::move(path); }
     const std::u16string& modulePath() const { return modulePath_; }
@@ -48,7 +46,6 @@ class TodayHost {
     void refreshFromOtherProgram();
     void clearCache();
     void query();
-    bool selectable() const;
 
     // The settings page
     void openOptions();
@@ -67,8 +64,19 @@ class TodayHost {
                            intptr_t lParam);
     intptr_t dialogProcedure(WindowHandle window, uint32_t message, uintptr_t wParam,
                              intptr_t lParam);
-    intptr_t tell(uint32_t message, uintptr_t wParam, intptr_t lParam);
-    void askHeight();
+    // The protocol's side of the host
+    bool hasItem() const override { return itemWindow_ != WindowHandle::None; }
+    intptr_t tell(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    intptr_t tellWithRecord(uint32_t message) override;
+    uint32_t recordedHeight() const override { return record_.cyp; }
+    int32_t screenWidth() const override;
+    int32_t scale() const override { return phone_.scale(); }
+    void placeItem(const today_screen::Placement& place) override;
+    void invalidateItem() override;
+    void settle() override;
+    std::optional<today_screen::StoredValue> selectability() const override;
+    void selectionRefused(std::string_view reason) override;
+
     void paintHost(WindowHandle window);
     void finishDialogIfEnded();
     WindowHandle optionControl(std::u16string_view labelKey);
@@ -86,7 +94,7 @@ class TodayHost {
     InstanceHandle instance_ = InstanceHandle::None;
     TodayListItem record_;
     WindowHandle itemWindow_ = WindowHandle::None;
-    bool itemSelected_ = false; // the Today screen's selection is on the item
+    today_screen::ItemProtocol protocol_{*this};
     std::unique_ptr<ItemLibrary> optionsLibrary_;
     InstanceHandle optionsInstance_ = InstanceHandle::None;
     WindowHandle dialog_ = WindowHandle::None;

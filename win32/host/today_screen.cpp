@@ -12,28 +12,19 @@ namespace kavri::host {
 namespace {
 
 constexpr wchar_t hostClass[] = L"KavriTodayHost";
-constexpr int taskBarHeight = 26;
 constexpr int largeDensity = 192;
-constexpr COLORREF taskBarColour = RGB(0x10, 0x3C, 0x8C);
 constexpr DWORD programLimitMilliseconds = 10000;
+
+// The Today screen's rules speak the platform's numbers.
+static_assert(today_screen::downKey == VK_DOWN);
+static_assert(today_screen::dwordType == REG_DWORD);
+static_assert(today_screen::colour(0x12, 0x34, 0x56) == RGB(0x12, 0x34, 0x56));
 
 int densityScale() {
     const HDC screen = GetDC(nullptr);
     const int density = GetDeviceCaps(screen, LOGPIXELSX);
     ReleaseDC(nullptr, screen);
     return density >= largeDensity ? 2 : 1;
-}
-
-// The simulated phone's background picture at screen point (x, y): a soft vertical gradient
-// with a faint diagonal weave, as 0x00RRGGBB.
-uint32_t backgroundPixel(int x, int y, int screenHeight) {
-    const int t = screenHeight > 1 ? y * 255 / (screenHeight - 1) : 0;
-    const bool weave = ((x + y) % 16 == 0) || ((x - y + 4096) % 16 == 0);
-    const int shade = weave ? 10 : 0;
-    const auto r = static_cast<uint32_t>(std::clamp(255 - t / 6 - shade, 0, 255));
-    const auto g = static_cast<uint32_t>(std::clamp(255 - t / 9 - shade, 0, 255));
-    const auto b = static_cast<uint32_t>(std::clamp(255 - t / 30 - shade / 2, 0, 255));
-    return (r << 16) | (g << 8) | b;
 }
 
 std::wstring textOf(HWND window) {
@@ -89,8 +80,12 @@ TodayScreen::~TodayScreen() {
     current_ = nullptr;
 }
 
+int32_t TodayScreen::scale() const {
+    return densityScale();
+}
+
 int TodayScreen::itemTop() const {
-    return taskBarHeight * densityScale();
+    return today_screen::taskBarHeight(densityScale());
 }
 
 bool TodayScreen::open(int width, int height) {
@@ -142,15 +137,14 @@ bool TodayScreen::start(bool enabled) {
         DestroyWindow(item_);
         item_ = nullptr;
     }
-    selected_ = false;
+    protocol_.itemReplaced();
     record_.fill(L"KavriToday", deviceLibraryPath_, library_, enabled);
     const ExportCall entry = callEntry(entryPoint_, record_.data(), host_);
     noteFault(entry.fault);
     item_ = reinterpret_cast<HWND>(entry.result);
     noteFault(record_.strayWrite());
     trace_.record("entry").byHost().flag("enabled", enabled).flag("window", item_ != nullptr);
-    askHeight();
-    settle();
+    protocol_.query();
     return true;
 }
 
@@ -165,25 +159,27 @@ void TodayScreen::stop() {
     FreeLibrary(library_);
     library_ = nullptr;
     entryPoint_ = nullptr;
-    selected_ = false;
+    protocol_.itemReplaced();
     settle();
 }
 
-LRESULT TodayScreen::tell(UINT message, WPARAM wParam, LPARAM lParam) {
+intptr_t TodayScreen::tell(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     return SendMessageW(item_, message, wParam, lParam);
 }
 
-void TodayScreen::askHeight() {
-    if (item_ == nullptr) {
-        return;
-    }
-    const LRESULT changed =
-        tell(today::QueryRefreshCache, reinterpret_cast<WPARAM>(record_.data()), 0);
+// The host checks the record after every message that hands it over.
+intptr_t TodayScreen::tellWithRecord(uint32_t message) {
+    const LRESULT answer = tell(message, reinterpret_cast<WPARAM>(record_.data()), 0);
     noteFault(record_.strayWrite());
-    if (changed == 1) {
-        const auto height = static_cast<int>(record_.cyp());
-        MoveWindow(item_, 0, itemTop(), width_, height, TRUE);
-    }
+    return answer;
+}
+
+void TodayScreen::placeItem(const today_screen::Placement& place) {
+    MoveWindow(item_, place.left, place.top, place.width, place.height, TRUE);
+}
+
+void TodayScreen::invalidateItem() {
+    InvalidateRect(item_, nullptr, TRUE);
 }
 
 // A press is posted as the system posts stylus input; a hold keeps the stylus down past the
@@ -201,63 +197,50 @@ void TodayScreen::press(POINT point, bool hold) {
     }
 }
 
-bool TodayScreen::selectable() const {
-    const std::wstring key(today::itemRegistryKey.begin() + 1, today::itemRegistryKey.end());
-    DWORD value = 0;
-    DWORD size = sizeof value;
-    return RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"Selectability", RRF_RT_REG_DWORD,
-                        nullptr, &value, &size) == ERROR_SUCCESS &&
-           value == 2;
+// The value as stored, whatever its type; the rules decide what it means.
+std::optional<today_screen::StoredValue> TodayScreen::selectability() const {
+    const std::wstring path(today::itemRegistryKey.begin() + 1, today::itemRegistryKey.end());
+    const std::wstring name(today::selectabilityValue.begin(), today::selectabilityValue.end());
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &key) !=
+        ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    today_screen::StoredValue value;
+    DWORD type = 0;
+    DWORD size = 0;
+    LSTATUS status = RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size);
+    if (status == ERROR_SUCCESS) {
+        value.bytes.resize(size);
+        status = RegQueryValueExW(key, name.c_str(), nullptr, &type, value.bytes.data(), &size);
+        value.bytes.resize(std::min<size_t>(size, value.bytes.size()));
+    }
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    value.type = type;
+    return value;
+}
+
+void TodayScreen::selectionRefused(std::string_view reason) {
+    trace_.record("select-refused").byHost().text("reason", reason);
 }
 
 void TodayScreen::select() {
-    if (item_ == nullptr || selected_) {
-        return;
-    }
-    if (!selectable()) {
-        trace_.record("select-refused").byHost().text("reason", "Selectability is not 2");
-        return;
-    }
-    tell(today::ReceivedSelection, 0, 0);
-    selected_ = true;
-    InvalidateRect(item_, nullptr, TRUE);
-    settle();
+    protocol_.select();
 }
 
 void TodayScreen::deselect() {
-    if (item_ == nullptr || !selected_) {
-        return;
-    }
-    tell(today::LostSelection, 0, 0);
-    selected_ = false;
-    InvalidateRect(item_, nullptr, TRUE);
-    settle();
+    protocol_.deselect();
 }
 
-// The pad's down key moves the Today screen's selection onto an unselected item; up and down
-// answered with 0 move it on.
 void TodayScreen::key(WPARAM virtualKey) {
-    if (item_ == nullptr) {
-        return;
-    }
-    if (!selected_) {
-        if (virtualKey == VK_DOWN) {
-            select();
-        }
-        return;
-    }
-    if (tell(today::UserNavigation, virtualKey, 0) == 0) {
-        deselect();
-    }
-    settle();
+    protocol_.key(virtualKey);
 }
 
 void TodayScreen::action(POINT point) {
-    if (item_ == nullptr || !selected_) {
-        return;
-    }
-    tell(today::Action, 0, MAKELPARAM(point.x, point.y));
-    settle();
+    protocol_.action(MAKELPARAM(point.x, point.y));
 }
 
 void TodayScreen::refreshFromOtherProgram() {
@@ -268,17 +251,11 @@ void TodayScreen::refreshFromOtherProgram() {
 }
 
 void TodayScreen::clearCache() {
-    if (item_ == nullptr) {
-        return;
-    }
-    tell(today::ClearCache, 0, 0);
-    askHeight();
-    settle();
+    protocol_.clearCache();
 }
 
 void TodayScreen::query() {
-    askHeight();
-    settle();
+    protocol_.query();
 }
 
 bool TodayScreen::openOptions() {
@@ -429,12 +406,9 @@ LRESULT TodayScreen::handle(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         return 0;
     case WM_ERASEBKGND:
         return 1;
-    case today::GetColor:
-        if (wParam == today::ColorHighlight) {
-            return colours_.highlight;
-        }
-        return wParam == today::ColorHighlightedText ? colours_.highlightedText : colours_.text;
-    case today::DrawWatermark: {
+    case today_screen::getColourMessage:
+        return today_screen::answerColour(colours_, wParam);
+    case today_screen::drawWatermarkMessage: {
         const auto* request = reinterpret_cast<const TodayDrawWatermarkInfo*>(lParam);
         if (request != nullptr) {
             POINT origin{0, 0};
@@ -460,7 +434,8 @@ void TodayScreen::paintBackground(HDC context, const RECT& rect, POINT origin) c
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
-                backgroundPixel(rect.left + x + origin.x, rect.top + y + origin.y, height_);
+                today_screen::backgroundPixel(rect.left + x + origin.x, rect.top + y + origin.y,
+                                              height_);
         }
     }
     const BITMAPINFO info = win32::topDownInfo(width, height);
@@ -473,7 +448,7 @@ void TodayScreen::paintHost(HWND window) {
     PAINTSTRUCT paint{};
     const HDC context = BeginPaint(window, &paint);
     const RECT bar{0, 0, width_, itemTop()};
-    const HBRUSH barBrush = CreateSolidBrush(taskBarColour);
+    const HBRUSH barBrush = CreateSolidBrush(today_screen::taskBarColour);
     FillRect(context, &bar, barBrush);
     DeleteObject(barBrush);
     paintBackground(context, RECT{0, itemTop(), width_, height_}, POINT{0, 0});

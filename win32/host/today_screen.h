@@ -2,12 +2,14 @@
 // scenario's screen size with the same background picture, the library loaded by path with the
 // item record, the entry point called with the host window as parent, the selection kept by the
 // host, the messages the Today screen sends and answers, and the options dialog opened from
-// resource 500 with export 241 in a second load of the library, as the settings page does.
+// resource 500 with export 241 in a second load of the library, as the settings page does. The
+// protocol and the rules are the Today screen's own (today/), shared with the simulated phone.
 #pragma once
 
 #include "export_calls.h"
 #include "item/today_contract.h"
 #include "item_record.h"
+#include "today/item_protocol.h"
 #include "trace/trace.h"
 
 #include <optional>
@@ -17,16 +19,12 @@
 
 namespace kavri::host {
 
-struct TodayColours {
-    COLORREF text = RGB(0x00, 0x00, 0x00);
-    COLORREF highlight = RGB(0x31, 0x6A, 0xC5);
-    COLORREF highlightedText = RGB(0xFF, 0xFF, 0xFF);
-};
+using today_screen::TodayColours;
 
-class TodayScreen {
+class TodayScreen : private today_screen::ItemWindows {
   public:
     explicit TodayScreen(trace::Trace& trace);
-    ~TodayScreen();
+    ~TodayScreen() override;
     TodayScreen(const TodayScreen&) = delete;
     TodayScreen& operator=(const TodayScreen&) = delete;
 
@@ -64,7 +62,7 @@ class TodayScreen {
 
     // Dispatches everything queued, paints included, and waits for the programs the library
     // started.
-    void settle();
+    void settle() override;
     void pump(DWORD milliseconds);
 
   private:
@@ -73,9 +71,18 @@ class TodayScreen {
                                              LPARAM lParam);
     void noteFault(const std::optional<std::string>& fault);
     LRESULT handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT tell(UINT message, WPARAM wParam, LPARAM lParam);
-    void askHeight();
-    bool selectable() const;
+    // The protocol's side of the host
+    bool hasItem() const override { return item_ != nullptr; }
+    intptr_t tell(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    intptr_t tellWithRecord(uint32_t message) override;
+    uint32_t recordedHeight() const override { return record_.cyp(); }
+    int32_t screenWidth() const override { return width_; }
+    int32_t scale() const override;
+    void placeItem(const today_screen::Placement& place) override;
+    void invalidateItem() override;
+    std::optional<today_screen::StoredValue> selectability() const override;
+    void selectionRefused(std::string_view reason) override;
+
     int itemTop() const;
     HWND dialogChild(const wchar_t* className) const;
     void finishDialogIfEnded();
@@ -97,7 +104,7 @@ class TodayScreen {
     ItemRecord record_;
     std::optional<std::string> contractFault_;
     TodayColours colours_;
-    bool selected_ = false;
+    today_screen::ItemProtocol protocol_{*this};
     int width_ = 240;
     int height_ = 320;
 };
