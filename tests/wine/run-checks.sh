@@ -213,6 +213,17 @@ check "tap: the phone settings hold mode 5" holds tap KavriModes/KavriPhone.txt 
   "<DefaultMode : 5>"
 check "tap: screenshot written" is_png tap tap.png
 
+# The same number as binary bytes is no DWORD: the item is not selectable.
+registry add 'HKLM\Software\Microsoft\Today\Items\KavriToday' /v Selectability /t REG_BINARY \
+  /d 02000000 /f
+run_host binary selectability-binary.scn
+check "Selectability as binary bytes: the host ran its scenario" finished binary
+check "Selectability as binary bytes: the selection is refused twice" \
+  traced_in_order binary '"ev":"select-refused","by":"host","reason":"Selectability is not 2"' \
+  '"ev":"select-refused","by":"host","reason":"Selectability is not 2"'
+check "Selectability as binary bytes: no selection or key reaches the item" \
+  eval '! grep -Eq "\"msg\":(1268|1270)[,}]" "$runs/binary/out/trace.jsonl"'
+
 registry delete 'HKLM\Software\Microsoft\Today\Items\KavriToday' /f
 run_host no-key options-without-key.scn
 check "options without the registry entry: the host ran its scenario" finished no-key
