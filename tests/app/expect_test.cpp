@@ -76,7 +76,8 @@ TEST_F(ExpectTest, EachMissedExpectationIsSaidWithItsLineAndTheRunGoesOn) {
              at(8) + "expected \"x\" in KavriNothing.txt, got no such file\n",
              at(9) + "expected currentMode 2, got 4\n",
              at(10) + "expected noSuchField 1, got no such field\n",
-             at(11) + "expected the text \"Vodafone\" in the last paint, got ",
+             at(11) + "expected the text \"Vodafone\" on the item, got \"12/5/2026\", \"9:41 "
+                      "AM\", \"Kavri Net\", \"Signal : 61%\"\n",
          }) {
         EXPECT_NE(ran.errors.find(said), std::string::npos) << said << "\nin\n" << ran.errors;
     }
@@ -132,7 +133,7 @@ TEST(BadExpectation, IsRefusedWithItsLine) {
         std::string_view text;
         std::string_view said;
     } cases[] = {
-        {"expect", "test:1: expect takes: shot, launch, file, state or text"},
+        {"expect", "test:1: expect takes: shot, launch, no launch, file, state, text or no text"},
         {"expect shot", "test:1: expect shot takes: [item] \"REF.png\" [TOLERANCE]"},
         {"expect shot item \"a.png\" 300", "test:1: TOLERANCE must be a whole number from 0"},
         {"expect shot \"a.png\" 1 2", "test:1: expect shot takes"},
