@@ -247,6 +247,17 @@ TEST_F(ExpectTest, AReferenceThatIsNoPictureSaysSoAndSameNamesGetTheirOwnPicture
     EXPECT_TRUE(fs::exists(out / "item-line7_err.png"));
 }
 
+// The trace shows a write's text as the phone reads its bytes, in Windows-1252.
+TEST_F(ExpectTest, TheTraceShowsAWrittenTextAsWritten) {
+    const auto ran = run("write \"a.txt\" \"Caf\xC3\xA9 \xE2\x82\xAC \\x9F\\x81\"\n"
+                         "expect file \"a.txt\" \"Caf\xC3\xA9 \xE2\x82\xAC \xC5\xB8\"\n");
+    EXPECT_EQ(ran.exitCode, 0) << ran.errors;
+    const auto trace = readHostFile(folder_.path() / "out" / "trace.jsonl");
+    const std::string words =
+        "\"name\":\"write\",\"words\":[\"a.txt\",\"Caf\xC3\xA9 \xE2\x82\xAC \xC5\xB8\xC2\x81\"]}";
+    EXPECT_NE(trace.find(words), std::string::npos) << trace;
+}
+
 TEST(ComparePictures, NamesTheFirstPixelBeyondTheTolerance) {
     const sim::Picture reference{3, 2, std::vector<uint32_t>(6, 0xFF808080u)};
     sim::Picture actual = reference;
