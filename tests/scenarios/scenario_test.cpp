@@ -230,6 +230,17 @@ TEST(Scenario, TheStatusTickAfterANewSignalLevelRepaintsBothTextRows) {
     }));
 }
 
+// Its own expect lines hold the stored margins; under UBSan a step from the stored number would
+// stop the run.
+TEST(Scenario, TheUpDownStepsWithinItsRangeFromAnyStoredMargin) {
+    const ScenarioFile run("updown_stored_margin.scn");
+    EXPECT_TRUE(run.showsInOrder({
+        R"({"ev":"expect","line":10,"met":true})",
+        R"({"ev":"expect","line":15,"met":true})",
+        R"({"ev":"expect","line":24,"met":true})",
+    }));
+}
+
 TEST(BadScenario, IsRefusedWithItsLineAndWhatIsWrong) {
     const struct {
         std::string_view text;
