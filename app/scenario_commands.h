@@ -41,6 +41,16 @@ struct CommandForm {
     size_t codePageWord = 0;
 };
 
+// A command that only calls the engine, and reaches only an item with a window.
+template <void (ScenarioEngine::*call)()>
+Failure itemCall(ScenarioRun& run, const ScenarioCommand& command) {
+    if (auto failure = run.needsItem(command)) {
+        return failure;
+    }
+    (run.engine.*call)();
+    return std::nullopt;
+}
+
 // nullptr for a name that is no command.
 const CommandForm* findCommand(std::string_view name);
 // Every command's name, in order, separated by ", ".

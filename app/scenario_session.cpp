@@ -48,16 +48,6 @@ Failure takeShot(ScenarioRun& run, const ScenarioCommand& c) {
     return run.engine.shot(c.words.size() == 2, run.outFolder / c.words.back());
 }
 
-// The host's calls reach only an item with a window.
-template <void (ScenarioEngine::*call)()>
-Failure hostCall(ScenarioRun& run, const ScenarioCommand& c) {
-    if (auto failure = run.needsItem(c)) {
-        return failure;
-    }
-    (run.engine.*call)();
-    return std::nullopt;
-}
-
 } // namespace
 
 const CommandForm start{checkStart, startItem};
@@ -65,8 +55,8 @@ const CommandForm stop{noWords, stopItem};
 const CommandForm wait{checkWait, waitFor};
 const CommandForm inspect{noWords, inspectState};
 const CommandForm shot{checkScreenshot, takeShot};
-const CommandForm refresh{noWords, hostCall<&ScenarioEngine::refresh>};
-const CommandForm clearCache{noWords, hostCall<&ScenarioEngine::clearCache>};
-const CommandForm query{noWords, hostCall<&ScenarioEngine::query>};
+const CommandForm refresh{noWords, itemCall<&ScenarioEngine::refresh>};
+const CommandForm clearCache{noWords, itemCall<&ScenarioEngine::clearCache>};
+const CommandForm query{noWords, itemCall<&ScenarioEngine::query>};
 
 } // namespace kavri::app::session

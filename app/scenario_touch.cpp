@@ -86,15 +86,6 @@ Failure pressAction(ScenarioRun& run, const ScenarioCommand& c) {
     return std::nullopt;
 }
 
-template <void (ScenarioEngine::*call)()>
-Failure selection(ScenarioRun& run, const ScenarioCommand& c) {
-    if (auto failure = run.needsItem(c)) {
-        return failure;
-    }
-    (run.engine.*call)();
-    return std::nullopt;
-}
-
 LineFault checkKey(const ScenarioCommand& c) {
     return oneOf(c, {"left", "right", "up", "down"}, "left, right, up or down");
 }
@@ -127,8 +118,8 @@ std::optional<TapTarget> targetOf(const ScenarioCommand& command) {
 const CommandForm tap{checkTouch, touchItem<false>};
 const CommandForm hold{checkTouch, touchItem<true>};
 const CommandForm action{checkAction, pressAction};
-const CommandForm select{noWords, selection<&ScenarioEngine::select>};
-const CommandForm deselect{noWords, selection<&ScenarioEngine::deselect>};
+const CommandForm select{noWords, itemCall<&ScenarioEngine::select>};
+const CommandForm deselect{noWords, itemCall<&ScenarioEngine::deselect>};
 const CommandForm key{checkKey, pressKey};
 
 } // namespace kavri::app::touch
