@@ -101,11 +101,10 @@ Failure expect(ScenarioRun& run, const ScenarioCommand& command) {
                                                   : std::string()};
         missed = run.engine.expect(command, places);
     }
-    run.trace.record("expect")
-        .text("by", "scenario")
-        .number("line", command.line)
-        .flag("met", !missed);
+    auto event = run.trace.record("expect");
+    event.text("by", "scenario").number("line", command.line).flag("met", !missed);
     if (missed) {
+        event.text("said", *missed);
         run.failedExpectations.push_back(run.file + ":" + std::to_string(command.line) + ": " +
                                          *missed);
     }

@@ -83,6 +83,10 @@ TEST_F(ExpectTest, EachMissedExpectationIsSaidWithItsLineAndTheRunGoesOn) {
          }) {
         EXPECT_NE(ran.errors.find(said), std::string::npos) << said << "\nin\n" << ran.errors;
     }
+    // The trace keeps what each missed line said.
+    EXPECT_NE(readHostFile(folder_.path() / "out" / "trace.jsonl")
+                  .find(R"("line":9,"met":false,"said":"expected currentMode 2, got 4"})"),
+              std::string::npos);
     // The tap after the missed lines still ran and was seen.
     EXPECT_EQ(ran.errors.find(at(13)), std::string::npos) << ran.errors;
 }
