@@ -24,12 +24,14 @@ class ItemWindows {
     // The height the item wrote into its record.
     virtual uint32_t recordedHeight() const = 0;
     virtual int32_t screenWidth() const = 0;
+    // 2 from 192 dots per inch, else 1.
     virtual int32_t scale() const = 0;
     virtual void placeItem(const Placement& place) = 0;
     // Invalidates the whole item window with background erase.
     virtual void invalidateItem() = 0;
     // Dispatches everything queued, paints included.
     virtual void settle() = 0;
+    // The item's "Selectability" as the registry holds it; none without the value.
     virtual std::optional<StoredValue> selectability() const = 0;
     virtual void selectionRefused(std::string_view reason) = 0;
 };

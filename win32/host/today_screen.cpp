@@ -85,7 +85,7 @@ int32_t TodayScreen::scale() const {
 }
 
 int TodayScreen::itemTop() const {
-    return today_screen::taskBarHeight(densityScale());
+    return today_screen::taskBarHeight(scale());
 }
 
 bool TodayScreen::open(int width, int height) {
