@@ -189,14 +189,13 @@ bool TodayHost::start(bool enabled) {
         windows.destroyWindow(itemWindow_);
         itemWindow_ = WindowHandle::None;
     }
-    protocol_.itemReplaced();
     record_ = customItemRecord(today::itemClass, modulePath_, 0, instance_, enabled);
     itemWindow_ = library_->initializeCustomItem(&record_, host_);
     phone_.trace.record("entry")
         .byHost()
         .flag("enabled", enabled)
         .flag("window", itemWindow_ != WindowHandle::None);
-    protocol_.query();
+    protocol_.itemCreated();
     return itemWindow_ != WindowHandle::None;
 }
 
@@ -207,7 +206,7 @@ void TodayHost::stop() {
     library_->dllMain(instance_, today::ReasonDetach);
     phone_.windowManager.destroyWindow(itemWindow_);
     itemWindow_ = WindowHandle::None;
-    protocol_.itemReplaced();
+    protocol_.itemDestroyed();
     phone_.deviceProcesses.unloadModule(instance_);
     library_.reset();
     phone_.windowManager.runUntilIdle();

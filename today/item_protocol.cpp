@@ -2,6 +2,11 @@
 
 namespace kavri::today_screen {
 
+void ItemProtocol::itemCreated() {
+    selected_ = false;
+    query();
+}
+
 void ItemProtocol::select() {
     if (!windows_.hasItem() || selected_) {
         return;

@@ -40,8 +40,10 @@ class ItemProtocol {
   public:
     explicit ItemProtocol(ItemWindows& windows) : windows_(windows) {}
 
-    // A new item window, or none, starts without the selection.
-    void itemReplaced() { selected_ = false; }
+    // The entry point gave a new item window, or none: it starts without the selection, and
+    // the Today screen asks for its height at once.
+    void itemCreated();
+    void itemDestroyed() { selected_ = false; }
     bool selected() const { return selected_; }
 
     void select();

@@ -162,12 +162,23 @@ TEST_F(ProtocolTest, WithoutAnItemWindowNothingIsSent) {
     EXPECT_EQ(windows.log, (Log{"settle"}));
 }
 
-TEST_F(ProtocolTest, ANewItemWindowStartsWithoutTheSelection) {
+TEST_F(ProtocolTest, ANewItemWindowStartsWithoutTheSelectionAndIsAskedItsHeight) {
+    windows.answers[rules::queryRefreshCacheMessage] = 1;
     selectFirst();
-    protocol.itemReplaced();
+    protocol.itemCreated();
     EXPECT_FALSE(protocol.selected());
+    EXPECT_EQ(windows.log, (Log{"tell 1267 with the record", "place 0 26 240 70", "settle"}));
+    windows.log.clear();
     protocol.deselect();
     protocol.action(0);
+    EXPECT_TRUE(windows.log.empty());
+}
+
+TEST_F(ProtocolTest, AGoneItemWindowLosesTheSelectionWithoutAMessage) {
+    selectFirst();
+    protocol.itemDestroyed();
+    EXPECT_FALSE(protocol.selected());
+    protocol.deselect();
     EXPECT_TRUE(windows.log.empty());
 }
 

@@ -137,14 +137,13 @@ bool TodayScreen::start(bool enabled) {
         DestroyWindow(item_);
         item_ = nullptr;
     }
-    protocol_.itemReplaced();
     record_.fill(L"KavriToday", deviceLibraryPath_, library_, enabled);
     const ExportCall entry = callEntry(entryPoint_, record_.data(), host_);
     noteFault(entry.fault);
     item_ = reinterpret_cast<HWND>(entry.result);
     noteFault(record_.strayWrite());
     trace_.record("entry").byHost().flag("enabled", enabled).flag("window", item_ != nullptr);
-    protocol_.query();
+    protocol_.itemCreated();
     return true;
 }
 
@@ -159,7 +158,7 @@ void TodayScreen::stop() {
     FreeLibrary(library_);
     library_ = nullptr;
     entryPoint_ = nullptr;
-    protocol_.itemReplaced();
+    protocol_.itemDestroyed();
     settle();
 }
 
