@@ -32,6 +32,7 @@ int32_t ItemLibrary::dllMain(InstanceHandle instance, uint32_t reason) {
 
 void ItemLibrary::attach(InstanceHandle instance) {
     state_.moduleHandle = instance;
+    attachedInstance_ = instance;
     // An empty path is the platform's answer for one that does not fit.
     const std::u16string path = platform_.processes().moduleFileName(instance);
     const FixedText<260> libraryPath(path);
@@ -90,7 +91,8 @@ WindowHandle ItemLibrary::initializeCustomItem(TodayListItem* item, WindowHandle
     if (item == nullptr || item->fEnabled == 0) {
         return WindowHandle::None;
     }
-    state_.moduleHandle = item->hinstDLL;
+    state_.moduleHandle =
+        item->hinstDLL != InstanceHandle::None ? item->hinstDLL : attachedInstance_;
 
     WindowService& windows = platform_.windows();
     windows.unregisterClass(today::itemClass, state_.moduleHandle);

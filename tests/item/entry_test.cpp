@@ -357,6 +357,28 @@ TEST(TodayRecord, TheEntryPointReadsEnabledAndTheInstanceWhereThePlatformPutsThe
     EXPECT_EQ(handleValue(session.state().moduleHandle), instance + 0x10);
 }
 
+// A record without an instance handle: the item takes its own from the attach, and its window
+// answers the Today screen.
+TEST(TodayRecord, ARecordWithoutAnInstanceUsesTheLibrarysOwn) {
+    SimSession session;
+    session.run("start");
+    ItemLibrary& library = *session.host().library();
+    auto& windows = session.phone().windowManager;
+    const WindowHandle parent = windows.find(session.host().itemWindow())->parent;
+    const InstanceHandle attached = session.state().moduleHandle;
+    ASSERT_NE(attached, InstanceHandle::None);
+
+    PlatformRecord record;
+    record.put<uint32_t>(76, 1);
+    const WindowHandle window = library.initializeCustomItem(record.record(), parent);
+    ASSERT_NE(window, WindowHandle::None);
+    EXPECT_EQ(session.state().moduleHandle, attached);
+    EXPECT_EQ(windows.sendMessage(window, today::QueryRefreshCache,
+                                  reinterpret_cast<uintptr_t>(record.record()), 0),
+              1);
+    EXPECT_EQ(record.get<uint32_t>(72), static_cast<uint32_t>(session.state().itemHeight));
+}
+
 TEST(TodayRecord, TheRefreshQueryWritesOnlyTheHeightWhereThePlatformPutsIt) {
     SimSession session;
     session.run("start");
