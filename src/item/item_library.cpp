@@ -48,6 +48,16 @@ void ItemLibrary::detach() {
     state_.lineMonitor.reset();
 }
 
+// A pick of an earlier entry's window is neither committed nor carried into the new window.
+void ItemLibrary::endPick() {
+    if (state_.pickConfirmed == 1 || state_.pickedByNavigation == 1) {
+        platform_.windows().killTimer(state_.itemWindow, timers::pick);
+    }
+    state_.pickTimerTicked = 0;
+    state_.pickedByNavigation = 0;
+    state_.pickConfirmed = 0;
+}
+
 void ItemLibrary::readLabels() {
     ConfigDocument language(platform_.files());
     language.load(dataPath(state_, paths::languageDocument));
@@ -88,6 +98,7 @@ WindowHandle ItemLibrary::initializeCustomItem(TodayListItem* item, WindowHandle
     state_.currentMode = 3;
     state_.itemHeight = 32;
     state_.modeCount = 3;
+    endPick();
     if (item == nullptr || item->fEnabled == 0) {
         return WindowHandle::None;
     }

@@ -29,6 +29,8 @@ class ItemLibrary {
     void readLabels();
     void readPhoneSettings();
 
+    void endPick();
+
     Platform& platform_;
     ItemState state_;
     // The instance handle that the attach received: the item's own, for a record without one.

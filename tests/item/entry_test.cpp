@@ -311,6 +311,23 @@ TEST(EntryPoint, ARepeatedCallReleasesThePreviousObjects) {
     EXPECT_NE(session.state().iconBar, nullptr);
 }
 
+// The Today screen may call the entry again with the library loaded, here within a tap's pick
+// in the text display: the new entry starts with no pick, so a later pad step without the action
+// key is not sent.
+TEST(EntryPoint, ARepeatedCallStartsWithNoPick) {
+    SimSession session;
+    session.run(test::device(5, 3, {"KavriTodayIcon : 0"}) + "start\ntap 100 50\nwait 1000");
+    ASSERT_EQ(session.state().pickConfirmed, 1);
+    session.run("start");
+    EXPECT_EQ(session.state().pickConfirmed, 0);
+    EXPECT_EQ(session.state().pickedByNavigation, 0);
+    EXPECT_EQ(session.state().pickTimerTicked, 0);
+    const size_t mark = session.mark();
+    session.run("select\nkey right\nwait 3000");
+    EXPECT_TRUE(session.launchesSince(mark).empty());
+    EXPECT_EQ(session.state().currentMode, 3);
+}
+
 // The record as the Today screen lays it out, set byte by byte at the platform's offsets, which
 // are the same for 32-bit and 64-bit pointers up to hinstDLL. The item reads fEnabled (76) and
 // hinstDLL (608), never dwOrder (68), and writes only cyp (72).
