@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,7 @@ Failure documentsWrittenWithoutBestFit() {
 
 struct CheckKey {
     HKEY key = nullptr;
-    CheckKey(REGSAM access) {
+    explicit CheckKey(REGSAM access) {
         RegCreateKeyExW(HKEY_CURRENT_USER, checkKey, 0, nullptr, 0, access, nullptr, &key, nullptr);
     }
     ~CheckKey() {
