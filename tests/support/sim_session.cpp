@@ -24,11 +24,19 @@ SimSession::SimSession(sim::ScreenConfig screen)
 }
 
 void SimSession::run(std::string_view scenarioText) {
+    const auto fault = tryRun(scenarioText);
+    ASSERT_FALSE(fault.has_value()) << *fault;
+}
+
+std::optional<std::string> SimSession::tryRun(std::string_view scenarioText) {
     app::Scenario scenario;
-    const auto parseError = app::parseScenario(scenarioText, "test", scenario);
-    ASSERT_FALSE(parseError.has_value()) << parseError->text();
-    const auto runError = runner_->run(scenario);
-    ASSERT_FALSE(runError.has_value()) << runError->text();
+    if (const auto parseError = app::parseScenario(scenarioText, "test", scenario)) {
+        return parseError->text();
+    }
+    if (const auto runError = runner_->run(scenario)) {
+        return runError->text();
+    }
+    return std::nullopt;
 }
 
 std::vector<nlohmann::json> SimSession::events() const {

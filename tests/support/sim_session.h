@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,8 @@ class SimSession {
 
     // Runs scenario lines; a line that does not parse or cannot be carried out fails the test.
     void run(std::string_view scenarioText);
+    // The same, answering the fault as FILE:LINE: what is wrong instead of failing the test.
+    std::optional<std::string> tryRun(std::string_view scenarioText);
 
     sim::SimPhone& phone() { return *phone_; }
     sim::TodayHost& host() { return engine_->host(); }

@@ -1,0 +1,223 @@
+#include "cold_paint.h"
+
+#include "display/icon_bar.h"
+#include "platform/messages.h"
+#include "text_codec.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+namespace kavri::walk {
+
+namespace {
+
+using test::SimSession;
+
+// The item's settings, mode count and labels as the walked item holds them: what its starts,
+// refreshes and taps made of the documents, whatever the documents say now.
+void takeSettings(const ItemState& from, ItemState& to) {
+    to.textMode = from.textMode;
+    to.showDate = from.showDate;
+    to.showSignal = from.showSignal;
+    to.oneLine = from.oneLine;
+    to.rightMargin = from.rightMargin;
+    to.showSettingsIcon = from.showSettingsIcon;
+    to.settingsColumnWidth = from.settingsColumnWidth;
+    to.currentMode = from.currentMode;
+    to.modeCount = from.modeCount;
+    to.itemHeight = from.itemHeight;
+    to.modeLabel.assign(from.modeLabel.view());
+    to.tooManyModesText.assign(from.tooManyModesText.view());
+    to.selected = from.selected;
+    to.skipNextWatermark = 0;
+    to.iconBar->cellsLeft = from.iconBar->cellsLeft;
+    to.iconBar->modeCount = from.iconBar->modeCount;
+}
+
+// The radio as the item last saw it: the level is the percentage once a paint has shown it.
+sim::RadioState shownRadio(const ItemState& state, sim::RadioState radio) {
+    if (state.operatorName.view().empty()) {
+        radio.operatorName.reset();
+        radio.signalLevel = 0;
+        return radio;
+    }
+    radio.operatorName = std::u16string(state.operatorName.view());
+    radio.signalLevel =
+        static_cast<uint32_t>(state.showSignal == 1 ? state.signalLevel * 655 : state.signalLevel);
+    return radio;
+}
+
+} // namespace
+
+ItemPicture itemPicture(SimSession& session) {
+    const sim::Picture shot = session.host().itemScreenshot();
+    ItemPicture picture{shot.width, shot.height, shot.pixels};
+    return picture;
+}
+
+std::optional<std::string> pictureDifference(const ItemPicture& shown, const ItemPicture& cold) {
+    if (shown.width != cold.width || shown.height != cold.height) {
+        return "the item is " + std::to_string(shown.width) + " x " + std::to_string(shown.height) +
+               ", cold " + std::to_string(cold.width) + " x " + std::to_string(cold.height);
+    }
+    const auto first =
+        std::mismatch(shown.pixels.begin(), shown.pixels.end(), cold.pixels.begin()).first;
+    if (first == shown.pixels.end()) {
+        return std::nullopt;
+    }
+    size_t count = 0;
+    for (size_t i = 0; i < shown.pixels.size(); ++i) {
+        count += shown.pixels[i] != cold.pixels[i] ? 1 : 0;
+    }
+    const auto at = static_cast<size_t>(first - shown.pixels.begin());
+    const auto width = static_cast<size_t>(shown.width);
+    std::ostringstream text;
+    text << count << " pixels differ, the first at (" << at % width << ", " << at / width << "): #"
+         << std::hex << (*first & 0xFFFFFFu) << ", cold #" << (cold.pixels[at] & 0xFFFFFFu);
+    return text.str();
+}
+
+ColdPaint coldPaint(SimSession& walked) {
+    SimSession cold(walked.phone().screenConfig());
+    std::filesystem::copy(walked.deviceFolder(), cold.deviceFolder(),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+    const ItemState& shown = walked.state();
+    cold.phone().clock.setLocalTime(shown.clock);
+    cold.phone().deviceTelephony.radio = shownRadio(shown, walked.phone().deviceTelephony.radio);
+    cold.phone().deviceProcesses.companionPresent = walked.phone().deviceProcesses.companionPresent;
+    cold.run("locale " + walked.phone().deviceLocale.localeName() + "\nstart");
+
+    takeSettings(shown, cold.state());
+    const Rect walkedRect = walked.host().itemScreenRect();
+    auto& windows = cold.phone().windowManager;
+    windows.moveWindow(cold.host().itemWindow(), walkedRect.left, walkedRect.top,
+                       walkedRect.right - walkedRect.left, walkedRect.bottom - walkedRect.top,
+                       true);
+    windows.runUntilIdle();
+    const size_t mark = cold.mark();
+    windows.invalidate(cold.host().itemWindow(), nullptr, true);
+    windows.runUntilIdle();
+    const auto paints = cold.eventsSince(mark, "paint");
+    ColdPaint paint{itemPicture(cold),
+                    paints.empty() ? nlohmann::json::array() : paints.back()["ops"]};
+    return paint;
+}
+
+namespace {
+
+struct Ink {
+    std::string what;
+    std::vector<uint8_t> mask; // 1 where drawn, over the item's area
+};
+
+Ink textInk(const nlohmann::json& op, const ItemPicture& area, const sim::TextRenderer& text) {
+    sim::Framebuffer target(area.width, area.height, 0);
+    const auto& r = op["rect"];
+    const Rect rect{r[0].get<int32_t>(), r[1].get<int32_t>(), r[2].get<int32_t>(),
+                    r[3].get<int32_t>()};
+    const uint32_t format = op["format"] == "center"
+                                ? draw::TextCenter | draw::TextVCenter | draw::TextSingleLine
+                                : draw::TextLeft;
+    text.drawText(target, sim::fromUtf8(op["text"].get<std::string>()), rect, format,
+                  sim::FontSpec{op["size"].get<int32_t>(), op["weight"].get<int32_t>()}, 0xFFFFFF,
+                  Rect{0, 0, area.width, area.height});
+    Ink ink{"the text \"" + op["text"].get<std::string>() + "\" at (" + std::to_string(rect.left) +
+                ", " + std::to_string(rect.top) + ")",
+            {}};
+    for (const uint32_t pixel : target.pixels()) {
+        ink.mask.push_back(pixel != 0 ? 1 : 0);
+    }
+    return ink;
+}
+
+// The picture's own pixels: a transparent copy draws neither its key colour nor anything past
+// the picture's size, however large the destination.
+Ink pictureInk(const nlohmann::json& op, const ItemPicture& area, SimSession& session) {
+    const int32_t left = op["x"].get<int32_t>();
+    const int32_t top = op["y"].get<int32_t>();
+    const std::string source = op.value("source", std::string());
+    Ink ink{"the picture " + source + " at (" + std::to_string(left) + ", " + std::to_string(top) +
+                ")",
+            std::vector<uint8_t>(static_cast<size_t>(area.width) * area.height, 0)};
+    auto& images = session.phone().deviceImages;
+    const ImageHandle image =
+        source.starts_with("res:")
+            ? images.loadResource(session.state().moduleHandle, std::stoi(source.substr(4)))
+            : images.loadFile(sim::fromUtf8(source.substr(5)));
+    const sim::LoadedPicture* loaded = images.find(image);
+    if (loaded == nullptr) {
+        return ink;
+    }
+    const sim::Picture& picture = loaded->picture;
+    const int32_t width = std::min(op["w"].get<int32_t>(), picture.width);
+    const int32_t height = std::min(op["h"].get<int32_t>(), picture.height);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t pixel = picture.pixels[static_cast<size_t>(y) * picture.width + x];
+            const bool drawn =
+                (pixel >> 24) != 0 && (pixel & 0xFFFFFFu) != sim::toRgb(pictures::transparentKey);
+            if (drawn && x + left >= 0 && y + top >= 0 && x + left < area.width &&
+                y + top < area.height) {
+                ink.mask[static_cast<size_t>(y + top) * area.width + x + left] = 1;
+            }
+        }
+    }
+    images.release(image);
+    return ink;
+}
+
+// Ink meets ink when a drawn pixel of one lies on or beside (the 8 neighbours) one of the other.
+bool touches(const Ink& a, const Ink& b, const ItemPicture& area) {
+    for (int32_t y = 0; y < area.height; ++y) {
+        for (int32_t x = 0; x < area.width; ++x) {
+            if (a.mask[static_cast<size_t>(y) * area.width + x] == 0) {
+                continue;
+            }
+            for (int32_t dy = -1; dy <= 1; ++dy) {
+                for (int32_t dx = -1; dx <= 1; ++dx) {
+                    const int32_t nx = x + dx;
+                    const int32_t ny = y + dy;
+                    if (nx >= 0 && ny >= 0 && nx < area.width && ny < area.height &&
+                        b.mask[static_cast<size_t>(ny) * area.width + nx] != 0) {
+                        return true;
+                    }
+                }
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<std::string> inkCollisions(const nlohmann::json& ops, const ItemPicture& area,
+                                       SimSession& session) {
+    const sim::TextRenderer* renderer = session.phone().screenDrawing.textRenderer();
+    std::vector<Ink> texts;
+    std::vector<Ink> pictures;
+    for (const auto& op : ops) {
+        if (op["op"] == "text" && !op["text"].get<std::string>().empty()) {
+            texts.push_back(textInk(op, area, *renderer));
+        } else if (op["op"] == "image") {
+            pictures.push_back(pictureInk(op, area, session));
+        }
+    }
+    std::vector<std::string> faults;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        for (size_t j = i + 1; j < texts.size(); ++j) {
+            if (touches(texts[i], texts[j], area)) {
+                faults.push_back(texts[i].what + " runs into " + texts[j].what);
+            }
+        }
+        for (const Ink& picture : pictures) {
+            if (touches(texts[i], picture, area)) {
+                faults.push_back(texts[i].what + " runs into " + picture.what);
+            }
+        }
+    }
+    return faults;
+}
+
+} // namespace kavri::walk

@@ -1,0 +1,177 @@
+// Any history, not only a cold start: seeded random sessions on the simulated phone, every step's
+// picture held to a cold full paint of the same state, every text's ink apart from the others';
+// and the sessions that once failed, kept as scenarios in regressions/.
+//
+// KAVRI_WALK_SESSIONS (default 40), KAVRI_WALK_STEPS (default 14) and KAVRI_WALK_SEED (default 1,
+// the first session's seed) set the walk; a failing session is shrunk and written as a scenario
+// into KAVRI_WALK_OUT (default the working folder).
+#include "cold_paint.h"
+#include "display/display_test_support.h"
+#include "support/temp_folder.h"
+#include "walk_session.h"
+#include "walk_steps.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace kavri::walk {
+namespace {
+
+using test::SimSession;
+
+uint64_t setting(const char* name, uint64_t fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? std::strtoull(value, nullptr, 10) : fallback;
+}
+
+const std::string setupLines = "clock 2026-12-05 12:58:20\noperator \"Kavri Net\" 47815\n" +
+                               display_test::phoneSettings({"DefaultMode : 2"}) +
+                               display_test::modeDocuments(5) + "start";
+
+TEST(WalkOracle, AgreesWithAnUntouchedItemAndSeesOneWrongPixel) {
+    SimSession session;
+    session.run(setupLines);
+    const ItemPicture cold = coldPaint(session).picture;
+    EXPECT_EQ(pictureDifference(itemPicture(session), cold), std::nullopt);
+
+    const Rect item = session.host().itemScreenRect();
+    auto& screen = session.phone().screenDrawing.screen();
+    screen.setPixel(item.left + 7, item.top + 5, screen.pixel(item.left + 7, item.top + 5) ^ 0xFF);
+    const auto difference = pictureDifference(itemPicture(session), cold);
+    ASSERT_TRUE(difference.has_value());
+    EXPECT_EQ(difference->substr(0, 35), "1 pixels differ, the first at (7, 5");
+}
+
+// The cold phone shows the clock and the level the item last showed, not the phone's own: a
+// stale minute or level on the item is a difference only when the item believes it is gone.
+TEST(WalkOracle, PaintsTheClockAndLevelTheItemHolds) {
+    SimSession session;
+    session.run(setupLines);
+    const ItemPicture shown = itemPicture(session);
+    session.run("clock 2026-12-05 13:30:00\noperator \"Kavri Net\" 20000");
+    EXPECT_EQ(pictureDifference(shown, coldPaint(session).picture), std::nullopt);
+
+    session.state().clock.minute = 31;
+    EXPECT_TRUE(pictureDifference(shown, coldPaint(session).picture).has_value());
+    session.state().clock.minute = 58;
+    session.state().signalLevel = 30;
+    EXPECT_TRUE(pictureDifference(shown, coldPaint(session).picture).has_value());
+}
+
+// A cold paint takes the walked item's settings, not what the documents say since its start.
+TEST(WalkOracle, KeepsTheSettingsOfTheRunningItem) {
+    SimSession session;
+    session.run(setupLines + "\n" + display_test::phoneSettings({"KavriOneLine : 1"}) +
+                display_test::modeDocuments(2));
+    EXPECT_EQ(pictureDifference(itemPicture(session), coldPaint(session).picture), std::nullopt);
+}
+
+nlohmann::json textOp(const std::string& text, int32_t left, int32_t top) {
+    return {{"op", "text"},  {"text", text}, {"rect", {left, top, 240, 70}},
+            {"weight", 400}, {"size", 12},   {"format", "left"}};
+}
+
+TEST(WalkOracle, NamesTextsWhoseInkMeets) {
+    SimSession session;
+    session.run(setupLines);
+    const ItemPicture area{240, 70, {}};
+    const auto collisions = [&](const nlohmann::json& ops) {
+        return inkCollisions(ops, area, session);
+    };
+    EXPECT_TRUE(collisions({textOp("Normal", 28, 2), textOp("12:58 PM", 180, 2),
+                            textOp("Kavri Net", 28, 18)})
+                    .empty());
+    EXPECT_EQ(collisions({textOp("Saturday, December 5", 28, 2), textOp("12:58 PM", 120, 2)}),
+              std::vector<std::string>{"the text \"Saturday, December 5\" at (28, 2) runs into "
+                                       "the text \"12:58 PM\" at (120, 2)"});
+    // Beside is touching too: a text that starts right where another's last stroke ends.
+    EXPECT_EQ(collisions({textOp("I", 28, 2), textOp("I", 31, 2)}).size(), 1u);
+    EXPECT_TRUE(collisions({textOp("I", 28, 2), textOp("I", 34, 2)}).empty());
+    // The small settings picture is 16 pixels wide: its destination's last 4 columns stay empty.
+    const nlohmann::json picture = {
+        {"op", "image"}, {"source", "res:145"}, {"x", 2}, {"y", 0}, {"w", 20}, {"h", 20}};
+    EXPECT_EQ(collisions({textOp("Mode : Normal", 12, 3), picture}).size(), 1u);
+    EXPECT_TRUE(collisions({textOp("Mode : Normal", 22, 3), picture}).empty());
+}
+
+TEST(WalkSteps, OneSeedOneSession) {
+    const auto session = [](uint64_t seed) {
+        StepMaker maker(seed);
+        std::vector<std::string> lines = maker.setup();
+        for (int step = 0; step < 30; ++step) {
+            const auto more = maker.step(ItemSize{240, 70});
+            lines.insert(lines.end(), more.begin(), more.end());
+        }
+        return lines;
+    };
+    EXPECT_EQ(session(7), session(7));
+    EXPECT_NE(session(7), session(8));
+}
+
+void reportFailure(uint64_t seed, const WalkRun& run) {
+    const std::vector<std::string> minimal = shrink(run.lines);
+    const WalkRun again = runLines(minimal);
+    const std::string text = scenarioText("walk seed " + std::to_string(seed) + ": " +
+                                              (again.fault ? again.fault->what : "?"),
+                                          minimal);
+    const std::filesystem::path folder =
+        std::getenv("KAVRI_WALK_OUT") != nullptr ? std::getenv("KAVRI_WALK_OUT") : ".";
+    const auto file = folder / ("walk-seed-" + std::to_string(seed) + ".scn");
+    test::writeHostFile(file, text);
+    ADD_FAILURE() << "session " << seed << ", line " << run.fault->line << ": " << run.fault->what
+                  << "\nshrunk to " << file.string() << ":\n"
+                  << text;
+}
+
+TEST(Walk, RandomSessionsMatchColdPaints) {
+    const uint64_t first = setting("KAVRI_WALK_SEED", 1);
+    const uint64_t sessions = setting("KAVRI_WALK_SESSIONS", 40);
+    const int steps = static_cast<int>(setting("KAVRI_WALK_STEPS", 14));
+    size_t stepsRun = 0;
+    size_t faults = 0;
+    for (uint64_t seed = first; seed < first + sessions; ++seed) {
+        const WalkRun run = randomSession(seed, steps);
+        stepsRun += run.steps;
+        ASSERT_FALSE(run.notCarriedOut.has_value())
+            << "session " << seed << ": " << *run.notCarriedOut << "\n"
+            << scenarioText("walk seed " + std::to_string(seed), run.lines);
+        if (run.fault) {
+            ++faults;
+            reportFailure(seed, run);
+        }
+    }
+    std::cout << sessions << " sessions, " << stepsRun << " steps, " << faults
+              << " failing sessions\n";
+}
+
+// Every scenario of regressions/, a session the walk once failed, passes the same oracle.
+TEST(Walk, RegressionsStayMended) {
+    const std::filesystem::path folder = std::string(KAVRI_SOURCE_DIR) + "/tests/walk/regressions";
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".scn") {
+            continue;
+        }
+        ++count;
+        std::istringstream text(test::readHostFile(entry.path()));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(text, line);) {
+            if (!line.empty() && line[0] != '#') {
+                lines.push_back(line);
+            }
+        }
+        const WalkRun run = runLines(lines);
+        EXPECT_FALSE(run.notCarriedOut.has_value())
+            << entry.path().string() << ": " << run.notCarriedOut.value_or("");
+        EXPECT_FALSE(run.fault.has_value())
+            << entry.path().string() << ", line " << (run.fault ? run.fault->line : 0) << ": "
+            << (run.fault ? run.fault->what : "");
+    }
+    EXPECT_GT(count, 0u) << "no scenario in " << folder.string();
+}
+
+} // namespace
+} // namespace kavri::walk
