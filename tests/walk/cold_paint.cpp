@@ -79,7 +79,10 @@ std::optional<std::string> pictureDifference(const ItemPicture& shown, const Ite
 }
 
 ColdPaint coldPaint(SimSession& walked) {
-    SimSession cold(walked.phone().screenConfig());
+    // Built on a small screen and given the walked one before its start, as a `screen` line
+    // does: the Today screen then lays out its background once.
+    SimSession cold(sim::ScreenConfig{16, 16, 96, 96});
+    const sim::ScreenConfig& screen = walked.phone().screenConfig();
     std::filesystem::copy(walked.deviceFolder(), cold.deviceFolder(),
                           std::filesystem::copy_options::recursive |
                               std::filesystem::copy_options::overwrite_existing);
@@ -87,7 +90,9 @@ ColdPaint coldPaint(SimSession& walked) {
     cold.phone().clock.setLocalTime(shown.clock);
     cold.phone().deviceTelephony.radio = shownRadio(shown, walked.phone().deviceTelephony.radio);
     cold.phone().deviceProcesses.companionPresent = walked.phone().deviceProcesses.companionPresent;
-    cold.run("locale " + walked.phone().deviceLocale.localeName() + "\nstart");
+    cold.run("screen " + std::to_string(screen.width) + " " + std::to_string(screen.height) + " " +
+             std::to_string(screen.dpiX) + " " + std::to_string(screen.dpiY) + "\nlocale " +
+             walked.phone().deviceLocale.localeName() + "\nstart");
 
     takeSettings(shown, cold.state());
     const Rect walkedRect = walked.host().itemScreenRect();
@@ -110,7 +115,23 @@ namespace {
 struct Ink {
     std::string what;
     std::vector<uint8_t> mask; // 1 where drawn, over the item's area
+    Rect box{0, 0, 0, 0};      // around what is drawn, one pixel wider on every side
 };
+
+void frame(Ink& ink, int32_t width) {
+    bool any = false;
+    for (size_t i = 0; i < ink.mask.size(); ++i) {
+        if (ink.mask[i] == 0) {
+            continue;
+        }
+        const int32_t x = static_cast<int32_t>(i % static_cast<size_t>(width));
+        const int32_t y = static_cast<int32_t>(i / static_cast<size_t>(width));
+        ink.box = any ? Rect{std::min(ink.box.left, x - 1), std::min(ink.box.top, y - 1),
+                             std::max(ink.box.right, x + 2), std::max(ink.box.bottom, y + 2)}
+                      : Rect{x - 1, y - 1, x + 2, y + 2};
+        any = true;
+    }
+}
 
 Ink textInk(const nlohmann::json& op, const ItemPicture& area, const sim::TextRenderer& text) {
     sim::Framebuffer target(area.width, area.height, 0);
@@ -125,10 +146,10 @@ Ink textInk(const nlohmann::json& op, const ItemPicture& area, const sim::TextRe
                   Rect{0, 0, area.width, area.height});
     Ink ink{"the text \"" + op["text"].get<std::string>() + "\" at (" + std::to_string(rect.left) +
                 ", " + std::to_string(rect.top) + ")",
-            {}};
-    for (const uint32_t pixel : target.pixels()) {
-        ink.mask.push_back(pixel != 0 ? 1 : 0);
-    }
+            std::vector<uint8_t>(target.pixels().size())};
+    std::transform(target.pixels().begin(), target.pixels().end(), ink.mask.begin(),
+                   [](uint32_t pixel) { return pixel != 0 ? 1 : 0; });
+    frame(ink, area.width);
     return ink;
 }
 
@@ -165,13 +186,15 @@ Ink pictureInk(const nlohmann::json& op, const ItemPicture& area, SimSession& se
         }
     }
     images.release(image);
+    frame(ink, area.width);
     return ink;
 }
 
 // Ink meets ink when a drawn pixel of one lies on or beside (the 8 neighbours) one of the other.
 bool touches(const Ink& a, const Ink& b, const ItemPicture& area) {
-    for (int32_t y = 0; y < area.height; ++y) {
-        for (int32_t x = 0; x < area.width; ++x) {
+    const Rect common = sim::intersection(a.box, b.box);
+    for (int32_t y = std::max(common.top, 0); y < std::min(common.bottom, area.height); ++y) {
+        for (int32_t x = std::max(common.left, 0); x < std::min(common.right, area.width); ++x) {
             if (a.mask[static_cast<size_t>(y) * area.width + x] == 0) {
                 continue;
             }

@@ -31,12 +31,15 @@ std::optional<std::string> judge(SimSession& session) {
 
 class Walker {
   public:
-    // False once a line faults or cannot be carried out.
-    bool run(const std::string& line) {
+    // False once a line faults or cannot be carried out; judged only when asked.
+    bool run(const std::string& line, bool judged = true) {
         result.lines.push_back(line);
         if (auto refused = session_.tryRun(line)) {
             result.notCarriedOut = std::move(refused);
             return false;
+        }
+        if (!judged) {
+            return true;
         }
         if (auto what = judge(session_)) {
             result.fault = WalkFault{result.lines.size(), std::move(*what)};
@@ -45,11 +48,11 @@ class Walker {
         return true;
     }
     // Each line of a step that may hold several.
-    bool runAll(const std::vector<std::string>& step) {
+    bool runAll(const std::vector<std::string>& step, bool judged = true) {
         for (const std::string& text : step) {
             std::istringstream lines(text);
             for (std::string line; std::getline(lines, line);) {
-                if (!line.empty() && !run(line)) {
+                if (!line.empty() && !run(line, judged)) {
                     return false;
                 }
             }
@@ -86,6 +89,30 @@ WalkRun randomSession(uint64_t seed, int steps) {
         for (int step = 0; step < steps; ++step) {
             walker.result.steps = static_cast<size_t>(step) + 1;
             if (!walker.runAll(maker.step(walker.itemSize()))) {
+                break;
+            }
+        }
+    }
+    return std::move(walker.result);
+}
+
+WalkRun bothEnginesSession(uint64_t seed, int steps, int64_t waitLimit) {
+    StepMaker maker(seed, Engines::Both);
+    Walker walker;
+    int64_t waited = 0;
+    if (walker.runAll(maker.setup(), false)) {
+        for (int step = 1; step <= steps; ++step) {
+            const auto lines = maker.step(walker.itemSize());
+            for (const std::string& line : lines) {
+                waited += line.starts_with("wait ") ? std::stoll(line.substr(5)) : 0;
+            }
+            if (waited > waitLimit) {
+                break;
+            }
+            walker.result.steps = static_cast<size_t>(step);
+            // Judged at each step's shot, which is what the other engine is held to.
+            if (!walker.runAll(lines, false) ||
+                !walker.run("shot item \"step-" + std::to_string(step) + ".png\"")) {
                 break;
             }
         }

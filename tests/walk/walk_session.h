@@ -28,6 +28,10 @@ WalkRun runLines(const std::vector<std::string>& lines);
 // A seeded random session of `steps` steps after its setup; stops at the first fault.
 WalkRun randomSession(uint64_t seed, int steps);
 
+// A seeded session that both engines can run (the simulated phone and the real library under
+// Wine), a shot of the item after every step, its waits together at most `waitLimit` ms.
+WalkRun bothEnginesSession(uint64_t seed, int steps, int64_t waitLimit);
+
 // The lines of a failing session cut down, one line at a time, while a fault remains.
 std::vector<std::string> shrink(std::vector<std::string> lines);
 

@@ -80,13 +80,17 @@ std::string StepMaker::operatorLine() {
     return "operator " + display_test::quoted(name) + " " + std::to_string(level);
 }
 
+// Under Wine the clock runs on in real time: there a session's clock starts on a full minute.
 std::string StepMaker::clockLine(bool start) {
+    std::string line;
     if (start || chance(60)) {
-        return std::string("clock ") + turningPoints[pick(turningPoints.size())];
+        line = std::string("clock ") + turningPoints[pick(turningPoints.size())];
+    } else {
+        line = "clock 20" + std::to_string(26 + pick(3)) + "-" + twoDigits(1 + pick(12)) + "-" +
+               twoDigits(1 + pick(28)) + " " + twoDigits(pick(24)) + ":" + twoDigits(pick(60)) +
+               ":" + twoDigits(pick(60));
     }
-    return "clock 20" + std::to_string(26 + pick(3)) + "-" + twoDigits(1 + pick(12)) + "-" +
-           twoDigits(1 + pick(28)) + " " + twoDigits(pick(24)) + ":" + twoDigits(pick(60)) + ":" +
-           twoDigits(pick(60));
+    return both_ ? line.substr(0, line.size() - 3) : line;
 }
 
 std::vector<std::string> StepMaker::setup() {
@@ -96,7 +100,11 @@ std::vector<std::string> StepMaker::setup() {
     std::vector<std::string> lines = {"screen " + std::to_string(width) + " " +
                                           std::to_string(height) + " " + std::to_string(dpi),
                                       std::string("locale ") + locales[pick(locales.size())],
-                                      clockLine(true), operatorLine()};
+                                      clockLine(true)};
+    // Under Wine the phone has no radio: the item shows no operator there.
+    if (const std::string radio = operatorLine(); !both_) {
+        lines.push_back(radio);
+    }
     if (chance(25)) {
         lines.push_back("companion absent");
     }
@@ -156,6 +164,24 @@ std::string StepMaker::waitLine() {
 }
 
 std::vector<std::string> StepMaker::step(const ItemSize& item) {
+    std::vector<std::string> lines = anyStep(item);
+    if (!both_) {
+        return lines;
+    }
+    // Under Wine the phone has no radio and time passes between commands: a session there
+    // changes no operator, and waits only for a pick to be committed, well past its 3000 ms.
+    if (lines.front().starts_with("operator") || lines.front().starts_with("wait")) {
+        return {"wait 3600"};
+    }
+    const bool picks = lines.front().starts_with("tap") || lines.front().starts_with("hold") ||
+                       lines.front().starts_with("key") || lines.front().starts_with("action");
+    if (picks) {
+        lines.push_back("wait 3600");
+    }
+    return lines;
+}
+
+std::vector<std::string> StepMaker::anyStep(const ItemSize& item) {
     const auto point = [&] {
         return std::to_string(pick(static_cast<uint32_t>(std::max(item.width, 1)))) + " " +
                std::to_string(pick(static_cast<uint32_t>(std::max(item.height, 1))));

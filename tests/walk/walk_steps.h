@@ -16,9 +16,14 @@ struct ItemSize {
     int32_t height = 0;
 };
 
+// Which engines a session must run on: the simulated phone alone, or also the real library
+// under Wine, which has no radio and a clock that runs in real time.
+enum class Engines { Simulator, Both };
+
 class StepMaker {
   public:
-    explicit StepMaker(uint64_t seed) : random_(seed) {}
+    explicit StepMaker(uint64_t seed, Engines engines = Engines::Simulator)
+        : random_(seed), both_(engines == Engines::Both) {}
 
     // Screen, locale, clock, radio, companion and documents, then the start: one line each.
     std::vector<std::string> setup();
@@ -35,8 +40,10 @@ class StepMaker {
     std::string handEdit();
     std::vector<std::string> optionsVisit();
     std::string waitLine();
+    std::vector<std::string> anyStep(const ItemSize& item);
 
     std::mt19937_64 random_;
+    bool both_;
 };
 
 } // namespace kavri::walk

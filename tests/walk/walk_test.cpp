@@ -112,7 +112,11 @@ TEST(WalkSteps, OneSeedOneSession) {
 }
 
 void reportFailure(uint64_t seed, const WalkRun& run) {
-    const std::vector<std::string> minimal = shrink(run.lines);
+    std::vector<std::string> minimal = shrink(run.lines);
+    // The clock a session starts with when no line sets one, so that kavri-sim replays it alike.
+    if (minimal.empty() || !minimal.front().starts_with("clock")) {
+        minimal.insert(minimal.begin(), "clock 2026-12-05 18:09:41");
+    }
     const WalkRun again = runLines(minimal);
     const std::string text = scenarioText("walk seed " + std::to_string(seed) + ": " +
                                               (again.fault ? again.fault->what : "?"),
@@ -147,6 +151,52 @@ TEST(Walk, RandomSessionsMatchColdPaints) {
               << " failing sessions\n";
 }
 
+std::vector<std::string> scenarioLines(const std::filesystem::path& file) {
+    std::istringstream text(test::readHostFile(file));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) {
+        if (!line.empty() && line[0] != '#') {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+// The differential stage's walk-SEED.scn scenarios are the walk's sessions for both engines,
+// as the walk makes them today, and the simulated phone passes them; the stage then holds the
+// real library under Wine to the same. KAVRI_WALK_DIFF_SEEDS="S ..." writes those seeds' files.
+constexpr int diffSteps = 8;
+constexpr int64_t diffWaitLimit = 11000;
+
+TEST(Walk, DifferentialScenariosAreWalkSessions) {
+    const std::filesystem::path folder = std::string(KAVRI_SOURCE_DIR) + "/tests/diff/scenarios";
+    std::istringstream seeds(std::getenv("KAVRI_WALK_DIFF_SEEDS") != nullptr
+                                 ? std::getenv("KAVRI_WALK_DIFF_SEEDS")
+                                 : "");
+    for (uint64_t seed = 0; seeds >> seed;) {
+        const WalkRun run = bothEnginesSession(seed, diffSteps, diffWaitLimit);
+        test::writeHostFile(folder / ("walk-" + std::to_string(seed) + ".scn"),
+                            scenarioText("A session of the random walk, seed " +
+                                             std::to_string(seed) + ", on both engines.",
+                                         run.lines));
+    }
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().stem().string();
+        if (!name.starts_with("walk-") || entry.path().extension() != ".scn") {
+            continue;
+        }
+        ++count;
+        const WalkRun run =
+            bothEnginesSession(std::stoull(name.substr(5)), diffSteps, diffWaitLimit);
+        EXPECT_EQ(scenarioLines(entry.path()), run.lines) << entry.path().string();
+        EXPECT_FALSE(run.notCarriedOut.has_value()) << name << ": " << *run.notCarriedOut;
+        EXPECT_FALSE(run.fault.has_value())
+            << name << ", line " << run.fault->line << ": " << run.fault->what;
+    }
+    EXPECT_GT(count, 0u) << "no walk-*.scn in " << folder.string();
+}
+
 // Every scenario of regressions/, a session the walk once failed, passes the same oracle.
 TEST(Walk, RegressionsStayMended) {
     const std::filesystem::path folder = std::string(KAVRI_SOURCE_DIR) + "/tests/walk/regressions";
@@ -156,14 +206,7 @@ TEST(Walk, RegressionsStayMended) {
             continue;
         }
         ++count;
-        std::istringstream text(test::readHostFile(entry.path()));
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(text, line);) {
-            if (!line.empty() && line[0] != '#') {
-                lines.push_back(line);
-            }
-        }
-        const WalkRun run = runLines(lines);
+        const WalkRun run = runLines(scenarioLines(entry.path()));
         EXPECT_FALSE(run.notCarriedOut.has_value())
             << entry.path().string() << ": " << run.notCarriedOut.value_or("");
         EXPECT_FALSE(run.fault.has_value())
