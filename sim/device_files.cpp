@@ -272,16 +272,24 @@ bool DeviceFiles::flushFolder(std::u16string_view folder) {
     return node != nullptr && node->folder;
 }
 
+// A plain file only, and none that a save of this device is writing: a folder, or a link or
+// special file found in its place on the host, is left where it stands.
 bool DeviceFiles::remove(std::u16string_view path) {
     catchUpIfSignalled();
     Node* node = find(path);
-    if (node == nullptr || node == tree_.get() || (node->folder && !node->children.empty()) ||
-        !host_.unlink(node->relative, node->folder)) {
+    const bool writing = std::any_of(open_.begin(), open_.end(), [node, this](const auto& open) {
+        return find(open.second.path) == node;
+    });
+    if (node == nullptr || node->folder || writing || !removeHostFile(node->relative)) {
         return false;
     }
     expect(*node->parent, node->relative);
     drop(*node);
     return true;
+}
+
+bool DeviceFiles::removeHostFile(const std::string& relative) const {
+    return host_.entry(relative).kind == HostKind::File && host_.unlink(relative, false);
 }
 
 bool DeviceFiles::createFolder(std::u16string_view path) {
@@ -353,6 +361,9 @@ std::optional<std::string> DeviceFiles::store(std::u16string_view devicePath,
         target != nullptr ? target->relative : joinRelative(folder->relative, toUtf8(name));
     const std::string temporary =
         joinRelative(folder->relative, ".~" + relative.substr(relative.rfind('/') + 1) + ".new");
+    // A store cut short by a kill leaves its temporary file; it would refuse every later store.
+    // Its node, if the device saw it, goes when the host reports the removal.
+    removeHostFile(temporary);
     const int descriptor =
         host_.open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, newFileMode);
     if (descriptor < 0) {

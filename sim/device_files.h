@@ -89,6 +89,8 @@ class DeviceFiles : public FileService {
     void drop(Node& node);
     void expect(const Node& folder, const std::string& hostName);
     bool expected(int watch, const std::string& hostName);
+    // Unlinks a plain host file, never a link, folder or special file.
+    bool removeHostFile(const std::string& relative) const;
     FileBytes load(Node& file);
     FileBytes readHost(const Node& file, uintmax_t limit) const;
     std::string hostText(const std::string& relative) const;

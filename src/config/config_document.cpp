@@ -197,6 +197,9 @@ int32_t ConfigDocument::save() {
     const auto bytes = files_.encodeText(withoutCarriageReturns(text_.view()));
     const auto path = path_.view();
     const auto temporary = temporaryPathFor(path);
+    // A save cut short (a kill, a power loss) leaves its temporary file, which would fail every
+    // later exclusive create; only a plain file goes, a link or anything else still refuses.
+    files_.remove(temporary);
     const FileHandle file = files_.createNew(temporary);
     if (file == FileHandle::None) {
         return 0;

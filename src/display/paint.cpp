@@ -149,10 +149,7 @@ void fillHighlight(PaintRun& run, int32_t fullHeight) {
     }
     const BrushHandle brush =
         run.platform.drawing().createSolidBrush(todayColour(run, today::ColorHighlight));
-    const Rect rect = run.settingsIconShown()
-                          ? Rect{0, 0, 20 * run.s, run.state.iconBar->cellsLeft * run.s}
-                          : Rect{0, 0, saturate(int64_t{run.screenWidth} * run.s),
-                                 saturate(int64_t{fullHeight} * run.s)};
+    const Rect rect = highlightRect(run.state, run.screenWidth, fullHeight);
     run.platform.drawing().fillRect(run.context, rect, brush);
     run.platform.drawing().deleteBrush(brush);
 }

@@ -46,6 +46,7 @@ class FileService {
     virtual bool close(FileHandle file) = 0;
     virtual bool replace(std::u16string_view from, std::u16string_view to) = 0;
     virtual bool flushFolder(std::u16string_view folder) = 0;
+    // A plain file only: a folder, a link or anything else at the path is refused.
     virtual bool remove(std::u16string_view path) = 0;
 
     // Creating a folder that exists already fails.

@@ -87,17 +87,50 @@ TEST_F(DeviceBoundary, HostCallsNeverResolveALink) {
     EXPECT_FALSE(fs::exists(outside() / "moved.txt"));
 }
 
-TEST_F(DeviceBoundary, ATakenTemporaryNameFailsTheSaveAndKeepsTheDocument) {
+// A save cut short leaves its temporary file: the next save removes it, whatever its case.
+TEST_F(DeviceBoundary, ALeftoverTemporaryFileGivesWayToTheNextSave) {
     writeHostFile(device() / "Kavri" / "Doc.txt", "<A : old>");
-    writeHostFile(device() / "Kavri" / "~doc.TXT.tmp", "someone else's");
+    writeHostFile(device() / "Kavri" / "~doc.TXT.tmp", "<A : cut sh");
+    DeviceFiles files(device());
+    ConfigDocument document(files);
+    ASSERT_EQ(document.load(u"\\Kavri\\Doc.txt"), 1);
+    document.setValue(u"A", u"new");
+    document.save();
+    EXPECT_EQ(readHostFile(device() / "Kavri" / "Doc.txt"), "<A : new>");
+    EXPECT_FALSE(fs::exists(device() / "Kavri" / "~doc.TXT.tmp"));
+    EXPECT_FALSE(files.stamp(u"\\Kavri\\~Doc.txt.tmp").has_value());
+}
+
+// Only a plain file gives way: a folder in its place fails the save and stays.
+TEST_F(DeviceBoundary, AFolderInPlaceOfTheTemporaryFileFailsTheSave) {
+    writeHostFile(device() / "Kavri" / "Doc.txt", "<A : old>");
+    fs::create_directories(device() / "Kavri" / "~Doc.txt.tmp");
     DeviceFiles files(device());
     ConfigDocument document(files);
     ASSERT_EQ(document.load(u"\\Kavri\\Doc.txt"), 1);
     document.setValue(u"A", u"new");
     document.save();
     EXPECT_EQ(readHostFile(device() / "Kavri" / "Doc.txt"), "<A : old>");
-    EXPECT_EQ(readHostFile(device() / "Kavri" / "~doc.TXT.tmp"), "someone else's");
-    EXPECT_EQ(files.createNew(u"\\Kavri\\~Doc.txt.tmp"), FileHandle::None);
+    EXPECT_TRUE(fs::is_directory(device() / "Kavri" / "~Doc.txt.tmp"));
+    EXPECT_FALSE(files.remove(u"\\Kavri\\~Doc.txt.tmp"));
+}
+
+// A link swapped in for a leftover file behind the device's back is neither removed nor
+// followed, even before the device has learnt of it.
+TEST_F(DeviceBoundary, ALinkInPlaceOfALeftoverFileIsNeverRemoved) {
+    writeHostFile(device() / "Kavri" / "~Doc.txt.tmp", "leftover");
+    DeviceFiles files(device());
+    fs::remove(device() / "Kavri" / "~Doc.txt.tmp");
+    fs::create_symlink("../../outside/secret.txt", device() / "Kavri" / "~Doc.txt.tmp");
+    const HostFolder host(device());
+    EXPECT_EQ(host.entry("Kavri/~Doc.txt.tmp").kind, HostKind::Refused);
+    try {
+        EXPECT_FALSE(files.remove(u"\\Kavri\\~Doc.txt.tmp"));
+    } catch (const DeviceError& error) {
+        EXPECT_THAT(error.what(), ::testing::HasSubstr("symbolic link"));
+    }
+    EXPECT_TRUE(fs::is_symlink(device() / "Kavri" / "~Doc.txt.tmp"));
+    EXPECT_EQ(readHostFile(outside() / "secret.txt"), "outside");
 }
 
 } // namespace

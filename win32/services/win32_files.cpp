@@ -110,9 +110,13 @@ bool Win32Files::flushFolder(std::u16string_view) {
     return true;
 }
 
+// A plain file only: a folder or a link (a reparse point) planted in its place stays.
 bool Win32Files::remove(std::u16string_view path) {
     const std::wstring native = wide(path);
-    return DeleteFileW(native.c_str()) != 0;
+    const DWORD attributes = GetFileAttributesW(native.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+           DeleteFileW(native.c_str()) != 0;
 }
 
 bool Win32Files::createFolder(std::u16string_view path) {

@@ -1,0 +1,60 @@
+// The item after a history of selections, partial repaints and status ticks shows what a cold
+// start of the same state shows.
+#include "item/item_test_support.h"
+#include "support/item_pixels.h"
+
+#include <gtest/gtest.h>
+
+namespace kavri {
+namespace {
+
+using test::device;
+using test::SimSession;
+
+const std::string textDisplay = "KavriTodayIcon : 0";
+const std::string oneLine = "KavriOneLine : 1";
+const std::string hiddenSettings = "KavriTodaySettingsIcon : 0";
+
+// The phone's clock and the operator's level (in per cent) as scenario lines.
+std::string phoneAt(const std::string& time, int percent, const std::string& name = "Net") {
+    return "clock 2026-12-05 " + time + "\noperator \"" + name + "\" " +
+           std::to_string(percent * 655) + "\n";
+}
+
+struct LayoutCase {
+    std::string name;
+    std::vector<std::string> settings;
+};
+
+const LayoutCase layouts[] = {
+    {"IconsWithSettingsIcon", {}},
+    {"IconsWithoutSettingsIcon", {hiddenSettings}},
+    {"TextWithSettingsIcon", {textDisplay}},
+    {"TextWithoutSettingsIcon", {textDisplay, hiddenSettings}},
+    {"OneLineWithSettingsIcon", {oneLine}},
+    {"OneLineWithoutSettingsIcon", {oneLine, hiddenSettings}},
+};
+
+// The time and the level change while nothing repaints them; the selection's repaint and the
+// repaint after it is lost must not leave the old texts under the new ones.
+TEST(History, SelectionAndItsLossShowTheColdPicture) {
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        const std::string setup = device(5, 2, layout.settings);
+        SimSession session;
+        std::string history =
+            phoneAt("14:07:30", 20) + "start\n" + phoneAt("14:08:10", 38) + "select\n";
+        session.run(setup + history);
+        ASSERT_EQ(session.state().selected, 1);
+        test::expectColdPicture(session, {}, setup + phoneAt("14:08:10", 38) + "start\nselect",
+                                history);
+
+        const std::string lost = phoneAt("14:09:10", 71) + "deselect\n";
+        session.run(lost);
+        history += lost;
+        test::expectColdPicture(session, {}, setup + phoneAt("14:09:10", 71) + "start", history);
+    }
+}
+
+} // namespace
+} // namespace kavri
