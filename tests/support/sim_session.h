@@ -26,7 +26,10 @@ std::vector<nlohmann::json> parsedLines(const trace::MemorySink& sink, size_t ma
 
 class SimSession {
   public:
-    explicit SimSession(sim::ScreenConfig screen = {});
+    // The device starts as a copy of the folder `copyOfDevice` when one is named: its documents
+    // and its registry.reg.
+    explicit SimSession(sim::ScreenConfig screen = {},
+                        const std::filesystem::path& copyOfDevice = {});
 
     // Runs scenario lines; a line that does not parse or cannot be carried out fails the test.
     void run(std::string_view scenarioText);

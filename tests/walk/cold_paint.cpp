@@ -81,11 +81,8 @@ std::optional<std::string> pictureDifference(const ItemPicture& shown, const Ite
 ColdPaint coldPaint(SimSession& walked) {
     // Built on a small screen and given the walked one before its start, as a `screen` line
     // does: the Today screen then lays out its background once.
-    SimSession cold(sim::ScreenConfig{16, 16, 96, 96});
+    SimSession cold(sim::ScreenConfig{16, 16, 96, 96}, walked.deviceFolder());
     const sim::ScreenConfig& screen = walked.phone().screenConfig();
-    std::filesystem::copy(walked.deviceFolder(), cold.deviceFolder(),
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::overwrite_existing);
     const ItemState& shown = walked.state();
     cold.phone().clock.setLocalTime(shown.clock);
     cold.phone().deviceTelephony.radio = shownRadio(shown, walked.phone().deviceTelephony.radio);

@@ -29,32 +29,31 @@ std::optional<std::string> judge(SimSession& session) {
     return std::nullopt;
 }
 
+bool editsADocument(const std::string& line) {
+    return line.starts_with("write ") || line.starts_with("delete ");
+}
+
 class Walker {
   public:
-    // False once a line faults or cannot be carried out; judged only when asked.
-    bool run(const std::string& line, bool judged = true) {
-        result.lines.push_back(line);
-        if (auto refused = session_.tryRun(line)) {
-            result.notCarriedOut = std::move(refused);
-            return false;
+    // False once the step faults or a line cannot be carried out.
+    bool run(const Step& step, bool judged = true) {
+        result.steps.push_back(step);
+        for (const std::string& line : step) {
+            if (auto refused = session_.tryRun(line)) {
+                result.notCarriedOut = std::move(refused);
+                return false;
+            }
         }
-        if (!judged) {
-            return true;
-        }
-        if (auto what = judge(session_)) {
-            result.fault = WalkFault{result.lines.size(), std::move(*what)};
+        if (auto what = judged ? judge(session_) : std::nullopt) {
+            result.fault = WalkFault{result.steps.size(), std::move(*what)};
             return false;
         }
         return true;
     }
-    // Each line of a step that may hold several.
-    bool runAll(const std::vector<std::string>& step, bool judged = true) {
-        for (const std::string& text : step) {
-            std::istringstream lines(text);
-            for (std::string line; std::getline(lines, line);) {
-                if (!line.empty() && !run(line, judged)) {
-                    return false;
-                }
+    bool runAll(const std::vector<Step>& steps, bool judged = true) {
+        for (const Step& step : steps) {
+            if (!run(step, judged)) {
+                return false;
             }
         }
         return true;
@@ -73,22 +72,42 @@ class Walker {
     SimSession session_;
 };
 
+// A maker's lines, some of which hold several, as one step.
+Step linesOf(const std::vector<std::string>& texts) {
+    Step step;
+    for (const std::string& text : texts) {
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty()) {
+                step.push_back(line);
+            }
+        }
+    }
+    return step;
+}
+
+std::vector<Step> setupSteps(StepMaker& maker) {
+    std::string text;
+    for (const std::string& line : maker.setup()) {
+        text += line + "\n";
+    }
+    return scenarioSteps(text);
+}
+
 } // namespace
 
-WalkRun runLines(const std::vector<std::string>& lines) {
+WalkRun runSteps(const std::vector<Step>& steps) {
     Walker walker;
-    walker.runAll(lines);
-    walker.result.steps = walker.result.lines.size();
+    walker.runAll(steps);
     return std::move(walker.result);
 }
 
 WalkRun randomSession(uint64_t seed, int steps) {
     StepMaker maker(seed);
     Walker walker;
-    if (walker.runAll(maker.setup())) {
+    if (walker.runAll(setupSteps(maker))) {
         for (int step = 0; step < steps; ++step) {
-            walker.result.steps = static_cast<size_t>(step) + 1;
-            if (!walker.runAll(maker.step(walker.itemSize()))) {
+            if (!walker.run(linesOf(maker.step(walker.itemSize())))) {
                 break;
             }
         }
@@ -100,19 +119,18 @@ WalkRun bothEnginesSession(uint64_t seed, int steps, int64_t waitLimit) {
     StepMaker maker(seed, Engines::Both);
     Walker walker;
     int64_t waited = 0;
-    if (walker.runAll(maker.setup(), false)) {
-        for (int step = 1; step <= steps; ++step) {
-            const auto lines = maker.step(walker.itemSize());
-            for (const std::string& line : lines) {
+    if (walker.runAll(setupSteps(maker), false)) {
+        for (int number = 1; number <= steps; ++number) {
+            Step step = linesOf(maker.step(walker.itemSize()));
+            for (const std::string& line : step) {
                 waited += line.starts_with("wait ") ? std::stoll(line.substr(5)) : 0;
             }
             if (waited > waitLimit) {
                 break;
             }
-            walker.result.steps = static_cast<size_t>(step);
             // Judged at each step's shot, which is what the other engine is held to.
-            if (!walker.runAll(lines, false) ||
-                !walker.run("shot item \"step-" + std::to_string(step) + ".png\"")) {
+            step.push_back("shot item \"step-" + std::to_string(number) + ".png\"");
+            if (!walker.run(step)) {
                 break;
             }
         }
@@ -120,35 +138,66 @@ WalkRun bothEnginesSession(uint64_t seed, int steps, int64_t waitLimit) {
     return std::move(walker.result);
 }
 
-std::vector<std::string> shrink(std::vector<std::string> lines) {
-    const auto fails = [](const std::vector<std::string>& candidate) {
-        return runLines(candidate).fault.has_value();
+std::vector<Step> shrink(std::vector<Step> steps) {
+    const auto faultAt = [](const std::vector<Step>& candidate) -> std::optional<size_t> {
+        const WalkRun run = runSteps(candidate);
+        return run.fault ? std::optional(run.fault->step) : std::nullopt;
     };
-    const WalkRun first = runLines(lines);
-    if (!first.fault) {
-        return lines;
-    }
-    lines.resize(first.fault->line);
-    for (bool cut = true; cut;) {
-        cut = false;
-        for (size_t i = lines.size(); i-- > 0;) {
-            std::vector<std::string> candidate = lines;
-            candidate.erase(candidate.begin() + static_cast<std::ptrdiff_t>(i));
-            if (fails(candidate)) {
-                lines = std::move(candidate);
-                cut = true;
+    // Each candidate drops one step, or one line of a step of several, from the end on.
+    const auto candidates = [](const std::vector<Step>& from) {
+        std::vector<std::vector<Step>> all;
+        for (size_t i = from.size(); i-- > 0;) {
+            all.push_back(from);
+            all.back().erase(all.back().begin() + static_cast<std::ptrdiff_t>(i));
+            for (size_t j = from[i].size(); from[i].size() > 1 && j-- > 0;) {
+                all.push_back(from);
+                all.back()[i].erase(all.back()[i].begin() + static_cast<std::ptrdiff_t>(j));
+            }
+        }
+        return all;
+    };
+    for (auto fault = faultAt(steps); fault;) {
+        steps.resize(*fault);
+        fault.reset();
+        for (auto& candidate : candidates(steps)) {
+            if (const auto stillFails = faultAt(candidate)) {
+                steps = std::move(candidate);
+                fault = stillFails;
+                break;
             }
         }
     }
-    return lines;
+    return steps;
 }
 
-std::string scenarioText(const std::string& comment, const std::vector<std::string>& lines) {
+std::string scenarioText(const std::string& comment, const std::vector<Step>& steps) {
     std::string text = "# " + comment + "\n";
-    for (const std::string& line : lines) {
-        text += line + "\n";
+    for (const Step& step : steps) {
+        for (const std::string& line : step) {
+            text += line + "\n";
+        }
     }
     return text;
+}
+
+std::vector<Step> scenarioSteps(const std::string& text) {
+    std::vector<Step> steps;
+    Step step;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        step.push_back(line);
+        if (!editsADocument(line)) {
+            steps.push_back(std::move(step));
+            step.clear();
+        }
+    }
+    if (!step.empty()) {
+        steps.push_back(std::move(step));
+    }
+    return steps;
 }
 
 } // namespace kavri::walk

@@ -1,6 +1,6 @@
-// A session of scenario lines on a fresh simulated phone, held after every line to a cold full
+// A session of scenario lines on a fresh simulated phone, held after every step to a cold full
 // paint of the same state and to texts whose ink stays apart; a failing session shrinks to the
-// fewest lines that still fail.
+// fewest steps that still fail.
 #pragma once
 
 #include <cstdint>
@@ -10,32 +10,38 @@
 
 namespace kavri::walk {
 
+// Scenario lines run in one go and judged after the last.
+using Step = std::vector<std::string>;
+
 struct WalkFault {
-    size_t line = 0; // 1-based, among the session's lines
+    size_t step = 0; // 1-based
     std::string what;
 };
 
 struct WalkRun {
-    std::vector<std::string> lines; // what ran, one scenario line each
-    size_t steps = 0;
+    std::vector<Step> steps;                  // what ran
     std::optional<WalkFault> fault;           // the first
     std::optional<std::string> notCarriedOut; // a line the phone refused
 };
 
-// Runs the lines in order, the oracle after each; stops at the first fault.
-WalkRun runLines(const std::vector<std::string>& lines);
+// Runs the steps in order, the oracle after each; stops at the first fault.
+WalkRun runSteps(const std::vector<Step>& steps);
 
-// A seeded random session of `steps` steps after its setup; stops at the first fault.
+// A seeded random session: its setup, then `steps` steps; stops at the first fault.
 WalkRun randomSession(uint64_t seed, int steps);
 
 // A seeded session that both engines can run (the simulated phone and the real library under
-// Wine), a shot of the item after every step, its waits together at most `waitLimit` ms.
+// Wine), a shot of the item ending every step, its waits together at most `waitLimit` ms.
 WalkRun bothEnginesSession(uint64_t seed, int steps, int64_t waitLimit);
 
-// The lines of a failing session cut down, one line at a time, while a fault remains.
-std::vector<std::string> shrink(std::vector<std::string> lines);
+// The steps of a failing session cut down, one step at a time, while a fault remains.
+std::vector<Step> shrink(std::vector<Step> steps);
 
 // As a scenario file, one line each, after a comment line.
-std::string scenarioText(const std::string& comment, const std::vector<std::string>& lines);
+std::string scenarioText(const std::string& comment, const std::vector<Step>& steps);
+
+// A scenario file's steps: each line one, except that an edit of a document (`write`, `delete`)
+// joins the line after it, by which the item learns of it.
+std::vector<Step> scenarioSteps(const std::string& text);
 
 } // namespace kavri::walk

@@ -225,7 +225,8 @@ std::vector<std::string> StepMaker::anyStep(const ItemSize& item) {
                           : std::vector<std::string>{"start"};
     }
     if (kind < 95) {
-        return {handEdit()};
+        // As the companion does after it changes a document: the item learns of it this way.
+        return {handEdit(), "refresh"};
     }
     return {chance(50) ? "clearcache" : "query"};
 }

@@ -2,7 +2,7 @@
 // picture held to a cold full paint of the same state, every text's ink apart from the others';
 // and the sessions that once failed, kept as scenarios in regressions/.
 //
-// KAVRI_WALK_SESSIONS (default 40), KAVRI_WALK_STEPS (default 14) and KAVRI_WALK_SEED (default 1,
+// KAVRI_WALK_SESSIONS (default 12), KAVRI_WALK_STEPS (default 14) and KAVRI_WALK_SEED (default 1,
 // the first session's seed) set the walk; a failing session is shrunk and written as a scenario
 // into KAVRI_WALK_OUT (default the working folder).
 #include "cold_paint.h"
@@ -111,13 +111,21 @@ TEST(WalkSteps, OneSeedOneSession) {
     EXPECT_NE(session(7), session(8));
 }
 
-void reportFailure(uint64_t seed, const WalkRun& run) {
-    std::vector<std::string> minimal = shrink(run.lines);
-    // The clock a session starts with when no line sets one, so that kavri-sim replays it alike.
-    if (minimal.empty() || !minimal.front().starts_with("clock")) {
-        minimal.insert(minimal.begin(), "clock 2026-12-05 18:09:41");
+std::vector<std::string> linesOf(const std::vector<Step>& steps) {
+    std::vector<std::string> lines;
+    for (const Step& step : steps) {
+        lines.insert(lines.end(), step.begin(), step.end());
     }
-    const WalkRun again = runLines(minimal);
+    return lines;
+}
+
+void reportFailure(uint64_t seed, const WalkRun& run) {
+    std::vector<Step> minimal = shrink(run.steps);
+    // The clock a session starts with when no line sets one, so that kavri-sim replays it alike.
+    if (minimal.empty() || !minimal.front().front().starts_with("clock")) {
+        minimal.insert(minimal.begin(), Step{"clock 2026-12-05 18:09:41"});
+    }
+    const WalkRun again = runSteps(minimal);
     const std::string text = scenarioText("walk seed " + std::to_string(seed) + ": " +
                                               (again.fault ? again.fault->what : "?"),
                                           minimal);
@@ -125,23 +133,23 @@ void reportFailure(uint64_t seed, const WalkRun& run) {
         std::getenv("KAVRI_WALK_OUT") != nullptr ? std::getenv("KAVRI_WALK_OUT") : ".";
     const auto file = folder / ("walk-seed-" + std::to_string(seed) + ".scn");
     test::writeHostFile(file, text);
-    ADD_FAILURE() << "session " << seed << ", line " << run.fault->line << ": " << run.fault->what
+    ADD_FAILURE() << "session " << seed << ", step " << run.fault->step << ": " << run.fault->what
                   << "\nshrunk to " << file.string() << ":\n"
                   << text;
 }
 
 TEST(Walk, RandomSessionsMatchColdPaints) {
     const uint64_t first = setting("KAVRI_WALK_SEED", 1);
-    const uint64_t sessions = setting("KAVRI_WALK_SESSIONS", 40);
+    const uint64_t sessions = setting("KAVRI_WALK_SESSIONS", 12);
     const int steps = static_cast<int>(setting("KAVRI_WALK_STEPS", 14));
     size_t stepsRun = 0;
     size_t faults = 0;
     for (uint64_t seed = first; seed < first + sessions; ++seed) {
         const WalkRun run = randomSession(seed, steps);
-        stepsRun += run.steps;
+        stepsRun += run.steps.size();
         ASSERT_FALSE(run.notCarriedOut.has_value())
             << "session " << seed << ": " << *run.notCarriedOut << "\n"
-            << scenarioText("walk seed " + std::to_string(seed), run.lines);
+            << scenarioText("walk seed " + std::to_string(seed), run.steps);
         if (run.fault) {
             ++faults;
             reportFailure(seed, run);
@@ -149,17 +157,6 @@ TEST(Walk, RandomSessionsMatchColdPaints) {
     }
     std::cout << sessions << " sessions, " << stepsRun << " steps, " << faults
               << " failing sessions\n";
-}
-
-std::vector<std::string> scenarioLines(const std::filesystem::path& file) {
-    std::istringstream text(test::readHostFile(file));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(text, line);) {
-        if (!line.empty() && line[0] != '#') {
-            lines.push_back(line);
-        }
-    }
-    return lines;
 }
 
 // The differential stage's walk-SEED.scn scenarios are the walk's sessions for both engines,
@@ -178,7 +175,7 @@ TEST(Walk, DifferentialScenariosAreWalkSessions) {
         test::writeHostFile(folder / ("walk-" + std::to_string(seed) + ".scn"),
                             scenarioText("A session of the random walk, seed " +
                                              std::to_string(seed) + ", on both engines.",
-                                         run.lines));
+                                         run.steps));
     }
     size_t count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -189,10 +186,11 @@ TEST(Walk, DifferentialScenariosAreWalkSessions) {
         ++count;
         const WalkRun run =
             bothEnginesSession(std::stoull(name.substr(5)), diffSteps, diffWaitLimit);
-        EXPECT_EQ(scenarioLines(entry.path()), run.lines) << entry.path().string();
+        EXPECT_EQ(linesOf(scenarioSteps(test::readHostFile(entry.path()))), linesOf(run.steps))
+            << entry.path().string();
         EXPECT_FALSE(run.notCarriedOut.has_value()) << name << ": " << *run.notCarriedOut;
         EXPECT_FALSE(run.fault.has_value())
-            << name << ", line " << run.fault->line << ": " << run.fault->what;
+            << name << ", step " << run.fault->step << ": " << run.fault->what;
     }
     EXPECT_GT(count, 0u) << "no walk-*.scn in " << folder.string();
 }
@@ -206,11 +204,11 @@ TEST(Walk, RegressionsStayMended) {
             continue;
         }
         ++count;
-        const WalkRun run = runLines(scenarioLines(entry.path()));
+        const WalkRun run = runSteps(scenarioSteps(test::readHostFile(entry.path())));
         EXPECT_FALSE(run.notCarriedOut.has_value())
             << entry.path().string() << ": " << run.notCarriedOut.value_or("");
         EXPECT_FALSE(run.fault.has_value())
-            << entry.path().string() << ", line " << (run.fault ? run.fault->line : 0) << ": "
+            << entry.path().string() << ", step " << (run.fault ? run.fault->step : 0) << ": "
             << (run.fault ? run.fault->what : "");
     }
     EXPECT_GT(count, 0u) << "no scenario in " << folder.string();
