@@ -1,9 +1,11 @@
 #include "walk_session.h"
 
 #include "cold_paint.h"
+#include "item/window_procedure.h"
 #include "walk_steps.h"
 
 #include <sstream>
+#include <tuple>
 
 namespace kavri::walk {
 
@@ -29,6 +31,31 @@ std::optional<std::string> judge(SimSession& session) {
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<std::string> staleAfterTick(SimSession& session) {
+    const ItemState& state = session.state();
+    const LocalTime now = session.phone().clock.localTime();
+    const auto minuteOf = [](const LocalTime& time) {
+        return std::tuple(time.year, time.month, time.day, time.hour, time.minute);
+    };
+    if (state.showDate == 1 && minuteOf(state.clock) != minuteOf(now)) {
+        return "a status tick left the item showing " + std::to_string(state.clock.hour) + ":" +
+               std::to_string(state.clock.minute) + " of day " + std::to_string(state.clock.day) +
+               " at " + std::to_string(now.hour) + ":" + std::to_string(now.minute) + " of day " +
+               std::to_string(now.day);
+    }
+    const auto& radio = session.phone().deviceTelephony.radio;
+    const int32_t level = radio.operatorName ? static_cast<int32_t>(radio.signalLevel / 655) : 0;
+    if (state.showSignal == 1 && state.signalLevel != level) {
+        return "a status tick left the item showing the level " +
+               std::to_string(state.signalLevel) + " for " + std::to_string(level);
+    }
+    return std::nullopt;
+}
+
+namespace {
+
 bool editsADocument(const std::string& line) {
     return line.starts_with("write ") || line.starts_with("delete ");
 }
@@ -38,13 +65,25 @@ class Walker {
     // False once the step faults or a line cannot be carried out.
     bool run(const Step& step, bool judged = true) {
         result.steps.push_back(step);
+        std::optional<std::string> what;
         for (const std::string& line : step) {
-            if (auto refused = session_.tryRun(line)) {
+            auto refused = line.starts_with("wait ")
+                               ? waitPastTicks(std::stoll(line.substr(5)), what)
+                               : session_.tryRun(line);
+            if (refused) {
                 result.notCarriedOut = std::move(refused);
                 return false;
             }
         }
-        if (auto what = judged ? judge(session_) : std::nullopt) {
+        // Each entry call starts the status timer afresh in a new window.
+        if (const WindowHandle window = session_.host().itemWindow(); window != window_) {
+            window_ = window;
+            statusStart_ = session_.phone().clock.now();
+        }
+        if (!what && judged) {
+            what = judge(session_);
+        }
+        if (what) {
             result.fault = WalkFault{result.steps.size(), std::move(*what)};
             return false;
         }
@@ -69,7 +108,30 @@ class Walker {
     WalkRun result;
 
   private:
+    // A wait, looked at just after the last status tick within it; the same as one wait, as the
+    // phone paints after every timer either way.
+    std::optional<std::string> waitPastTicks(int64_t milliseconds,
+                                             std::optional<std::string>& what) {
+        auto& windows = session_.phone().windowManager;
+        const int64_t now = session_.phone().clock.now();
+        const int64_t end = now + milliseconds;
+        const int64_t lastTick =
+            statusStart_ + (end - statusStart_) / timers::statusPeriod * timers::statusPeriod;
+        if (window_ == WindowHandle::None || !windows.timerRunning(window_, timers::status) ||
+            lastTick <= now || lastTick <= statusStart_) {
+            return session_.tryRun("wait " + std::to_string(milliseconds));
+        }
+        if (auto refused = session_.tryRun("wait " + std::to_string(lastTick - now))) {
+            return refused;
+        }
+        what = staleAfterTick(session_);
+        return end > lastTick ? session_.tryRun("wait " + std::to_string(end - lastTick))
+                              : std::nullopt;
+    }
+
     SimSession session_;
+    WindowHandle window_ = WindowHandle::None;
+    int64_t statusStart_ = 0;
 };
 
 // A maker's lines, some of which hold several, as one step.

@@ -3,6 +3,8 @@
 // fewest steps that still fail.
 #pragma once
 
+#include "support/sim_session.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +25,10 @@ struct WalkRun {
     std::optional<WalkFault> fault;           // the first
     std::optional<std::string> notCarriedOut; // a line the phone refused
 };
+
+// Right after a status tick and its paint the item shows the minute and the level of now; the
+// walk asks this after the last tick of every wait.
+std::optional<std::string> staleAfterTick(test::SimSession& session);
 
 // Runs the steps in order, the oracle after each; stops at the first fault.
 WalkRun runSteps(const std::vector<Step>& steps);

@@ -97,6 +97,26 @@ TEST(WalkOracle, NamesTextsWhoseInkMeets) {
     EXPECT_TRUE(collisions({textOp("Mode : Normal", 22, 3), picture}).empty());
 }
 
+TEST(WalkOracle, SeesAStatusTickThatLeavesTheItemStale) {
+    SimSession session;
+    session.run(setupLines + "\nwait 25000");
+    EXPECT_EQ(staleAfterTick(session), std::nullopt);
+    session.state().clock.minute = 57;
+    EXPECT_EQ(staleAfterTick(session),
+              "a status tick left the item showing 12:57 of day 5 at 12:58 of day 5");
+    session.state().clock.minute = 58;
+    session.state().signalLevel = 72;
+    EXPECT_EQ(staleAfterTick(session), "a status tick left the item showing the level 72 for 73");
+}
+
+// The walk looks just after the tick's paint: at 12:59:10 the item shows 12:59, while a look
+// before that paint would find 12:58.
+TEST(WalkOracle, LooksRightAfterTheLastStatusTickOfAWait) {
+    const WalkRun run = runSteps(scenarioSteps(setupLines + "\nwait 50000\nwait 49999"));
+    EXPECT_FALSE(run.notCarriedOut.has_value()) << *run.notCarriedOut;
+    EXPECT_FALSE(run.fault.has_value()) << run.fault->what;
+}
+
 TEST(WalkSteps, OneSeedOneSession) {
     const auto session = [](uint64_t seed) {
         StepMaker maker(seed);
