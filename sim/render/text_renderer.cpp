@@ -50,6 +50,9 @@ constexpr size_t kMaxFallbackFaces = 16;
 
 struct Glyph {
     int32_t advance = 0;
+    // The advance the platform measures with: the hinted outline's, also where an embedded
+    // bitmap draws the glyph with its own advance.
+    int32_t measured = 0;
     int32_t left = 0; // ink's left edge right of the pen
     int32_t top = 0;  // ink's top edge above the baseline
     int32_t width = 0;
@@ -205,6 +208,8 @@ Glyph renderGlyph(FT_Library library, FT_Face face, const GlyphSource& source,
                   int32_t pixelHeight) {
     Glyph glyph;
     FT_GlyphSlot slot = face->glyph;
+    const bool outlined = FT_Load_Glyph(face, source.index, FT_LOAD_NO_BITMAP) == 0;
+    const int32_t outlineAdvance = roundedPixels(slot->advance.x) + (source.embolden ? 1 : 0);
     if (FT_Load_Glyph(face, source.index, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) != 0) {
         return glyph;
     }
@@ -212,6 +217,7 @@ Glyph renderGlyph(FT_Library library, FT_Face face, const GlyphSource& source,
         return glyph;
     }
     glyph.advance = roundedPixels(slot->advance.x);
+    glyph.measured = outlined ? outlineAdvance : glyph.advance;
     if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) {
         return glyph;
     }
@@ -246,14 +252,16 @@ int64_t textTop(const Rect& rect, uint32_t format, int64_t height) {
     if (!placedVertically(format)) {
         return top;
     }
-    return (format & TextVCenter) != 0 ? top + (bottom - top - height) / 2 : bottom - height;
+    // Half the rect less half the line, each halved on its own, as the platform centres.
+    return (format & TextVCenter) != 0 ? top + (bottom - top) / 2 - height / 2 : bottom - height;
 }
 
+// `width` is the measured one, which may differ from the sum of the drawn advances.
 int64_t textLeft(const Rect& rect, uint32_t format, int64_t width) {
     const int64_t left = rect.left;
     const int64_t right = rect.right;
     if ((format & TextCenter) != 0) {
-        return left + (right - left - width) / 2;
+        return (left + right - width) / 2;
     }
     return (format & TextRight) != 0 ? right - width : left;
 }
@@ -371,7 +379,7 @@ struct TextRenderer::Impl {
         const int32_t pixelHeight = clampedHeight(font);
         int64_t total = 0;
         forEachCodePoint(text, [&](FT_ULong codePoint) {
-            total += glyph(style, pixelHeight, codePoint).advance;
+            total += glyph(style, pixelHeight, codePoint).measured;
         });
         return total;
     }

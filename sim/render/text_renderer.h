@@ -52,6 +52,8 @@ class TextRenderer {
     // regular file.
     std::string fontPath(int32_t weight) const;
 
+    // The width as the platform measures it, from the hinted outlines' advances; text is drawn
+    // with the advances of the glyphs drawn, embedded bitmaps' where the font has them.
     int32_t measureWidth(std::u16string_view text, const FontSpec& font) const;
     int32_t lineHeight(const FontSpec& font) const;
 

@@ -46,6 +46,10 @@ Rect highlightRect(const ItemState& state, int32_t screenWidth, int32_t itemHeig
 // under it needs the watermark.
 bool highlightCoversItem(const ItemState& state, int32_t screenWidth, const Rect& client);
 
+// Length of the signal row's right text: "Signal : N%" from the label's length when the level is
+// known (not 0), else the "No signal" label; cut as the paint's 260-character buffer cuts it.
+int64_t signalTextLength(int32_t signalLabelLength, int32_t noSignalLabelLength, int32_t percent);
+
 // The blank column, scaled, kept between two texts of one line.
 constexpr int32_t textGap(int32_t scale) {
     return scale;

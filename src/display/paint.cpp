@@ -37,6 +37,18 @@ struct PaintRun {
     FontHandle previousFont = FontHandle::None;
     FontHandle normalFont = FontHandle::None;
     FontHandle secondFont = FontHandle::None;
+    // What this paint redraws, and the status it reads afresh.
+    Rect area{};
+    FixedText<150> operatorName{};
+    int32_t signalLevel = 0;
+    LocalTime clock{};
+    // Whether the texts of the date, the time and the signal are drawn whole within `area`; only
+    // a status drawn whole counts as shown for the status timer.
+    bool dateWhole = true;
+    bool timeWhole = true;
+    bool signalWhole = true;
+    int32_t signalLabelLength = 0;
+    int32_t noSignalLabelLength = 0;
 
     bool settingsIconShown() const { return static_cast<uint32_t>(state.settingsColumnWidth) > 2; }
     FontHandle makeFont(int32_t weight) {
@@ -51,6 +63,20 @@ struct PaintRun {
     }
     void drawAt(std::u16string_view content, int32_t left, int32_t top) {
         drawAt(content, left, top, client.right);
+    }
+    // A status text: drawn as any other, and noted in `whole` when this paint does not redraw all
+    // of its line's place (from its left edge to its clip, one line high).
+    void drawStatus(std::u16string_view content, int32_t left, int32_t top, int32_t right,
+                    bool& whole) {
+        drawAt(content, left, top, right);
+        const Rect place = withinClient(Rect{left, top, right, saturate(int64_t{top} + 16 * s)});
+        const bool empty = place.left >= place.right || place.top >= place.bottom;
+        whole = whole && (empty || (area.left <= place.left && area.top <= place.top &&
+                                    area.right >= place.right && area.bottom >= place.bottom));
+    }
+    Rect withinClient(const Rect& rect) const {
+        return Rect{std::max(rect.left, client.left), std::max(rect.top, client.top),
+                    std::min(rect.right, client.right), std::min(rect.bottom, client.bottom)};
     }
     // The clip of a text that starts at `left`: one blank column (scaled) before the nearest
     // text of the same line that starts to its right, so that no ink touches another's.
@@ -127,13 +153,13 @@ FormattedText formatted(const std::function<size_t(std::span<char16_t>)>& format
 
 FormattedText formattedTime(PaintRun& run) {
     return formatted([&run](std::span<char16_t> buffer) {
-        return run.platform.locale().formatTime(run.state.clock, true, buffer);
+        return run.platform.locale().formatTime(run.clock, true, buffer);
     });
 }
 
 FormattedText formattedDate(PaintRun& run, DateForm form) {
     return formatted([&run, form](std::span<char16_t> buffer) {
-        return run.platform.locale().formatDate(run.state.clock, form, buffer);
+        return run.platform.locale().formatDate(run.clock, form, buffer);
     });
 }
 
@@ -191,16 +217,16 @@ void paintOneLine(PaintRun& run) {
     run.drawAt(modeName(run).view(), run.text.left, lineTop,
                std::min(lefts.signal, clipOnLine(run.text.left)));
     if (state.showSignal == 1) {
-        state.signalLevel = signalPercent(state.signalLevel);
-        const std::u16string percent = decimalText(state.signalLevel) + u"%";
+        run.signalLevel = signalPercent(run.signalLevel);
+        const std::u16string percent = decimalText(run.signalLevel) + u"%";
         const std::u16string signal =
             state.showDate == 1 ? percent
-                                : std::u16string(state.operatorName.view()) + u"  " + percent;
-        run.drawAt(signal, signalLeft, lineTop, clipOnLine(signalLeft));
+                                : std::u16string(run.operatorName.view()) + u"  " + percent;
+        run.drawStatus(signal, signalLeft, lineTop, clipOnLine(signalLeft), run.signalWhole);
     }
     if (state.showDate == 1) {
-        run.drawAt(date.text.view(), dateLeft, lineTop, clipOnLine(dateLeft));
-        run.drawAt(time.text.view(), timeLeft, lineTop, clipOnLine(timeLeft));
+        run.drawStatus(date.text.view(), dateLeft, lineTop, clipOnLine(dateLeft), run.dateWhole);
+        run.drawStatus(time.text.view(), timeLeft, lineTop, clipOnLine(timeLeft), run.timeWhole);
     }
     drawSettingsColumnInTextBox(run);
 }
@@ -218,30 +244,33 @@ void paintDateLine(PaintRun& run, int32_t x0) {
     if (needed >= run.screenWidth || measuredRight > int64_t{timeLeft} - textGap(run.s)) {
         date = formattedDate(run, DateForm::Short);
     }
-    run.drawAt(date.text.view(), run.text.left, run.text.top,
-               run.clipBefore(run.text.left, {timeLeft}));
+    run.drawStatus(date.text.view(), run.text.left, run.text.top,
+                   run.clipBefore(run.text.left, {timeLeft}), run.dateWhole);
     run.releaseSecondFont();
-    run.drawAt(time.text.view(), timeLeft, run.text.top, run.clipBefore(timeLeft, {run.text.left}));
+    run.drawStatus(time.text.view(), timeLeft, run.text.top,
+                   run.clipBefore(timeLeft, {run.text.left}), run.timeWhole);
     run.text.top += 16 * run.s;
 }
 
 void paintSignalLine(PaintRun& run) {
-    ItemState& state = run.state;
-    state.signalLevel = signalPercent(state.signalLevel);
+    run.signalLevel = signalPercent(run.signalLevel);
     const auto labels = signalLabels(run);
-    const bool known = state.signalLevel != 0;
+    run.signalLabelLength = static_cast<int32_t>(labels.signal.size());
+    run.noSignalLabelLength = static_cast<int32_t>(labels.noSignal.size());
+    const bool known = run.signalLevel != 0;
     PaintText right;
     if (known) {
-        right.assign(std::u16string(labels.signal.view()) + u" : " +
-                     decimalText(state.signalLevel) + u"%");
+        right.assign(std::u16string(labels.signal.view()) + u" : " + decimalText(run.signalLevel) +
+                     u"%");
     } else {
         right.assign(labels.noSignal.view());
     }
     const int32_t rightLeft = rightAligned(run, static_cast<int64_t>(right.size()));
-    run.drawAt(known ? state.operatorName.view() : labels.noOperator.view(), run.text.left,
-               run.text.top, run.clipBefore(run.text.left, {rightLeft}));
+    run.drawStatus(known ? run.operatorName.view() : labels.noOperator.view(), run.text.left,
+                   run.text.top, run.clipBefore(run.text.left, {rightLeft}), run.signalWhole);
     run.releaseSecondFont();
-    run.drawAt(right.view(), rightLeft, run.text.top, run.clipBefore(rightLeft, {run.text.left}));
+    run.drawStatus(right.view(), rightLeft, run.text.top,
+                   run.clipBefore(rightLeft, {run.text.left}), run.signalWhole);
 }
 
 void paintModeText(PaintRun& run) {
@@ -295,6 +324,31 @@ void paintTwoLines(PaintRun& run) {
     }
 }
 
+// The status timer compares the phone with what the screen shows, so a paint records only the
+// status whose texts it drew whole: a paint of the mode area alone leaves yesterday's date, the
+// old operator and level recorded, and the next tick repaints them.
+void recordShown(PaintRun& run) {
+    ItemState& state = run.state;
+    if (run.signalWhole) {
+        state.operatorName = run.operatorName;
+        state.signalLevel = run.signalLevel;
+        state.signalLabelLength = run.signalLabelLength;
+        state.noSignalLabelLength = run.noSignalLabelLength;
+    }
+    if (run.dateWhole) {
+        state.clock.year = run.clock.year;
+        state.clock.month = run.clock.month;
+        state.clock.dayOfWeek = run.clock.dayOfWeek;
+        state.clock.day = run.clock.day;
+    }
+    if (run.timeWhole) {
+        state.clock.hour = run.clock.hour;
+        state.clock.minute = run.clock.minute;
+        state.clock.second = run.clock.second;
+        state.clock.milliseconds = run.clock.milliseconds;
+    }
+}
+
 } // namespace
 
 int32_t signalPercent(int32_t rawLevel) {
@@ -318,9 +372,10 @@ int32_t paintItem(Platform& platform, ItemState& state) {
     run.text.left = state.settingsColumnWidth * run.s;
     run.text.top = 2 * run.s;
     platform.drawing().setTextColour(run.context, todayColour(run, today::ColorText));
-    state.lineMonitor->readOperatorName(state.operatorName);
-    state.signalLevel = saturate(state.lineMonitor->readSignalLevel());
-    state.clock = platform.locale().localTime();
+    run.area = platform.drawing().paintArea(run.context);
+    state.lineMonitor->readOperatorName(run.operatorName);
+    run.signalLevel = saturate(state.lineMonitor->readSignalLevel());
+    run.clock = platform.locale().localTime();
 
     if (state.oneLine == 1) {
         paintOneLine(run);
@@ -328,6 +383,7 @@ int32_t paintItem(Platform& platform, ItemState& state) {
         paintTwoLines(run);
     }
 
+    recordShown(run);
     platform.drawing().selectFont(run.context, run.previousFont);
     if (run.secondFont != FontHandle::None) {
         platform.drawing().deleteFont(run.secondFont);

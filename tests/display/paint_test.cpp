@@ -390,6 +390,13 @@ INSTANTIATE_TEST_SUITE_P(Clocks, DateLine,
                              // (126 + 48 + 12) x 2 + 56 = 428, measured some 250 wide from 56
                              DateCase{"Long20Time7At192", largeScreen, "2026-05-15 18:09",
                                       "KavriTodaySettingsIcon : 1", "Friday, May 15, 2026"},
+                             // 428 wide: (126 + 48 + 12) x 2 + 56 = 428 fills it exactly, and the
+                             // long date, measured 244 wide from 56, ends before the time at 308
+                             DateCase{"Long20Time7At192ExactlyFillingTheScreen",
+                                      {428, 640, 192, 192},
+                                      "2026-05-15 18:09",
+                                      "KavriTodaySettingsIcon : 1",
+                                      "5/15/2026"},
                              // (156 + 48 + 12) x 2 + 56 = 488
                              DateCase{"Long25Time7At192", largeScreen, "2026-03-18 18:09",
                                       "KavriTodaySettingsIcon : 1", "3/18/2026"}),

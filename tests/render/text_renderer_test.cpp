@@ -121,10 +121,38 @@ TEST_P(TextRendererTest, AlignsHorizontally) {
     EXPECT_LE(right.bounds.right, rect.right);
 }
 
+// As the platform does: half the rect's height less half the line's, each cut on its own, so
+// that an odd line height sits a pixel lower than the halved difference would put it.
+// Centred text starts at the midpoint less half the measured width, with the sum halved as the
+// platform does; a text wider than its rect is cut on both sides.
+TEST_P(TextRendererTest, CentresByTheMeasuredWidth) {
+    // The last is 3 pixels narrower than its text: halving the sum puts it a pixel further left
+    // than adding half the difference to the left edge would.
+    const int32_t narrower = renderer_->measureWidth(u"WWWW iiii", normal()) - 3;
+    const struct {
+        std::u16string_view text;
+        Rect rect;
+    } cases[] = {{u"Use smaller icons or less modes", {0, 0, 181, 40}},
+                 {u"WWWW iiii", {7, 3, 130, 40}},
+                 {kLongText, {1, 0, 40, 40}},
+                 {u"WWWW iiii", {5, 0, 5 + narrower, 40}}};
+    for (const auto& c : cases) {
+        const int32_t width = renderer_->measureWidth(c.text, normal());
+        const int32_t left = (c.rect.left + c.rect.right - width) / 2;
+        Framebuffer centred(200, 100, kBackground);
+        renderer_->drawText(centred, c.text, c.rect, TextCenter, normal(), kInk, kEverywhere);
+        Framebuffer placed(200, 100, kBackground);
+        renderer_->drawText(placed, c.text, {left, c.rect.top, c.rect.right, c.rect.bottom},
+                            TextLeft | TextNoClip, normal(), kInk, c.rect);
+        EXPECT_GT(inkOf(centred, kBackground).count, 0);
+        EXPECT_TRUE(std::ranges::equal(centred.pixels(), placed.pixels())) << c.rect.left;
+    }
+}
+
 TEST_P(TextRendererTest, CentresASingleLineVertically) {
     const Rect rect{0, 10, 200, 90};
     const int32_t height = renderer_->lineHeight(normal());
-    const int32_t offset = (80 - height) / 2;
+    const int32_t offset = 80 / 2 - height / 2;
     Framebuffer centred(200, 100, kBackground);
     const int32_t returned = renderer_->drawText(centred, u"Hg", rect, TextVCenter | TextSingleLine,
                                                  normal(), kInk, kEverywhere);
