@@ -143,7 +143,7 @@ void reportFailure(uint64_t seed, const WalkRun& run) {
     std::vector<Step> minimal = shrink(run.steps);
     // The clock a session starts with when no line sets one, so that kavri-sim replays it alike.
     if (minimal.empty() || !minimal.front().front().starts_with("clock")) {
-        minimal.insert(minimal.begin(), Step{"clock 2026-12-05 18:09:41"});
+        minimal.insert(minimal.begin(), Step{"clock 2026-12-18 09:41"});
     }
     const WalkRun again = runSteps(minimal);
     const std::string text = scenarioText("walk seed " + std::to_string(seed) + ": " +
