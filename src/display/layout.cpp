@@ -140,11 +140,8 @@ int32_t rightAlignedLeft(int32_t screenWidth, int64_t characters, int32_t rightM
     return saturate(int64_t{screenWidth} - (6 * characters + rightMargin) * scale);
 }
 
-int64_t signalTextLength(int32_t signalLabelLength, int32_t noSignalLabelLength, int32_t percent) {
-    const int64_t length = percent != 0 ? int64_t{signalLabelLength} + 3 +
-                                              static_cast<int64_t>(decimalText(percent).size()) + 1
-                                        : int64_t{noSignalLabelLength};
-    return std::min<int64_t>(length, 259);
+int32_t firstTextLeft(const ItemState& state) {
+    return static_cast<uint32_t>(state.settingsColumnWidth) > 2 ? textColumnEdge(state) : 0;
 }
 
 Rect highlightRect(const ItemState& state, int32_t screenWidth, int32_t itemHeight) {

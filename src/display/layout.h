@@ -46,9 +46,9 @@ Rect highlightRect(const ItemState& state, int32_t screenWidth, int32_t itemHeig
 // under it needs the watermark.
 bool highlightCoversItem(const ItemState& state, int32_t screenWidth, const Rect& client);
 
-// Length of the signal row's right text: "Signal : N%" from the label's length when the level is
-// known (not 0), else the "No signal" label; cut as the paint's 260-character buffer cuts it.
-int64_t signalTextLength(int32_t signalLabelLength, int32_t noSignalLabelLength, int32_t percent);
+// Where the texts of a line may start: right of the settings column while its picture is shown,
+// else anywhere in the item, also left of the text column.
+int32_t firstTextLeft(const ItemState& state);
 
 // The blank column, scaled, kept between two texts of one line.
 constexpr int32_t textGap(int32_t scale) {

@@ -8,11 +8,13 @@
 #include "item/today_contract.h"
 #include "phone/line_monitor.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <span>
+#include <vector>
 
 namespace kavri {
 
@@ -21,8 +23,6 @@ namespace {
 using PaintText = FixedText<260>;
 
 constexpr int32_t defaultFontPixels = 12;
-// The left edge of a text that is not shown: no clip ends before it.
-constexpr int32_t noText = std::numeric_limits<int32_t>::max();
 
 // Everything one paint needs, opened at its start and released at its end.
 struct PaintRun {
@@ -47,8 +47,6 @@ struct PaintRun {
     bool dateWhole = true;
     bool timeWhole = true;
     bool signalWhole = true;
-    int32_t signalLabelLength = 0;
-    int32_t noSignalLabelLength = 0;
 
     bool settingsIconShown() const { return static_cast<uint32_t>(state.settingsColumnWidth) > 2; }
     FontHandle makeFont(int32_t weight) {
@@ -64,30 +62,17 @@ struct PaintRun {
     void drawAt(std::u16string_view content, int32_t left, int32_t top) {
         drawAt(content, left, top, client.right);
     }
-    // A status text: drawn as any other, and noted in `whole` when this paint does not redraw all
-    // of its line's place (from its left edge to its clip, one line high).
-    void drawStatus(std::u16string_view content, int32_t left, int32_t top, int32_t right,
-                    bool& whole) {
-        drawAt(content, left, top, right);
-        const Rect place = withinClient(Rect{left, top, right, saturate(int64_t{top} + 16 * s)});
-        const bool empty = place.left >= place.right || place.top >= place.bottom;
-        whole = whole && (empty || (area.left <= place.left && area.top <= place.top &&
-                                    area.right >= place.right && area.bottom >= place.bottom));
-    }
     Rect withinClient(const Rect& rect) const {
         return Rect{std::max(rect.left, client.left), std::max(rect.top, client.top),
                     std::min(rect.right, client.right), std::min(rect.bottom, client.bottom)};
     }
-    // The clip of a text that starts at `left`: one blank column (scaled) before the nearest
-    // text of the same line that starts to its right, so that no ink touches another's.
-    int32_t clipBefore(int32_t left, std::initializer_list<int32_t> lineLefts) const {
-        int64_t right = client.right;
-        for (const int32_t other : lineLefts) {
-            if (other > left) {
-                right = std::min<int64_t>(right, int64_t{other} - textGap(s));
-            }
-        }
-        return saturate(right);
+    // Whether this paint redraws all of a text's place on its line: from its left edge to the end
+    // of its room, one line (16 x s) high.
+    bool redrawsWhole(int32_t left, int32_t top, int32_t right) const {
+        const Rect place = withinClient(Rect{left, top, right, saturate(int64_t{top} + 16 * s)});
+        const bool empty = place.left >= place.right || place.top >= place.bottom;
+        return empty || (area.left <= place.left && area.top <= place.top &&
+                         area.right >= place.right && area.bottom >= place.bottom);
     }
     void releaseSecondFont() {
         if (secondFont != FontHandle::None) {
@@ -199,64 +184,143 @@ int32_t rightAligned(PaintRun& run, int64_t characters) {
     return rightAlignedLeft(run.screenWidth, characters, run.state.rightMargin, run.s);
 }
 
+// One text of a line at the place the design gives it. A status text (date, time, signal) is
+// drawn whole or not at all, in the first of its forms that fits its room; a signal text that
+// does not fit may move left to end at its room's end, into the room of the name before it. A
+// name (the mode's, the operator's) is cut at the end of its room.
+struct LineText {
+    std::vector<PaintText> forms;
+    int32_t left = 0;
+    FontHandle font = FontHandle::None;
+    bool status = false;
+    bool* whole = nullptr; // the timer's "drawn whole" flag that the text feeds, if any
+    bool mayMoveLeft = false;
+    int32_t limit = std::numeric_limits<int32_t>::max(); // a right edge of its own
+    int32_t chosen = -1;                                 // the form drawn; -1: it gives way
+    int32_t right = 0;                                   // the end of its room
+};
+
+int64_t widthOf(PaintRun& run, const LineText& text, const PaintText& form) {
+    run.platform.drawing().selectFont(run.context, text.font);
+    return run.platform.drawing().textExtent(run.context, form.view()).width;
+}
+
+// Chooses the form of a status text, moving the last form left where that is allowed.
+void chooseForm(PaintRun& run, LineText& text) {
+    const int32_t firstLeft = firstTextLeft(run.state);
+    for (size_t form = 0; form < text.forms.size(); ++form) {
+        const int64_t width = widthOf(run, text, text.forms[form]);
+        const bool last = form + 1 == text.forms.size();
+        const int64_t left = text.mayMoveLeft && last
+                                 ? std::min<int64_t>(text.left, int64_t{text.right} - width)
+                                 : int64_t{text.left};
+        if (left >= firstLeft && left + width <= text.right) {
+            text.left = saturate(left);
+            text.chosen = static_cast<int32_t>(form);
+            return;
+        }
+    }
+}
+
+// Rooms are given from the right: each text's room ends one blank column before the nearest text
+// drawn to its right, so a text that gives way leaves its room to the text on its left.
+void placeLine(PaintRun& run, std::vector<LineText>& line) {
+    std::vector<LineText*> fromTheRight;
+    for (LineText& text : line) {
+        fromTheRight.push_back(&text);
+    }
+    std::stable_sort(fromTheRight.begin(), fromTheRight.end(),
+                     [](const LineText* a, const LineText* b) { return a->left > b->left; });
+    int64_t nextLeft = int64_t{run.client.right} + textGap(run.s);
+    for (LineText* text : fromTheRight) {
+        text->right = saturate(std::min<int64_t>(nextLeft - textGap(run.s), text->limit));
+        if (text->status) {
+            chooseForm(run, *text);
+        } else if (text->left >= firstTextLeft(run.state) && text->right > text->left) {
+            text->chosen = 0;
+        }
+        if (text->chosen >= 0) {
+            nextLeft = text->left;
+        }
+    }
+}
+
+void drawLine(PaintRun& run, std::vector<LineText> line, int32_t top) {
+    placeLine(run, line);
+    for (const LineText& text : line) {
+        if (text.chosen >= 0) {
+            run.platform.drawing().selectFont(run.context, text.font);
+            run.drawAt(text.forms[static_cast<size_t>(text.chosen)].view(), text.left, top,
+                       text.right);
+        }
+        if (text.whole != nullptr) {
+            *text.whole = *text.whole && run.redrawsWhole(text.left, top, text.right);
+        }
+    }
+    run.platform.drawing().selectFont(run.context, run.normalFont);
+}
+
+LineText nameText(std::u16string_view name, int32_t left, FontHandle font, bool* whole) {
+    return LineText{{PaintText(name)}, left, font, false, whole};
+}
+
+LineText statusText(std::vector<PaintText> forms, int32_t left, FontHandle font, bool* whole,
+                    bool mayMoveLeft = false) {
+    return LineText{std::move(forms), left, font, true, whole, mayMoveLeft};
+}
+
 void paintOneLine(PaintRun& run) {
     ItemState& state = run.state;
     fillHighlight(run, 20);
-    const int32_t lineTop = run.text.top;
     const auto time = formattedTime(run);
     const auto date = formattedDate(run, DateForm::Short);
     const auto lefts = oneLineLefts(state, run.screenWidth, time.characters, date.characters);
-    const int32_t signalLeft = state.showSignal == 1 ? lefts.signal : noText;
-    const int32_t dateLeft = state.showDate == 1 ? lefts.date : noText;
-    const int32_t timeLeft = state.showDate == 1 ? lefts.time : noText;
-    const auto clipOnLine = [&](int32_t left) {
-        return run.clipBefore(left, {signalLeft, dateLeft, timeLeft});
-    };
+    std::vector<LineText> line;
     // The mode name keeps to the mode-name area (up to the signal's place), which is what a pick
     // repaints.
-    run.drawAt(modeName(run).view(), run.text.left, lineTop,
-               std::min(lefts.signal, clipOnLine(run.text.left)));
+    line.push_back(nameText(modeName(run).view(), run.text.left, run.normalFont, nullptr));
+    line.back().limit = lefts.signal;
     if (state.showSignal == 1) {
         run.signalLevel = signalPercent(run.signalLevel);
         const std::u16string percent = decimalText(run.signalLevel) + u"%";
         const std::u16string signal =
             state.showDate == 1 ? percent
                                 : std::u16string(run.operatorName.view()) + u"  " + percent;
-        run.drawStatus(signal, signalLeft, lineTop, clipOnLine(signalLeft), run.signalWhole);
+        line.push_back(
+            statusText({PaintText(signal)}, lefts.signal, run.normalFont, &run.signalWhole, true));
     }
     if (state.showDate == 1) {
-        run.drawStatus(date.text.view(), dateLeft, lineTop, clipOnLine(dateLeft), run.dateWhole);
-        run.drawStatus(time.text.view(), timeLeft, lineTop, clipOnLine(timeLeft), run.timeWhole);
+        line.push_back(statusText({date.text}, lefts.date, run.normalFont, &run.dateWhole));
+        line.push_back(statusText({time.text}, lefts.time, run.normalFont, &run.timeWhole));
     }
+    drawLine(run, std::move(line), run.text.top);
     drawSettingsColumnInTextBox(run);
 }
 
-// The long date gives way to the short one when the estimate says it is too long, or when its
-// measured width reaches the time text.
+// The long date gives way to the short one when the estimate says it is too long, or when it does
+// not fit before the time; the short one gives way when it does not fit either.
 void paintDateLine(PaintRun& run, int32_t x0) {
     const auto time = formattedTime(run);
-    const int32_t timeLeft = rightAligned(run, time.characters);
-    auto date = formattedDate(run, DateForm::Long);
+    const auto longDate = formattedDate(run, DateForm::Long);
+    const auto shortDate = formattedDate(run, DateForm::Short);
     const int64_t needed =
-        (6 * (int64_t{date.characters} + time.characters) + run.state.rightMargin) * run.s + x0;
-    const int64_t measuredRight =
-        int64_t{x0} + run.platform.drawing().textExtent(run.context, date.text.view()).width;
-    if (needed >= run.screenWidth || measuredRight > int64_t{timeLeft} - textGap(run.s)) {
-        date = formattedDate(run, DateForm::Short);
+        (6 * (int64_t{longDate.characters} + time.characters) + run.state.rightMargin) * run.s + x0;
+    std::vector<PaintText> dates{shortDate.text};
+    if (needed < run.screenWidth) {
+        dates.insert(dates.begin(), longDate.text);
     }
-    run.drawStatus(date.text.view(), run.text.left, run.text.top,
-                   run.clipBefore(run.text.left, {timeLeft}), run.dateWhole);
+    drawLine(run,
+             {statusText(std::move(dates), run.text.left, run.secondFont, &run.dateWhole),
+              statusText({time.text}, rightAligned(run, time.characters), run.normalFont,
+                         &run.timeWhole)},
+             run.text.top);
     run.releaseSecondFont();
-    run.drawStatus(time.text.view(), timeLeft, run.text.top,
-                   run.clipBefore(timeLeft, {run.text.left}), run.timeWhole);
     run.text.top += 16 * run.s;
 }
 
 void paintSignalLine(PaintRun& run) {
     run.signalLevel = signalPercent(run.signalLevel);
     const auto labels = signalLabels(run);
-    run.signalLabelLength = static_cast<int32_t>(labels.signal.size());
-    run.noSignalLabelLength = static_cast<int32_t>(labels.noSignal.size());
     const bool known = run.signalLevel != 0;
     PaintText right;
     if (known) {
@@ -265,12 +329,15 @@ void paintSignalLine(PaintRun& run) {
     } else {
         right.assign(labels.noSignal.view());
     }
-    const int32_t rightLeft = rightAligned(run, static_cast<int64_t>(right.size()));
-    run.drawStatus(known ? run.operatorName.view() : labels.noOperator.view(), run.text.left,
-                   run.text.top, run.clipBefore(run.text.left, {rightLeft}), run.signalWhole);
+    const FontHandle leftFont =
+        run.secondFont != FontHandle::None ? run.secondFont : run.normalFont;
+    drawLine(run,
+             {nameText(known ? run.operatorName.view() : labels.noOperator.view(), run.text.left,
+                       leftFont, &run.signalWhole),
+              statusText({right}, rightAligned(run, static_cast<int64_t>(right.size())),
+                         run.normalFont, &run.signalWhole, true)},
+             run.text.top);
     run.releaseSecondFont();
-    run.drawStatus(right.view(), rightLeft, run.text.top,
-                   run.clipBefore(rightLeft, {run.text.left}), run.signalWhole);
 }
 
 void paintModeText(PaintRun& run) {
@@ -339,8 +406,6 @@ void recordShown(PaintRun& run) {
     if (run.signalWhole) {
         state.operatorName = run.operatorName;
         state.signalLevel = run.signalLevel;
-        state.signalLabelLength = run.signalLabelLength;
-        state.noSignalLabelLength = run.noSignalLabelLength;
     }
     if (run.dateWhole) {
         state.clock.year = run.clock.year;

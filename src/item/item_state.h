@@ -60,10 +60,6 @@ struct ItemState {
     int32_t signalLevel = 0;
     // The date part and the time part each as the last paint that drew them whole showed them.
     LocalTime clock;
-    // Lengths of the "Signal" and "No signal" labels that the signal row was last drawn with: the
-    // status timer places the row's right text by them.
-    int32_t signalLabelLength = 0;
-    int32_t noSignalLabelLength = 0;
 
     // Selection, tap and navigation state
     int32_t selected = 0;

@@ -31,9 +31,6 @@ void pickTick(Platform& platform, ItemState& state) {
 struct StatusChanges {
     bool dateChanged = false;
     bool signalChanged = false;
-    // The shown and the new percentage.
-    int32_t shownLevel = 0;
-    int32_t level = 0;
     // Time lengths (characters plus one) of the shown time and of the new one.
     int64_t shownTimeLength = 0;
     int64_t timeLength = 0;
@@ -49,7 +46,8 @@ int64_t shortDateLengthAt(Platform& platform, const LocalTime& time) {
 }
 
 // The signal row shows the operator's name as well as the level: either changing repaints it.
-bool signalChanged(const ItemState& state, int32_t level) {
+bool signalChanged(ItemState& state) {
+    const int32_t level = signalPercent(saturate(state.lineMonitor->readSignalLevel()));
     FixedText<150> name;
     state.lineMonitor->readOperatorName(name);
     return level != state.signalLevel || name.view() != state.operatorName.view();
@@ -59,11 +57,7 @@ StatusChanges statusChanges(Platform& platform, ItemState& state, const LocalTim
     StatusChanges changes;
     changes.dateChanged = now.year != state.clock.year || now.month != state.clock.month ||
                           now.day != state.clock.day;
-    changes.shownLevel = state.signalLevel;
-    if (state.showSignal == 1) {
-        changes.level = signalPercent(saturate(state.lineMonitor->readSignalLevel()));
-        changes.signalChanged = signalChanged(state, changes.level);
-    }
+    changes.signalChanged = state.showSignal == 1 && signalChanged(state);
     changes.shownTimeLength = timeLengthAt(platform, state.clock);
     changes.timeLength = timeLengthAt(platform, now);
     return changes;
@@ -88,38 +82,25 @@ int32_t oneLineDateRepaintLeft(Platform& platform, const ItemState& state, const
                               int64_t{next.date} - textGap(state.scale)}));
 }
 
+// A moved date also moves the end of the signal's room, and a signal text too wide for its room
+// stands further left (into the mode name's room): with the signal shown such a change repaints the
+// whole line.
 void statusTickOneLine(Platform& platform, ItemState& state, Rect rect, const LocalTime& now,
                        const StatusChanges& changes) {
     if (changes.signalChanged) {
-        rect.left = textColumnEdge(state);
+        rect.left = firstTextLeft(state);
     } else if (state.showDate == 1) {
-        rect.left = changes.dateChanged || changes.timeLengthChanged()
-                        ? oneLineDateRepaintLeft(platform, state, now, changes)
-                        : timeEdge(platform, state, changes.timeLength);
+        if (!changes.dateChanged && !changes.timeLengthChanged()) {
+            rect.left = timeEdge(platform, state, changes.timeLength);
+        } else if (state.showSignal == 1) {
+            rect.left = firstTextLeft(state);
+        } else {
+            rect.left = oneLineDateRepaintLeft(platform, state, now, changes);
+        }
     } else {
         return;
     }
     platform.windows().invalidate(state.itemWindow, &rect, true);
-}
-
-// Where a whole-row repaint starts: the text column, or further left where a right-aligned time
-// or signal text stood or will stand (narrow screens at 192 dpi, large margins, long labels).
-int32_t wholeRowsLeft(Platform& platform, const ItemState& state, const StatusChanges& changes) {
-    int32_t left = textColumnEdge(state);
-    if (state.showDate == 1) {
-        left = std::min({left, timeEdge(platform, state, changes.shownTimeLength),
-                         timeEdge(platform, state, changes.timeLength)});
-    }
-    if (changes.signalChanged) {
-        const int32_t screenWidth = platform.windows().screenWidth();
-        for (const int32_t level : {changes.shownLevel, changes.level}) {
-            const int64_t length =
-                signalTextLength(state.signalLabelLength, state.noSignalLabelLength, level);
-            left = std::min(left,
-                            rightAlignedLeft(screenWidth, length, state.rightMargin, state.scale));
-        }
-    }
-    return left;
 }
 
 // Two lines: a time of another length moves the time and with it the clip, and perhaps the
@@ -140,8 +121,10 @@ void statusTickTwoLines(Platform& platform, ItemState& state, Rect rect,
     if (state.showDate == 1) {
         const bool wholeRow =
             changes.dateChanged || changes.signalChanged || changes.timeLengthChanged();
-        rect.left = wholeRow ? wholeRowsLeft(platform, state, changes)
-                             : timeEdge(platform, state, changes.timeLength);
+        // A whole row starts where a line's first text may start, without the settings icon left
+        // of the text column (right-aligned texts at large margins, with long labels, on narrow
+        // screens at 192 dpi).
+        rect.left = wholeRow ? firstTextLeft(state) : timeEdge(platform, state, changes.timeLength);
     }
     platform.windows().invalidate(state.itemWindow, &rect, true);
 }

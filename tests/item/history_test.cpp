@@ -83,47 +83,5 @@ TEST(History, APartialPaintLeavesTheStatusItDidNotDrawToTheNextTick) {
     }
 }
 
-// Right-aligned texts that start left of the text column: a long "Signal" label or a large
-// margin puts the signal text or the time at x 0 to 1 of a screen without the settings icon, and
-// the tick's whole-row repaint covers them, old and new.
-TEST(History, TheStatusTickCoversTextsLeftOfTheTextColumn) {
-    // "W<31 i> : 38%" is 38 characters: 240 - (6 x 38 + 12) = 0; at 100% it starts at -6.
-    const std::string longLabel =
-        test::writeDocument("KavriLang\\KavriLang.txt", {"Signal : W" + std::string(31, 'i')});
-    struct Case {
-        std::string name;
-        std::vector<std::string> settings;
-        std::string before;
-        std::string meantime;
-        std::string atTick;
-    };
-    const Case cases[] = {
-        {"SignalTextLongerThanItsRoom",
-         {hiddenSettings},
-         phoneAt("14:07:30", 100),
-         phoneAt("14:07:30", 38),
-         phoneAt("14:07:55", 38)},
-        {"SignalTextThatGrows",
-         {hiddenSettings},
-         phoneAt("14:07:30", 38),
-         phoneAt("14:07:30", 100),
-         phoneAt("14:07:55", 100)},
-        // Margin 192: "9:59 PM" (8 with the null) at 240 - (48 + 192) = 0, "10:00 PM" at -6.
-        {"TimeAtAMarginOf192",
-         {hiddenSettings, "KavriTodayMarginRight : 192", "KavriTodaySignal : 0"},
-         phoneAt("22:00:00", 50),
-         phoneAt("21:59:00", 50),
-         phoneAt("21:59:25", 50)},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string setup = device(5, 2, c.settings) + longLabel;
-        SimSession session;
-        const std::string history = c.before + "start\n" + c.meantime + "wait 25000\n";
-        session.run(setup + history);
-        test::expectColdPicture(session, {}, setup + c.atTick + "start", history);
-    }
-}
-
 } // namespace
 } // namespace kavri

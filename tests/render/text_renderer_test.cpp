@@ -429,6 +429,40 @@ TEST(TextRendererFonts, TakesTahomasLineMetricsAsWindowsDoes) {
     }
 }
 
+// Widths as Windows measures them (GetTextExtentPoint32 under Wine, the item's own font quality):
+// from the hinted outlines, also at the sizes where the embedded bitmaps are drawn with other
+// advances; synthetic bold adds a pixel a character.
+TEST(TextRendererFonts, MeasuresTahomaAsWindowsDoes) {
+    const auto renderer = winesTahoma();
+    if (renderer == nullptr) {
+        GTEST_SKIP() << "fonts-wine not installed";
+    }
+    const struct {
+        std::u16string_view text;
+        FontSpec font;
+        int32_t width;
+    } cases[] = {
+        {u"Use smaller icons or less modes", {11, 400}, 163},
+        {u"Use smaller icons or less modes", {12, 400}, 181},
+        {u"Use smaller icons or less modes", {12, 700}, 212},
+        {u"Use smaller icons or less modes", {16, 400}, 241},
+        {u"Use smaller icons or less modes", {18, 400}, 262},
+        {u"Use smaller icons or less modes", {24, 400}, 349},
+        {u"Use smaller icons or less modes", {24, 700}, 380},
+        {u"WWWW", {12, 400}, 44},
+        {u"WWWW", {12, 700}, 48},
+        {u"iiii", {12, 400}, 12},
+        {u"No signal", {12, 400}, 52},
+        {u"No signal", {24, 400}, 100},
+        {u"12/18/2026", {12, 700}, 76},
+        {u"12/18/2026", {24, 700}, 132},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(renderer->measureWidth(c.text, c.font), c.width)
+            << c.font.pixelHeight << " px, weight " << c.font.weight;
+    }
+}
+
 // At the sizes of Tahoma's bitmaps the accents on capitals stay inside the line, as Windows
 // draws them.
 TEST(TextRendererFonts, KeepsAccentsOnTahomasCapitalsInsideTheLine) {

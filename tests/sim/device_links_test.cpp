@@ -87,18 +87,35 @@ TEST_F(DeviceBoundary, HostCallsNeverResolveALink) {
     EXPECT_FALSE(fs::exists(outside() / "moved.txt"));
 }
 
+// A document holding "<A : old>" changed to "<A : new>" and saved.
+void saveChangedDocument(DeviceFiles& files) {
+    ConfigDocument document(files);
+    ASSERT_EQ(document.load(u"\\Kavri\\Doc.txt"), 1);
+    document.setValue(u"A", u"new");
+    document.save();
+}
+
 // A save cut short leaves its temporary file: the next save removes it, whatever its case.
 TEST_F(DeviceBoundary, ALeftoverTemporaryFileGivesWayToTheNextSave) {
     writeHostFile(device() / "Kavri" / "Doc.txt", "<A : old>");
     writeHostFile(device() / "Kavri" / "~doc.TXT.tmp", "<A : cut sh");
     DeviceFiles files(device());
-    ConfigDocument document(files);
-    ASSERT_EQ(document.load(u"\\Kavri\\Doc.txt"), 1);
-    document.setValue(u"A", u"new");
-    document.save();
+    saveChangedDocument(files);
     EXPECT_EQ(readHostFile(device() / "Kavri" / "Doc.txt"), "<A : new>");
     EXPECT_FALSE(fs::exists(device() / "Kavri" / "~doc.TXT.tmp"));
     EXPECT_FALSE(files.stamp(u"\\Kavri\\~Doc.txt.tmp").has_value());
+}
+
+// A temporary file that a save of this device is still writing is no leftover.
+TEST_F(DeviceBoundary, ATemporaryFileBeingWrittenIsNotRemoved) {
+    DeviceFiles files(device());
+    const FileHandle file = files.createNew(u"\\Kavri\\~Doc.txt.tmp");
+    ASSERT_NE(file, FileHandle::None);
+    EXPECT_FALSE(files.remove(u"\\KAVRI\\~doc.txt.tmp"));
+    EXPECT_TRUE(fs::exists(device() / "Kavri" / "~Doc.txt.tmp"));
+    EXPECT_TRUE(files.close(file));
+    EXPECT_TRUE(files.remove(u"\\Kavri\\~Doc.txt.tmp"));
+    EXPECT_FALSE(fs::exists(device() / "Kavri" / "~Doc.txt.tmp"));
 }
 
 // Only a plain file gives way: a folder in its place fails the save and stays.
@@ -106,10 +123,7 @@ TEST_F(DeviceBoundary, AFolderInPlaceOfTheTemporaryFileFailsTheSave) {
     writeHostFile(device() / "Kavri" / "Doc.txt", "<A : old>");
     fs::create_directories(device() / "Kavri" / "~Doc.txt.tmp");
     DeviceFiles files(device());
-    ConfigDocument document(files);
-    ASSERT_EQ(document.load(u"\\Kavri\\Doc.txt"), 1);
-    document.setValue(u"A", u"new");
-    document.save();
+    saveChangedDocument(files);
     EXPECT_EQ(readHostFile(device() / "Kavri" / "Doc.txt"), "<A : old>");
     EXPECT_TRUE(fs::is_directory(device() / "Kavri" / "~Doc.txt.tmp"));
     EXPECT_FALSE(files.remove(u"\\Kavri\\~Doc.txt.tmp"));
