@@ -50,13 +50,11 @@ sim::RadioState shownRadio(const ItemState& state, sim::RadioState radio) {
 
 } // namespace
 
-ItemPicture itemPicture(SimSession& session) {
-    const sim::Picture shot = session.host().itemScreenshot();
-    ItemPicture picture{shot.width, shot.height, shot.pixels};
-    return picture;
+sim::Picture itemPicture(SimSession& session) {
+    return session.host().itemScreenshot();
 }
 
-std::optional<std::string> pictureDifference(const ItemPicture& shown, const ItemPicture& cold) {
+std::optional<std::string> pictureDifference(const sim::Picture& shown, const sim::Picture& cold) {
     if (shown.width != cold.width || shown.height != cold.height) {
         return "the item is " + std::to_string(shown.width) + " x " + std::to_string(shown.height) +
                ", cold " + std::to_string(cold.width) + " x " + std::to_string(cold.height);
@@ -130,7 +128,7 @@ void frame(Ink& ink, int32_t width) {
     }
 }
 
-Ink textInk(const nlohmann::json& op, const ItemPicture& area, const sim::TextRenderer& text) {
+Ink textInk(const nlohmann::json& op, const sim::Picture& area, const sim::TextRenderer& text) {
     sim::Framebuffer target(area.width, area.height, 0);
     const auto& r = op["rect"];
     const Rect rect{r[0].get<int32_t>(), r[1].get<int32_t>(), r[2].get<int32_t>(),
@@ -152,7 +150,7 @@ Ink textInk(const nlohmann::json& op, const ItemPicture& area, const sim::TextRe
 
 // The picture's own pixels: a transparent copy draws neither its key colour nor anything past
 // the picture's size, however large the destination.
-Ink pictureInk(const nlohmann::json& op, const ItemPicture& area, SimSession& session) {
+Ink pictureInk(const nlohmann::json& op, const sim::Picture& area, SimSession& session) {
     const int32_t left = op["x"].get<int32_t>();
     const int32_t top = op["y"].get<int32_t>();
     const std::string source = op.value("source", std::string());
@@ -188,7 +186,7 @@ Ink pictureInk(const nlohmann::json& op, const ItemPicture& area, SimSession& se
 }
 
 // Ink meets ink when a drawn pixel of one lies on or beside (the 8 neighbours) one of the other.
-bool touches(const Ink& a, const Ink& b, const ItemPicture& area) {
+bool touches(const Ink& a, const Ink& b, const sim::Picture& area) {
     const Rect common = sim::intersection(a.box, b.box);
     for (int32_t y = std::max(common.top, 0); y < std::min(common.bottom, area.height); ++y) {
         for (int32_t x = std::max(common.left, 0); x < std::min(common.right, area.width); ++x) {
@@ -212,7 +210,7 @@ bool touches(const Ink& a, const Ink& b, const ItemPicture& area) {
 
 } // namespace
 
-std::vector<std::string> inkCollisions(const nlohmann::json& ops, const ItemPicture& area,
+std::vector<std::string> inkCollisions(const nlohmann::json& ops, const sim::Picture& area,
                                        SimSession& session) {
     const sim::TextRenderer* renderer = session.phone().screenDrawing.textRenderer();
     std::vector<Ink> texts;

@@ -11,19 +11,14 @@
 
 namespace kavri::walk {
 
-struct ItemPicture {
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<uint32_t> pixels;
-};
-
-ItemPicture itemPicture(test::SimSession& session);
+// The item window's pixels on the screen.
+sim::Picture itemPicture(test::SimSession& session);
 
 // Where two pictures first differ and how many pixels do; nullopt when they are the same.
-std::optional<std::string> pictureDifference(const ItemPicture& shown, const ItemPicture& cold);
+std::optional<std::string> pictureDifference(const sim::Picture& shown, const sim::Picture& cold);
 
 struct ColdPaint {
-    ItemPicture picture;
+    sim::Picture picture;
     nlohmann::json ops; // the draw operations of the full paint
 };
 
@@ -36,7 +31,7 @@ ColdPaint coldPaint(test::SimSession& walked);
 // fault as one sentence. Ink is drawn text by text with the phone's text renderer, clipped as
 // the paint clips it; a picture's ink is its pixels but the transparent key, loaded again from
 // its source on the session's phone.
-std::vector<std::string> inkCollisions(const nlohmann::json& ops, const ItemPicture& area,
+std::vector<std::string> inkCollisions(const nlohmann::json& ops, const sim::Picture& area,
                                        test::SimSession& session);
 
 } // namespace kavri::walk

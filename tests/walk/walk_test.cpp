@@ -34,7 +34,7 @@ const std::string setupLines = "clock 2026-12-05 12:58:20\noperator \"Kavri Net\
 TEST(WalkOracle, AgreesWithAnUntouchedItemAndSeesOneWrongPixel) {
     SimSession session;
     session.run(setupLines);
-    const ItemPicture cold = coldPaint(session).picture;
+    const sim::Picture cold = coldPaint(session).picture;
     EXPECT_EQ(pictureDifference(itemPicture(session), cold), std::nullopt);
 
     const Rect item = session.host().itemScreenRect();
@@ -50,7 +50,7 @@ TEST(WalkOracle, AgreesWithAnUntouchedItemAndSeesOneWrongPixel) {
 TEST(WalkOracle, PaintsTheClockAndLevelTheItemHolds) {
     SimSession session;
     session.run(setupLines);
-    const ItemPicture shown = itemPicture(session);
+    const sim::Picture shown = itemPicture(session);
     session.run("clock 2026-12-05 13:30:00\noperator \"Kavri Net\" 20000");
     EXPECT_EQ(pictureDifference(shown, coldPaint(session).picture), std::nullopt);
 
@@ -77,7 +77,7 @@ nlohmann::json textOp(const std::string& text, int32_t left, int32_t top) {
 TEST(WalkOracle, NamesTextsWhoseInkMeets) {
     SimSession session;
     session.run(setupLines);
-    const ItemPicture area{240, 70, {}};
+    const sim::Picture area{240, 70, {}};
     const auto collisions = [&](const nlohmann::json& ops) {
         return inkCollisions(ops, area, session);
     };
