@@ -76,14 +76,16 @@ std::optional<std::string> pictureDifference(const sim::Picture& shown, const si
     return text.str();
 }
 
-ColdPaint coldPaint(SimSession& walked) {
+ColdPaint coldPaint(SimSession& walked, Status status) {
     // Built on a small screen and given the walked one before its start, as a `screen` line
     // does: the Today screen then lays out its background once.
     SimSession cold(sim::ScreenConfig{16, 16, 96, 96}, walked.deviceFolder());
     const sim::ScreenConfig& screen = walked.phone().screenConfig();
     const ItemState& shown = walked.state();
-    cold.phone().clock.setLocalTime(shown.clock);
-    cold.phone().deviceTelephony.radio = shownRadio(shown, walked.phone().deviceTelephony.radio);
+    const auto& radio = walked.phone().deviceTelephony.radio;
+    cold.phone().clock.setLocalTime(status == Status::Shown ? shown.clock
+                                                            : walked.phone().clock.localTime());
+    cold.phone().deviceTelephony.radio = status == Status::Shown ? shownRadio(shown, radio) : radio;
     cold.phone().deviceProcesses.companionPresent = walked.phone().deviceProcesses.companionPresent;
     cold.run("screen " + std::to_string(screen.width) + " " + std::to_string(screen.height) + " " +
              std::to_string(screen.dpiX) + " " + std::to_string(screen.dpiY) + "\nlocale " +

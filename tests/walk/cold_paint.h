@@ -22,10 +22,14 @@ struct ColdPaint {
     nlohmann::json ops; // the draw operations of the full paint
 };
 
-// A fresh phone with a copy of the walked phone's device, its screen and locale, the clock,
-// operator and level the item last showed, and the item's settings, modes, labels, size and
-// selection; the whole item erased and painted once.
-ColdPaint coldPaint(test::SimSession& walked);
+// Which clock, operator and level the cold phone has: those the item last showed, or the
+// walked phone's own now.
+enum class Status { Shown, Now };
+
+// A fresh phone with a copy of the walked phone's device, its screen and locale, the status
+// asked for, and the item's settings, modes, labels, size and selection; the whole item erased
+// and painted once.
+ColdPaint coldPaint(test::SimSession& walked, Status status = Status::Shown);
 
 // Texts whose ink meets the ink of another text, or a picture, in a paint's operations; each
 // fault as one sentence. Ink is drawn text by text with the phone's text renderer, clipped as

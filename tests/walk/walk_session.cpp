@@ -5,7 +5,6 @@
 #include "walk_steps.h"
 
 #include <sstream>
-#include <tuple>
 
 namespace kavri::walk {
 
@@ -34,22 +33,11 @@ std::optional<std::string> judge(SimSession& session) {
 } // namespace
 
 std::optional<std::string> staleAfterTick(SimSession& session) {
-    const ItemState& state = session.state();
-    const LocalTime now = session.phone().clock.localTime();
-    const auto minuteOf = [](const LocalTime& time) {
-        return std::tuple(time.year, time.month, time.day, time.hour, time.minute);
-    };
-    if (state.showDate == 1 && minuteOf(state.clock) != minuteOf(now)) {
-        return "a status tick left the item showing " + std::to_string(state.clock.hour) + ":" +
-               std::to_string(state.clock.minute) + " of day " + std::to_string(state.clock.day) +
-               " at " + std::to_string(now.hour) + ":" + std::to_string(now.minute) + " of day " +
-               std::to_string(now.day);
-    }
-    const auto& radio = session.phone().deviceTelephony.radio;
-    const int32_t level = radio.operatorName ? static_cast<int32_t>(radio.signalLevel / 655) : 0;
-    if (state.showSignal == 1 && state.signalLevel != level) {
-        return "a status tick left the item showing the level " +
-               std::to_string(state.signalLevel) + " for " + std::to_string(level);
+    if (const auto difference =
+            pictureDifference(itemPicture(session), coldPaint(session, Status::Now).picture)) {
+        return "right after a status tick the item differs from a cold full paint of the "
+               "phone's time and radio: " +
+               *difference;
     }
     return std::nullopt;
 }

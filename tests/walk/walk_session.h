@@ -26,8 +26,8 @@ struct WalkRun {
     std::optional<std::string> notCarriedOut; // a line the phone refused
 };
 
-// Right after a status tick and its paint the item shows the minute and the level of now; the
-// walk asks this after the last tick of every wait.
+// Right after a status tick and its paint the item's pixels equal a cold full paint of the
+// phone's own time and radio; the walk asks this after the last tick of every wait.
 std::optional<std::string> staleAfterTick(test::SimSession& session);
 
 // Runs the steps in order, the oracle after each; stops at the first fault.

@@ -97,16 +97,17 @@ TEST(WalkOracle, NamesTextsWhoseInkMeets) {
     EXPECT_TRUE(collisions({textOp("Mode : Normal", 22, 3), picture}).empty());
 }
 
-TEST(WalkOracle, SeesAStatusTickThatLeavesTheItemStale) {
+// Before a tick the item may show the minute and the level of its last paint; after one, not.
+TEST(WalkOracle, SeesAnItemThatHasNotCaughtUp) {
     SimSession session;
     session.run(setupLines + "\nwait 25000");
     EXPECT_EQ(staleAfterTick(session), std::nullopt);
-    session.state().clock.minute = 57;
-    EXPECT_EQ(staleAfterTick(session),
-              "a status tick left the item showing 12:57 of day 5 at 12:58 of day 5");
-    session.state().clock.minute = 58;
-    session.state().signalLevel = 72;
-    EXPECT_EQ(staleAfterTick(session), "a status tick left the item showing the level 72 for 73");
+    session.run("operator \"Kavri Net\" 20000");
+    EXPECT_TRUE(staleAfterTick(session).has_value());
+    session.run("wait 25000");
+    EXPECT_EQ(staleAfterTick(session), std::nullopt);
+    session.run("clock 2026-12-05 13:30:00");
+    EXPECT_TRUE(staleAfterTick(session).has_value());
 }
 
 // The walk looks just after the tick's paint: at 12:59:10 the item shows 12:59, while a look
