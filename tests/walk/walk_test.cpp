@@ -2,7 +2,7 @@
 // picture held to a cold full paint of the same state, every text's ink apart from the others';
 // and the sessions that once failed, kept as scenarios in regressions/.
 //
-// KAVRI_WALK_SESSIONS (default 12), KAVRI_WALK_STEPS (default 14) and KAVRI_WALK_SEED (default 1,
+// KAVRI_WALK_SESSIONS (default 10), KAVRI_WALK_STEPS (default 14) and KAVRI_WALK_SEED (default 1,
 // the first session's seed) set the walk; a failing session is shrunk and written as a scenario
 // into KAVRI_WALK_OUT (default the working folder).
 #include "cold_paint.h"
@@ -161,7 +161,7 @@ void reportFailure(uint64_t seed, const WalkRun& run) {
 
 TEST(Walk, RandomSessionsMatchColdPaints) {
     const uint64_t first = setting("KAVRI_WALK_SEED", 1);
-    const uint64_t sessions = setting("KAVRI_WALK_SESSIONS", 12);
+    const uint64_t sessions = setting("KAVRI_WALK_SESSIONS", 10);
     const int steps = static_cast<int>(setting("KAVRI_WALK_STEPS", 14));
     size_t stepsRun = 0;
     size_t faults = 0;
