@@ -216,23 +216,42 @@ TEST(Walk, DifferentialScenariosAreWalkSessions) {
     EXPECT_GT(count, 0u) << "no walk-*.scn in " << folder.string();
 }
 
+std::vector<std::filesystem::path> scenariosIn(const std::string& folder) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(KAVRI_SOURCE_DIR) +
+                                                                 "/tests/walk/" + folder)) {
+        if (entry.path().extension() == ".scn") {
+            files.push_back(entry.path());
+        }
+    }
+    return files;
+}
+
 // Every scenario of regressions/, a session the walk once failed, passes the same oracle.
 TEST(Walk, RegressionsStayMended) {
-    const std::filesystem::path folder = std::string(KAVRI_SOURCE_DIR) + "/tests/walk/regressions";
     size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().extension() != ".scn") {
-            continue;
-        }
+    for (const auto& file : scenariosIn("regressions")) {
         ++count;
-        const WalkRun run = runSteps(scenarioSteps(test::readHostFile(entry.path())));
+        const WalkRun run = runSteps(scenarioSteps(test::readHostFile(file)));
         EXPECT_FALSE(run.notCarriedOut.has_value())
-            << entry.path().string() << ": " << run.notCarriedOut.value_or("");
+            << file.string() << ": " << run.notCarriedOut.value_or("");
         EXPECT_FALSE(run.fault.has_value())
-            << entry.path().string() << ", step " << (run.fault ? run.fault->step : 0) << ": "
+            << file.string() << ", step " << (run.fault ? run.fault->step : 0) << ": "
             << (run.fault ? run.fault->what : "");
     }
-    EXPECT_GT(count, 0u) << "no scenario in " << folder.string();
+    EXPECT_GT(count, 0u) << "no scenario in regressions/";
+}
+
+// The scenarios of open/ are sessions the walk fails on faults not mended yet; each must still
+// fail, so that a mend is seen: its scenario then moves to regressions/.
+TEST(Walk, OpenFaultsAreStillOpen) {
+    for (const auto& file : scenariosIn("open")) {
+        const WalkRun run = runSteps(scenarioSteps(test::readHostFile(file)));
+        EXPECT_FALSE(run.notCarriedOut.has_value())
+            << file.string() << ": " << run.notCarriedOut.value_or("");
+        EXPECT_TRUE(run.fault.has_value())
+            << file.string() << " passes now: move it to tests/walk/regressions/";
+    }
 }
 
 } // namespace
