@@ -24,6 +24,13 @@ using PaintText = FixedText<260>;
 
 constexpr int32_t defaultFontPixels = 12;
 
+// The phone's status that a line shows: as the paint reads it afresh, or as last shown.
+struct PhoneStatus {
+    LocalTime clock{};
+    int32_t level = 0; // the percentage where the signal is shown, else the raw level
+    FixedText<150> operatorName{};
+};
+
 // Everything one paint needs, opened at its start and released at its end.
 struct PaintRun {
     Platform& platform;
@@ -39,9 +46,7 @@ struct PaintRun {
     FontHandle secondFont = FontHandle::None;
     // What this paint redraws, and the status it reads afresh.
     Rect area{};
-    FixedText<150> operatorName{};
-    int32_t signalLevel = 0;
-    LocalTime clock{};
+    PhoneStatus fresh{};
     // Whether the texts of the date, the time and the signal are drawn whole within `area`; only
     // a status drawn whole counts as shown for the status timer.
     bool dateWhole = true;
@@ -73,6 +78,9 @@ struct PaintRun {
         const bool empty = place.left >= place.right || place.top >= place.bottom;
         return empty || (area.left <= place.left && area.top <= place.top &&
                          area.right >= place.right && area.bottom >= place.bottom);
+    }
+    PhoneStatus shown() const {
+        return PhoneStatus{state.clock, state.signalLevel, state.operatorName};
     }
     void releaseSecondFont() {
         if (secondFont != FontHandle::None) {
@@ -136,15 +144,15 @@ FormattedText formatted(const std::function<size_t(std::span<char16_t>)>& format
     return result;
 }
 
-FormattedText formattedTime(PaintRun& run) {
-    return formatted([&run](std::span<char16_t> buffer) {
-        return run.platform.locale().formatTime(run.clock, true, buffer);
+FormattedText formattedTime(PaintRun& run, const LocalTime& clock) {
+    return formatted([&run, &clock](std::span<char16_t> buffer) {
+        return run.platform.locale().formatTime(clock, true, buffer);
     });
 }
 
-FormattedText formattedDate(PaintRun& run, DateForm form) {
-    return formatted([&run, form](std::span<char16_t> buffer) {
-        return run.platform.locale().formatDate(run.clock, form, buffer);
+FormattedText formattedDate(PaintRun& run, const LocalTime& clock, DateForm form) {
+    return formatted([&run, &clock, form](std::span<char16_t> buffer) {
+        return run.platform.locale().formatDate(clock, form, buffer);
     });
 }
 
@@ -245,16 +253,53 @@ void placeLine(PaintRun& run, std::vector<LineText>& line) {
     }
 }
 
-void drawLine(PaintRun& run, std::vector<LineText> line, int32_t top) {
+using LineBuilder = std::function<std::vector<LineText>(const PhoneStatus&)>;
+
+// The status as the line shows it where this paint redraws a text only in part: that text keeps
+// the value it showed, so that none is half old and half new, and its status stays unrecorded
+// for the next status tick, which repaints it whole.
+PhoneStatus statusToDraw(PaintRun& run, const std::vector<LineText>& line, int32_t top) {
+    PhoneStatus status = run.fresh;
+    const PhoneStatus shown = run.shown();
+    for (const LineText& text : line) {
+        if (text.whole == nullptr || run.redrawsWhole(text.left, top, text.right)) {
+            continue;
+        }
+        *text.whole = false;
+        if (text.whole == &run.dateWhole) {
+            status.clock.year = shown.clock.year;
+            status.clock.month = shown.clock.month;
+            status.clock.dayOfWeek = shown.clock.dayOfWeek;
+            status.clock.day = shown.clock.day;
+        } else if (text.whole == &run.timeWhole) {
+            status.clock.hour = shown.clock.hour;
+            status.clock.minute = shown.clock.minute;
+            status.clock.second = shown.clock.second;
+            status.clock.milliseconds = shown.clock.milliseconds;
+        } else {
+            status.level = shown.level;
+            status.operatorName = shown.operatorName;
+        }
+    }
+    return status;
+}
+
+using LineBuilder = std::function<std::vector<LineText>(const PhoneStatus&)>;
+
+void drawLine(PaintRun& run, const LineBuilder& build, int32_t top) {
+    std::vector<LineText> line = build(run.fresh);
     placeLine(run, line);
+    const PhoneStatus status = statusToDraw(run, line, top);
+    if (!(status.clock == run.fresh.clock) || status.level != run.fresh.level ||
+        status.operatorName.view() != run.fresh.operatorName.view()) {
+        line = build(status);
+        placeLine(run, line);
+    }
     for (const LineText& text : line) {
         if (text.chosen >= 0) {
             run.platform.drawing().selectFont(run.context, text.font);
             run.drawAt(text.forms[static_cast<size_t>(text.chosen)].view(), text.left, top,
                        text.right);
-        }
-        if (text.whole != nullptr) {
-            *text.whole = *text.whole && run.redrawsWhole(text.left, top, text.right);
         }
     }
     run.platform.drawing().selectFont(run.context, run.normalFont);
@@ -272,71 +317,87 @@ LineText statusText(std::vector<PaintText> forms, int32_t left, FontHandle font,
 void paintOneLine(PaintRun& run) {
     ItemState& state = run.state;
     fillHighlight(run, 20);
-    const auto time = formattedTime(run);
-    const auto date = formattedDate(run, DateForm::Short);
-    const auto lefts = oneLineLefts(state, run.screenWidth, time.characters, date.characters);
-    std::vector<LineText> line;
-    // The mode name keeps to the mode-name area (up to the signal's place), which is what a pick
-    // repaints.
-    line.push_back(nameText(modeName(run).view(), run.text.left, run.normalFont, nullptr));
-    line.back().limit = lefts.signal;
-    if (state.showSignal == 1) {
-        run.signalLevel = signalPercent(run.signalLevel);
-        const std::u16string percent = decimalText(run.signalLevel) + u"%";
-        const std::u16string signal =
-            state.showDate == 1 ? percent
-                                : std::u16string(run.operatorName.view()) + u"  " + percent;
-        line.push_back(
-            statusText({PaintText(signal)}, lefts.signal, run.normalFont, &run.signalWhole, true));
-    }
-    if (state.showDate == 1) {
-        line.push_back(statusText({date.text}, lefts.date, run.normalFont, &run.dateWhole));
-        line.push_back(statusText({time.text}, lefts.time, run.normalFont, &run.timeWhole));
-    }
-    drawLine(run, std::move(line), run.text.top);
+    const PaintText name = modeName(run);
+    drawLine(
+        run,
+        [&run, &state, &name](const PhoneStatus& status) {
+            const auto time = formattedTime(run, status.clock);
+            const auto date = formattedDate(run, status.clock, DateForm::Short);
+            const auto lefts =
+                oneLineLefts(state, run.screenWidth, time.characters, date.characters);
+            std::vector<LineText> line;
+            // The mode name keeps to the mode-name area (up to the signal's place), which is what
+            // a pick repaints.
+            line.push_back(nameText(name.view(), run.text.left, run.normalFont, nullptr));
+            line.back().limit = lefts.signal;
+            if (state.showSignal == 1) {
+                const std::u16string percent = decimalText(status.level) + u"%";
+                const std::u16string signal =
+                    state.showDate == 1
+                        ? percent
+                        : std::u16string(status.operatorName.view()) + u"  " + percent;
+                line.push_back(statusText({PaintText(signal)}, lefts.signal, run.normalFont,
+                                          &run.signalWhole, true));
+            }
+            if (state.showDate == 1) {
+                line.push_back(statusText({date.text}, lefts.date, run.normalFont, &run.dateWhole));
+                line.push_back(statusText({time.text}, lefts.time, run.normalFont, &run.timeWhole));
+            }
+            return line;
+        },
+        run.text.top);
     drawSettingsColumnInTextBox(run);
 }
 
 // The long date gives way to the short one when the estimate says it is too long, or when it does
 // not fit before the time; the short one gives way when it does not fit either.
 void paintDateLine(PaintRun& run, int32_t x0) {
-    const auto time = formattedTime(run);
-    const auto longDate = formattedDate(run, DateForm::Long);
-    const auto shortDate = formattedDate(run, DateForm::Short);
-    const int64_t needed =
-        (6 * (int64_t{longDate.characters} + time.characters) + run.state.rightMargin) * run.s + x0;
-    std::vector<PaintText> dates{shortDate.text};
-    if (needed < run.screenWidth) {
-        dates.insert(dates.begin(), longDate.text);
-    }
-    drawLine(run,
-             {statusText(std::move(dates), run.text.left, run.secondFont, &run.dateWhole),
-              statusText({time.text}, rightAligned(run, time.characters), run.normalFont,
-                         &run.timeWhole)},
-             run.text.top);
+    drawLine(
+        run,
+        [&run, x0](const PhoneStatus& status) {
+            const auto time = formattedTime(run, status.clock);
+            const auto longDate = formattedDate(run, status.clock, DateForm::Long);
+            const auto shortDate = formattedDate(run, status.clock, DateForm::Short);
+            const int64_t needed =
+                (6 * (int64_t{longDate.characters} + time.characters) + run.state.rightMargin) *
+                    run.s +
+                x0;
+            std::vector<PaintText> dates{shortDate.text};
+            if (needed < run.screenWidth) {
+                dates.insert(dates.begin(), longDate.text);
+            }
+            return std::vector<LineText>{
+                statusText(std::move(dates), run.text.left, run.secondFont, &run.dateWhole),
+                statusText({time.text}, rightAligned(run, time.characters), run.normalFont,
+                           &run.timeWhole)};
+        },
+        run.text.top);
     run.releaseSecondFont();
     run.text.top += 16 * run.s;
 }
 
 void paintSignalLine(PaintRun& run) {
-    run.signalLevel = signalPercent(run.signalLevel);
     const auto labels = signalLabels(run);
-    const bool known = run.signalLevel != 0;
-    PaintText right;
-    if (known) {
-        right.assign(std::u16string(labels.signal.view()) + u" : " + decimalText(run.signalLevel) +
-                     u"%");
-    } else {
-        right.assign(labels.noSignal.view());
-    }
     const FontHandle leftFont =
         run.secondFont != FontHandle::None ? run.secondFont : run.normalFont;
-    drawLine(run,
-             {nameText(known ? run.operatorName.view() : labels.noOperator.view(), run.text.left,
-                       leftFont, &run.signalWhole),
-              statusText({right}, rightAligned(run, static_cast<int64_t>(right.size())),
-                         run.normalFont, &run.signalWhole, true)},
-             run.text.top);
+    drawLine(
+        run,
+        [&run, &labels, leftFont](const PhoneStatus& status) {
+            const bool known = status.level != 0;
+            PaintText right;
+            if (known) {
+                right.assign(std::u16string(labels.signal.view()) + u" : " +
+                             decimalText(status.level) + u"%");
+            } else {
+                right.assign(labels.noSignal.view());
+            }
+            return std::vector<LineText>{
+                nameText(known ? status.operatorName.view() : labels.noOperator.view(),
+                         run.text.left, leftFont, &run.signalWhole),
+                statusText({right}, rightAligned(run, static_cast<int64_t>(right.size())),
+                           run.normalFont, &run.signalWhole, true)};
+        },
+        run.text.top);
     run.releaseSecondFont();
 }
 
@@ -404,20 +465,20 @@ void paintTwoLines(PaintRun& run) {
 void recordShown(PaintRun& run) {
     ItemState& state = run.state;
     if (run.signalWhole) {
-        state.operatorName = run.operatorName;
-        state.signalLevel = run.signalLevel;
+        state.operatorName = run.fresh.operatorName;
+        state.signalLevel = run.fresh.level;
     }
     if (run.dateWhole) {
-        state.clock.year = run.clock.year;
-        state.clock.month = run.clock.month;
-        state.clock.dayOfWeek = run.clock.dayOfWeek;
-        state.clock.day = run.clock.day;
+        state.clock.year = run.fresh.clock.year;
+        state.clock.month = run.fresh.clock.month;
+        state.clock.dayOfWeek = run.fresh.clock.dayOfWeek;
+        state.clock.day = run.fresh.clock.day;
     }
     if (run.timeWhole) {
-        state.clock.hour = run.clock.hour;
-        state.clock.minute = run.clock.minute;
-        state.clock.second = run.clock.second;
-        state.clock.milliseconds = run.clock.milliseconds;
+        state.clock.hour = run.fresh.clock.hour;
+        state.clock.minute = run.fresh.clock.minute;
+        state.clock.second = run.fresh.clock.second;
+        state.clock.milliseconds = run.fresh.clock.milliseconds;
     }
 }
 
@@ -445,9 +506,10 @@ int32_t paintItem(Platform& platform, ItemState& state) {
     run.text.top = 2 * run.s;
     platform.drawing().setTextColour(run.context, todayColour(run, today::ColorText));
     run.area = platform.drawing().paintArea(run.context);
-    state.lineMonitor->readOperatorName(run.operatorName);
-    run.signalLevel = saturate(state.lineMonitor->readSignalLevel());
-    run.clock = platform.locale().localTime();
+    state.lineMonitor->readOperatorName(run.fresh.operatorName);
+    const int32_t rawLevel = saturate(state.lineMonitor->readSignalLevel());
+    run.fresh.level = state.showSignal == 1 ? signalPercent(rawLevel) : rawLevel;
+    run.fresh.clock = platform.locale().localTime();
 
     if (state.oneLine == 1) {
         paintOneLine(run);

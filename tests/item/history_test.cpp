@@ -83,5 +83,24 @@ TEST(History, APartialPaintLeavesTheStatusItDidNotDrawToTheNextTick) {
     }
 }
 
+// On one line "73%" stands at 88, 2 left of the mode-name area's end, which a tap repaints. The
+// level has changed meanwhile: the tap's paint draws the signal as it showed it, not half old
+// and half new, and the next tick shows the new level. The absent companion never stores the
+// pick, which stays shown.
+TEST(History, APartialPaintDrawsTheStatusItCutsAsShown) {
+    const std::string setup = device(5, 2, {oneLine}) + "companion absent\n";
+    SimSession session;
+    std::string history =
+        phoneAt("14:07:30", 73) + "start\n" + phoneAt("14:07:30", 40) + "tap 40 10\n";
+    session.run(setup + history);
+    ASSERT_EQ(session.state().currentMode, 3);
+    test::expectColdPicture(session, {},
+                            device(5, 3, {oneLine}) + phoneAt("14:07:30", 73) + "start", history);
+    session.run("wait 25000");
+    history += "wait 25000\n";
+    test::expectColdPicture(session, {},
+                            device(5, 3, {oneLine}) + phoneAt("14:07:55", 40) + "start", history);
+}
+
 } // namespace
 } // namespace kavri
