@@ -184,7 +184,7 @@ TEST(Walk, RandomSessionsMatchColdPaints) {
 // as the walk makes them today, and the simulated phone passes them; the stage then holds the
 // real library under Wine to the same. KAVRI_WALK_DIFF_SEEDS="S ..." writes those seeds' files.
 constexpr int diffSteps = 8;
-constexpr int64_t diffWaitLimit = 11000;
+constexpr int64_t diffWaitLimit = 7200;
 
 TEST(Walk, DifferentialScenariosAreWalkSessions) {
     const std::filesystem::path folder = std::string(KAVRI_SOURCE_DIR) + "/tests/diff/scenarios";
