@@ -84,6 +84,7 @@ class TodayScreen : private today_screen::ItemWindows {
     void selectionRefused(std::string_view reason) override;
 
     int itemTop() const;
+    void recordDialogPlace();
     HWND dialogChild(const wchar_t* className) const;
     void finishDialogIfEnded();
     void paintHost(HWND window);
