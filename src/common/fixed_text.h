@@ -15,8 +15,16 @@ template <size_t N> class FixedText {
     static constexpr size_t capacity = N;
     static constexpr size_t maxLength = N - 1;
 
-    FixedText() = default;
+    // Only the text and its null are ever written or read: a large buffer costs nothing to make.
+    FixedText() { units_[0] = u'\0'; }
     FixedText(std::u16string_view text) { assign(text); }
+    FixedText(const FixedText& other) { assign(other.view()); }
+    FixedText& operator=(const FixedText& other) {
+        if (this != &other) {
+            assign(other.view());
+        }
+        return *this;
+    }
 
     std::u16string_view view() const { return {units_.data(), length_}; }
     const char16_t* c_str() const { return units_.data(); }
@@ -45,7 +53,7 @@ template <size_t N> class FixedText {
     bool operator==(std::u16string_view other) const { return view() == other; }
 
   private:
-    std::array<char16_t, N> units_{};
+    std::array<char16_t, N> units_;
     size_t length_ = 0;
 };
 

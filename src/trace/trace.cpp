@@ -9,7 +9,7 @@ namespace kavri::trace {
 
 namespace {
 
-void appendUtf8(std::string& out, uint32_t code) {
+void appendCode(std::string& out, uint32_t code) {
     if (code < 0x80) {
         out += static_cast<char>(code);
     } else if (code < 0x800) {
@@ -53,7 +53,7 @@ void appendCodePoint(std::string& out, uint32_t code) {
             return;
         }
     }
-    appendUtf8(out, code);
+    appendCode(out, code);
 }
 
 constexpr uint32_t replacement = 0xFFFD;
@@ -104,6 +104,11 @@ bool plainAscii(char byte) {
     return code >= 0x20 && code < 0x80 && code != '"' && code != '\\';
 }
 
+std::string& clearFirst(std::string& text) {
+    text.clear();
+    return text;
+}
+
 void appendNumber(std::string& out, int64_t value) {
     char digits[24];
     const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
@@ -134,9 +139,13 @@ void appendQuoted(std::string& out, std::string_view utf8) {
 
 std::string utf8(std::u16string_view text) {
     std::string out;
-    out.reserve(text.size());
-    forEachCodePoint(text, [&](uint32_t code) { appendUtf8(out, code); });
+    appendUtf8(out, text);
     return out;
+}
+
+void appendUtf8(std::string& out, std::u16string_view text) {
+    out.reserve(out.size() + text.size());
+    forEachCodePoint(text, [&](uint32_t code) { appendCode(out, code); });
 }
 
 std::u16string utf16(std::string_view text) {
@@ -241,6 +250,22 @@ Fields::Fields(std::string& out) : out_(&out) {
 }
 
 void Fields::key(std::string_view name) {
+    // The program's own names need no escape: they go in whole, with their separators.
+    if (std::all_of(name.begin(), name.end(), plainAscii)) {
+        const size_t at = out_->size();
+        const size_t lead = first_ ? 1 : 2;
+        out_->resize(at + lead + name.size() + 2);
+        char* write = out_->data() + at;
+        if (!first_) {
+            *write++ = ',';
+        }
+        *write++ = '"';
+        write = std::copy(name.begin(), name.end(), write);
+        write[0] = '"';
+        write[1] = ':';
+        first_ = false;
+        return;
+    }
     if (!first_) {
         *out_ += ',';
     }
@@ -307,7 +332,10 @@ Event& Event::members(std::string_view object) {
     return *this;
 }
 
-Event::Event(Trace* trace, std::string_view name) : trace_(trace), name_(name), fields_(text_) {
+Event::Event(Trace* trace, std::string_view name)
+    : trace_(trace), name_(name),
+      text_(trace != nullptr ? std::move(trace->spare_) : std::string()),
+      fields_(clearFirst(text_)) {
     if (trace_ != nullptr) {
         fields_.number("t", trace_->now()).text("ev", name);
     }
@@ -317,6 +345,7 @@ Event::~Event() {
     if (trace_ != nullptr) {
         fields_.close();
         trace_->write(name_, text_);
+        trace_->spare_ = std::move(text_);
     }
 }
 
