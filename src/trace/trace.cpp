@@ -104,6 +104,18 @@ bool plainAscii(char byte) {
     return code >= 0x20 && code < 0x80 && code != '"' && code != '\\';
 }
 
+void appendColour(std::string& out, Colour colour) {
+    static constexpr char hex[] = "0123456789abcdef";
+    const char text[] = {'#',
+                         hex[(colour >> 4) & 0xF],
+                         hex[colour & 0xF],
+                         hex[(colour >> 12) & 0xF],
+                         hex[(colour >> 8) & 0xF],
+                         hex[(colour >> 20) & 0xF],
+                         hex[(colour >> 16) & 0xF]};
+    out.append(text, sizeof text);
+}
+
 std::string& clearFirst(std::string& text) {
     text.clear();
     return text;
@@ -174,8 +186,11 @@ void appendQuoted(std::string& out, std::u16string_view text) {
         while (at < text.size() && plain(text[at])) {
             ++at;
         }
+        const size_t end = out.size();
+        out.resize(end + (at - start));
         std::transform(text.begin() + static_cast<ptrdiff_t>(start),
-                       text.begin() + static_cast<ptrdiff_t>(at), std::back_inserter(out),
+                       text.begin() + static_cast<ptrdiff_t>(at),
+                       out.begin() + static_cast<ptrdiff_t>(end),
                        [](char16_t unit) { return static_cast<char>(unit); });
         // What lies between plain runs is decoded; no surrogate pair is plain, so none is split.
         const size_t other = at;
@@ -201,12 +216,8 @@ void appendRect(std::string& out, const Rect& rect) {
 }
 
 std::string colourText(Colour colour) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string text = "#";
-    for (const uint32_t channel : {colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF}) {
-        text += hex[channel >> 4];
-        text += hex[channel & 0xF];
-    }
+    std::string text;
+    appendColour(text, colour);
     return text;
 }
 
@@ -305,7 +316,11 @@ Fields& Fields::rect(std::string_view name, const Rect& value) {
 }
 
 Fields& Fields::colour(std::string_view name, Colour value) {
-    return text(name, colourText(value));
+    key(name);
+    *out_ += '"';
+    appendColour(*out_, value);
+    *out_ += '"';
+    return *this;
 }
 
 Fields& Fields::json(std::string_view name, std::string_view value) {
