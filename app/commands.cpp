@@ -37,12 +37,12 @@ std::optional<std::string> saveRegistry(sim::SimPhone& phone) {
 
 // Checks every host path of the run before anything runs: 2 and the fault, or 0.
 int checkRun(const Scenario& scenario, const fs::path& device, const fs::path& out,
-             const fs::path& tracePath, std::ostream& errors) {
+             const std::optional<fs::path>& tracePath, std::ostream& errors) {
     std::optional<std::string> fault = checkFolderArgument(out, "--out");
     fault = fault ? fault : checkWritableFolder(out, "--out");
-    fault = fault ? fault : checkFileArgument(tracePath, "--trace");
+    fault = fault || !tracePath ? fault : checkFileArgument(*tracePath, "--trace");
     fault = fault ? fault : checkFolderArgument(device, "--device");
-    fault = fault ? fault : checkOutsideDevice(tracePath, device, "--trace");
+    fault = fault || !tracePath ? fault : checkOutsideDevice(*tracePath, device, "--trace");
     fault = fault ? fault : checkDeviceFolder(device);
     if (fault) {
         errors << *fault << '\n';
@@ -56,18 +56,23 @@ int checkRun(const Scenario& scenario, const fs::path& device, const fs::path& o
 }
 
 int runOnDevice(const Scenario& scenario, const fs::path& device, const fs::path& out,
-                const fs::path& tracePath, std::ostream& output, std::ostream& errors,
-                bool updateReferences = false) {
+                const std::optional<fs::path>& tracePath, std::ostream& output,
+                std::ostream& errors, bool updateReferences = false) {
     std::error_code made;
     fs::create_directories(out, made);
     if (made) {
         errors << out.string() << ": cannot make the output folder: " << made.message() << '\n';
         return 3;
     }
+    // Without a path no trace is written: the summary still sees every line.
+    const bool traced = tracePath.has_value();
     errno = 0;
-    std::ofstream traceFile(tracePath, std::ios::trunc);
-    if (!traceFile) {
-        errors << tracePath.string() << ": cannot write the trace: " << lastFailure() << '\n';
+    std::ofstream traceFile;
+    if (traced) {
+        traceFile.open(*tracePath, std::ios::trunc);
+    }
+    if (traced && !traceFile) {
+        errors << tracePath->string() << ": cannot write the trace: " << lastFailure() << '\n';
         return 3;
     }
     // The trace streams to its file as the run goes; only the summary's few lines are kept.
@@ -75,7 +80,7 @@ int runOnDevice(const Scenario& scenario, const fs::path& device, const fs::path
     TraceSummary summary;
     trace::TeeSink sink(file, summary);
     sim::SimPhone phone(device);
-    phone.trace.setSink(&sink);
+    phone.trace.setSink(traced ? static_cast<trace::Sink*>(&sink) : &summary);
     SimEngine engine(phone);
     ScenarioRunner runner(engine, phone.trace, out);
     runner.setUpdateReferences(updateReferences);
@@ -85,12 +90,12 @@ int runOnDevice(const Scenario& scenario, const fs::path& device, const fs::path
     file.flush();
     traceFile.flush();
     const auto traceFault =
-        traceFile
+        !traced || traceFile
             ? std::nullopt
-            : std::optional(tracePath.string() + ": cannot write the trace: " + lastFailure());
+            : std::optional(tracePath->string() + ": cannot write the trace: " + lastFailure());
     summary.print(output);
-    if (!traceFault) {
-        output << "trace written to " << tracePath.string() << '\n';
+    if (traced && !traceFault) {
+        output << "trace written to " << tracePath->string() << '\n';
     }
     for (const auto& missed : runner.failedExpectations()) {
         errors << missed << '\n';
@@ -196,7 +201,9 @@ int runScenario(const RunRequest& request, std::ostream& output, std::ostream& e
         errors << error->text() << '\n';
         return 2;
     }
-    const fs::path tracePath = request.trace.value_or(request.out / "trace.jsonl");
+    const auto tracePath = request.noTrace
+                               ? std::nullopt
+                               : std::optional(request.trace.value_or(request.out / "trace.jsonl"));
     try {
         if (request.device) {
             if (const int bad =

@@ -46,8 +46,8 @@ int runCommandLine(int argc, char** argv) {
         "--device", runDevice, "The device folder (default: a fresh temporary one)");
     runCommand->add_option("--out", run.out,
                            "The folder for screenshots (default: the current folder)");
-    auto* traceOption =
-        runCommand->add_option("--trace", runTrace, "The trace file (default: OUT/trace.jsonl)");
+    auto* traceOption = runCommand->add_option(
+        "--trace", runTrace, "The trace file, or none for no trace (default: OUT/trace.jsonl)");
     runCommand->add_flag("--update-references", run.updateReferences,
                          "Write the pictures of expect shot lines as their references");
 
@@ -98,6 +98,7 @@ int runCommandLine(int argc, char** argv) {
             run.device = runDevice;
         }
         if (traceOption->count() > 0) {
+            run.noTrace = runTrace == "none";
             run.trace = runTrace;
         }
         return kavri::app::runScenario(run, std::cout, std::cerr);
