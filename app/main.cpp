@@ -4,6 +4,7 @@
 #include "report.h"
 
 #include <CLI/CLI.hpp>
+#include <dlfcn.h>
 #include <exception>
 #include <iostream>
 #include <string_view>
@@ -23,6 +24,23 @@ bool namesUnknownCommand(int argc, char** argv) {
     std::cerr << "unknown command '" << word
               << "'; the commands are setup, run, demo, play and report\n";
     return true;
+}
+
+// play's window needs SDL2 and the many libraries it brings: they load only when play runs.
+int runPlayModule(const kavri::app::PlayRequest& request) {
+    std::error_code unknown;
+    const auto module =
+        std::filesystem::read_symlink("/proc/self/exe", unknown).parent_path() / "kavri-play.so";
+    void* const opened = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    using Run = int (*)(const kavri::app::PlayRequest&, std::ostream&, std::ostream&);
+    const auto run =
+        opened != nullptr ? reinterpret_cast<Run>(dlsym(opened, "kavriRunPlay")) : nullptr;
+    if (run == nullptr) {
+        std::cerr << "kavri-sim: cannot open the play module " << module.string() << ": "
+                  << dlerror() << '\n';
+        return 5;
+    }
+    return run(request, std::cout, std::cerr);
 }
 
 int runCommandLine(int argc, char** argv) {
@@ -117,7 +135,7 @@ int runCommandLine(int argc, char** argv) {
         play.device = given(playDevice);
         play.record = given(playRecord);
         play.trace = given(playTrace);
-        return kavri::app::runPlay(play, std::cout, std::cerr);
+        return runPlayModule(play);
     }
     return kavri::app::runDemo(demoOut, std::cout, std::cerr);
 }

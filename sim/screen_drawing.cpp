@@ -17,12 +17,20 @@ FontSpec specOf(const FontDescription& font) {
 } // namespace
 
 ScreenDrawing::ScreenDrawing(WindowManager& windows, DeviceImages& images, ScreenDensity density)
-    : windows_(windows), images_(images), density_(density), text_(TextRenderer::create()) {
-    if (!text_) {
-        throw std::runtime_error("no font file found: install fonts-wine or fonts-dejavu-core, "
-                                 "or point KAVRI_FONT_DIR at a folder with tahoma.ttf");
-    }
+    : windows_(windows), images_(images), density_(density) {
     configure(windows.screenWidth(), windows.screenHeight(), density);
+}
+
+// The fonts are looked for and opened at the first text: a run that draws none never pays.
+const TextRenderer& ScreenDrawing::renderer() const {
+    if (!text_) {
+        text_ = TextRenderer::create();
+        if (!text_) {
+            throw std::runtime_error("no font file found: install fonts-wine or fonts-dejavu-core, "
+                                     "or point KAVRI_FONT_DIR at a folder with tahoma.ttf");
+        }
+    }
+    return *text_;
 }
 
 void ScreenDrawing::configure(int32_t width, int32_t height, ScreenDensity density) {
@@ -191,7 +199,7 @@ TextExtent ScreenDrawing::textExtent(DeviceContext context, std::u16string_view 
         return {};
     }
     const FontSpec fontSpec = specOf(selectedFont(context));
-    return TextExtent{text_->measureWidth(text, fontSpec), text_->lineHeight(fontSpec)};
+    return TextExtent{renderer().measureWidth(text, fontSpec), renderer().lineHeight(fontSpec)};
 }
 
 void ScreenDrawing::drawText(DeviceContext context, std::u16string_view text, const Rect& rect,
@@ -204,12 +212,13 @@ void ScreenDrawing::drawText(DeviceContext context, std::u16string_view text, co
     const FontSpec fontSpec = specOf(font);
     const Rect screenRect = toScreen(*open, rect);
     if (!open->transparent) {
-        const int32_t width = text_->measureWidth(text, fontSpec);
+        const int32_t width = renderer().measureWidth(text, fontSpec);
         screen_->fill(Rect{screenRect.left, screenRect.top, screenRect.left + width,
-                           screenRect.top + text_->lineHeight(fontSpec)},
+                           screenRect.top + renderer().lineHeight(fontSpec)},
                       toRgb(open->background), intersection(open->clip, screenRect));
     }
-    text_->drawText(*screen_, text, screenRect, format, fontSpec, toRgb(open->text), open->clip);
+    renderer().drawText(*screen_, text, screenRect, format, fontSpec, toRgb(open->text),
+                        open->clip);
 }
 
 void ScreenDrawing::transparentImage(DeviceContext context, const Rect& destination,

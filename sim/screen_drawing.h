@@ -39,7 +39,7 @@ class ScreenDrawing : public DrawingService {
     // The simulated phone's own side
     void configure(int32_t width, int32_t height, ScreenDensity density);
     Framebuffer& screen() { return *screen_; }
-    const TextRenderer* textRenderer() const { return text_.get(); }
+    const TextRenderer* textRenderer() const { return &renderer(); }
     std::optional<Colour> brushColour(BrushHandle brush) const;
     Colour textColour(DeviceContext context) const;
     Colour backgroundColour(DeviceContext context) const;
@@ -74,7 +74,9 @@ class ScreenDrawing : public DrawingService {
     DeviceImages& images_;
     ScreenDensity density_;
     std::unique_ptr<Framebuffer> screen_;
-    std::unique_ptr<TextRenderer> text_;
+    const TextRenderer& renderer() const;
+
+    mutable std::unique_ptr<TextRenderer> text_;
     std::map<uintptr_t, Context> contexts_;
     std::map<uintptr_t, FontDescription> fonts_;
     std::map<uintptr_t, Colour> brushes_;

@@ -390,13 +390,22 @@ std::unique_ptr<TextRenderer> TextRenderer::create() {
 }
 
 std::unique_ptr<TextRenderer> TextRenderer::create(std::span<const fs::path> fontDirs) {
+    // The short search finds what the whole one would draw with, unless Tahoma cannot be opened.
+    if (auto renderer =
+            createFrom(findFontFamilies(fontDirs, FamilySearch::UntilTheFirstIsWhole))) {
+        return renderer;
+    }
+    return createFrom(findFontFamilies(fontDirs));
+}
+
+std::unique_ptr<TextRenderer> TextRenderer::createFrom(std::span<const FontFiles> families) {
     auto impl = std::make_unique<Impl>();
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) {
         return nullptr;
     }
     impl->library.reset(library);
-    for (const FontFiles& files : findFontFamilies(fontDirs)) {
+    for (const FontFiles& files : families) {
         FacePtr regular = openFace(library, files.regular);
         if (regular == nullptr) {
             continue;

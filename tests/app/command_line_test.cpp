@@ -282,5 +282,16 @@ TEST_F(CommandLine, TraceNoneWritesNoTraceButRunsAndSumsUpAsEver) {
     EXPECT_GT(fs::file_size(work() / "none"), 0u);
 }
 
+// play's code comes from the module beside kavri-sim: without a display it says so and ends.
+TEST_F(CommandLine, PlayOpensItsModuleAndSaysWhenNoWindowCanOpen) {
+    ::unsetenv("SDL_VIDEODRIVER");
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    const Outcome outcome = runKavriSim(work(), {"play"});
+    EXPECT_EQ(outcome.exitCode, 5) << outcome.errors;
+    EXPECT_NE(outcome.errors.find("no display to show the window on"), std::string::npos)
+        << outcome.errors;
+}
+
 } // namespace
 } // namespace kavri
