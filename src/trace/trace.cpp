@@ -4,6 +4,7 @@
 #include <charconv>
 #include <iterator>
 #include <ostream>
+#include <utility>
 
 namespace kavri::trace {
 
@@ -260,23 +261,58 @@ Fields::Fields(std::string& out) : out_(&out) {
     *out_ += '{';
 }
 
-void Fields::key(std::string_view name) {
-    // The program's own names need no escape: they go in whole, with their separators.
-    if (std::all_of(name.begin(), name.end(), plainAscii)) {
-        const size_t at = out_->size();
-        const size_t lead = first_ ? 1 : 2;
-        out_->resize(at + lead + name.size() + 2);
-        char* write = out_->data() + at;
-        if (!first_) {
-            *write++ = ',';
+namespace {
+
+// A field written through a pointer into room made once: the program's own names and most
+// values need no escape, and a field then costs one size check instead of one per piece.
+class FieldWriter {
+  public:
+    // Room for the separator, the name and `valueBound` bytes of value.
+    FieldWriter(std::string& out, bool first, std::string_view name, size_t valueBound)
+        : out_(out), at_(out.size()) {
+        out_.resize(at_ + name.size() + 4 + valueBound);
+        write_ = out_.data() + at_;
+        if (!first) {
+            *write_++ = ',';
         }
-        *write++ = '"';
-        write = std::copy(name.begin(), name.end(), write);
-        write[0] = '"';
-        write[1] = ':';
-        first_ = false;
-        return;
+        put('"');
+        put(name);
+        put('"');
+        put(':');
     }
+    FieldWriter(const FieldWriter&) = delete;
+    FieldWriter& operator=(const FieldWriter&) = delete;
+    ~FieldWriter() { out_.resize(static_cast<size_t>(write_ - out_.data())); }
+
+    void put(char unit) { *write_++ = unit; }
+    void put(std::string_view text) { write_ = std::copy(text.begin(), text.end(), write_); }
+    void put(std::u16string_view ascii) {
+        write_ = std::transform(ascii.begin(), ascii.end(), write_,
+                                [](char16_t unit) { return static_cast<char>(unit); });
+    }
+    void number(int64_t value) { write_ = std::to_chars(write_, write_ + 20, value).ptr; }
+
+  private:
+    std::string& out_;
+    size_t at_;
+    char* write_ = nullptr;
+};
+
+constexpr size_t numberBound = 20;
+
+bool plainText(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), plainAscii);
+}
+
+bool plainText(std::u16string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char16_t unit) {
+        return unit < 0x80 && plainAscii(static_cast<char>(unit));
+    });
+}
+
+} // namespace
+
+void Fields::key(std::string_view name) {
     if (!first_) {
         *out_ += ',';
     }
@@ -285,7 +321,15 @@ void Fields::key(std::string_view name) {
     *out_ += ':';
 }
 
+bool Fields::plainName(std::string_view name) const {
+    return plainText(name);
+}
+
 Fields& Fields::number(std::string_view name, int64_t value) {
+    if (plainName(name)) {
+        FieldWriter(*out_, std::exchange(first_, false), name, numberBound).number(value);
+        return *this;
+    }
     key(name);
     appendNumber(*out_, value);
     return *this;
@@ -298,18 +342,45 @@ Fields& Fields::flag(std::string_view name, bool value) {
 }
 
 Fields& Fields::text(std::string_view name, std::string_view value) {
+    if (plainName(name) && plainText(value)) {
+        FieldWriter field(*out_, std::exchange(first_, false), name, value.size() + 2);
+        field.put('"');
+        field.put(value);
+        field.put('"');
+        return *this;
+    }
     key(name);
     appendQuoted((*out_), value);
     return *this;
 }
 
 Fields& Fields::text(std::string_view name, std::u16string_view value) {
+    if (plainName(name) && plainText(value)) {
+        FieldWriter field(*out_, std::exchange(first_, false), name, value.size() + 2);
+        field.put('"');
+        field.put(value);
+        field.put('"');
+        return *this;
+    }
     key(name);
     appendQuoted((*out_), value);
     return *this;
 }
 
 Fields& Fields::rect(std::string_view name, const Rect& value) {
+    if (plainName(name)) {
+        FieldWriter field(*out_, std::exchange(first_, false), name, 4 * (numberBound + 1) + 1);
+        field.put('[');
+        field.number(value.left);
+        field.put(',');
+        field.number(value.top);
+        field.put(',');
+        field.number(value.right);
+        field.put(',');
+        field.number(value.bottom);
+        field.put(']');
+        return *this;
+    }
     key(name);
     appendRect((*out_), value);
     return *this;

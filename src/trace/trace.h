@@ -99,6 +99,7 @@ class Fields {
 
   private:
     void key(std::string_view name);
+    bool plainName(std::string_view name) const;
 
     std::string* out_;
     bool first_ = true;
