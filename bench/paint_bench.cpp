@@ -125,16 +125,15 @@ void paintItemRepaint(benchmark::State& state) {
     const Rect client = item->phone().windowManager.clientRect(item->window());
     const auto pixelBytes =
         static_cast<size_t>(client.right - client.left) * (client.bottom - client.top) * 4;
-    Clock::duration painting{};
-    size_t allocated = 0;
+    // The clock is read around the whole loop: reading the thread's time is a system call.
+    const size_t before = bench::allocationCount();
+    const auto start = Clock::now();
     for (auto _ : state) {
-        const size_t before = bench::allocationCount();
-        const auto start = Clock::now();
         item->phone().windowManager.invalidate(item->window(), nullptr, true);
         item->phone().windowManager.runUntilIdle();
-        painting += Clock::now() - start;
-        allocated += bench::allocationCount() - before;
     }
+    const Clock::duration painting = Clock::now() - start;
+    const size_t allocated = bench::allocationCount() - before;
     const auto paints = static_cast<double>(state.iterations());
     const double paintNs = std::chrono::duration<double, std::nano>(painting).count() / paints;
     state.counters["x_memcpy"] = paintNs / memcpyNanoseconds(pixelBytes);
@@ -175,18 +174,16 @@ void timeAreaTick(benchmark::State& state) {
     constexpr int64_t statusPeriod = 25000;
     LocalTime time = item->phone().clock.localTime();
     time.second = 0;
-    Clock::duration ticking{};
-    size_t allocated = 0;
+    const size_t before = bench::allocationCount();
+    const auto start = Clock::now();
     for (auto _ : state) {
         // Every tick sees the next minute of the same hour: a time of the same length.
         time.minute = static_cast<uint16_t>((time.minute + 1) % 60);
         item->phone().clock.setLocalTime(time);
-        const size_t before = bench::allocationCount();
-        const auto start = Clock::now();
         item->phone().windowManager.advance(statusPeriod);
-        ticking += Clock::now() - start;
-        allocated += bench::allocationCount() - before;
     }
+    const Clock::duration ticking = Clock::now() - start;
+    const size_t allocated = bench::allocationCount() - before;
     const auto clipBytes = static_cast<size_t>(clip.rect.right - clip.rect.left) *
                            static_cast<size_t>(clip.rect.bottom - clip.rect.top) * 4;
     const auto ticks = static_cast<double>(state.iterations());
