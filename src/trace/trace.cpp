@@ -310,6 +310,19 @@ bool plainText(std::u16string_view text) {
     });
 }
 
+// Writes a text field whole when neither its name nor its value needs an escape; false if not.
+template <typename Text>
+bool writePlain(std::string& out, bool& first, std::string_view name, Text value) {
+    if (!plainText(name) || !plainText(value)) {
+        return false;
+    }
+    FieldWriter field(out, std::exchange(first, false), name, value.size() + 2);
+    field.put('"');
+    field.put(value);
+    field.put('"');
+    return true;
+}
+
 } // namespace
 
 void Fields::key(std::string_view name) {
@@ -342,28 +355,18 @@ Fields& Fields::flag(std::string_view name, bool value) {
 }
 
 Fields& Fields::text(std::string_view name, std::string_view value) {
-    if (plainName(name) && plainText(value)) {
-        FieldWriter field(*out_, std::exchange(first_, false), name, value.size() + 2);
-        field.put('"');
-        field.put(value);
-        field.put('"');
-        return *this;
+    if (!writePlain(*out_, first_, name, value)) {
+        key(name);
+        appendQuoted((*out_), value);
     }
-    key(name);
-    appendQuoted((*out_), value);
     return *this;
 }
 
 Fields& Fields::text(std::string_view name, std::u16string_view value) {
-    if (plainName(name) && plainText(value)) {
-        FieldWriter field(*out_, std::exchange(first_, false), name, value.size() + 2);
-        field.put('"');
-        field.put(value);
-        field.put('"');
-        return *this;
+    if (!writePlain(*out_, first_, name, value)) {
+        key(name);
+        appendQuoted((*out_), value);
     }
-    key(name);
-    appendQuoted((*out_), value);
     return *this;
 }
 

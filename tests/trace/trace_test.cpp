@@ -66,6 +66,37 @@ TEST(TraceText, Utf16QuotesAsJsonTextWhereverItsSpecialCharactersFall) {
     }
 }
 
+// Plain fields are written whole, others escaped: both give the same JSON, each field after a
+// comma but the first, and a line already begun keeps its text.
+TEST(TraceText, FieldsOfEveryKindReadBackAsWritten) {
+    std::string line = "prefix:";
+    trace::Fields fields(line);
+    fields.number("n", INT64_MIN)
+        .number("big", INT64_MAX)
+        .text("plain", "text")
+        .text("quoted \"name\"", "a \"b\" \\ c")
+        .text("wide", std::u16string_view(u"wide plain"))
+        .text("wide escaped", std::u16string_view(u"\u00e9\t\"x\""))
+        .text("empty", "")
+        .rect("rect", Rect{INT32_MIN, -1, 0, INT32_MAX})
+        .colour("color", rgb(0xAB, 0x01, 0xEF))
+        .flag("on", false)
+        .close();
+    ASSERT_EQ(line.substr(0, 7), "prefix:");
+    const json read = json::parse(line.substr(7));
+    EXPECT_EQ(read["n"], INT64_MIN);
+    EXPECT_EQ(read["big"], INT64_MAX);
+    EXPECT_EQ(read["plain"], "text");
+    EXPECT_EQ(read["quoted \"name\""], "a \"b\" \\ c");
+    EXPECT_EQ(read["wide"], "wide plain");
+    EXPECT_EQ(read["wide escaped"], "\xc3\xa9\t\"x\"");
+    EXPECT_EQ(read["empty"], "");
+    EXPECT_EQ(read["rect"], json::array({INT32_MIN, -1, 0, INT32_MAX}));
+    EXPECT_EQ(read["color"], "#ab01ef");
+    EXPECT_EQ(read["on"], false);
+    EXPECT_EQ(line.substr(7, 22), R"({"n":-9223372036854775)");
+}
+
 TEST(TraceEvents, AStreamSinkHandsOnEveryLineInOrder) {
     std::ostringstream stream;
     std::string expected;
