@@ -4,6 +4,7 @@
 #include <charconv>
 #include <iterator>
 #include <ostream>
+#include <type_traits>
 #include <utility>
 
 namespace kavri::trace {
@@ -300,14 +301,14 @@ class FieldWriter {
 
 constexpr size_t numberBound = 20;
 
-bool plainText(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), plainAscii);
-}
-
-bool plainText(std::u16string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char16_t unit) {
-        return unit < 0x80 && plainAscii(static_cast<char>(unit));
-    });
+// Without an early exit, so that the test runs on whole vectors.
+template <typename Unit> bool plainText(std::basic_string_view<Unit> text) {
+    bool plain = true;
+    for (const Unit unit : text) {
+        const auto code = static_cast<uint32_t>(static_cast<std::make_unsigned_t<Unit>>(unit));
+        plain &= (code >= 0x20) & (code < 0x80) & (code != '"') & (code != '\\');
+    }
+    return plain;
 }
 
 // Writes a text field whole when neither its name nor its value needs an escape; false if not.
