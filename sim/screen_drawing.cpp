@@ -39,13 +39,11 @@ void ScreenDrawing::configure(int32_t width, int32_t height, ScreenDensity densi
 }
 
 ScreenDrawing::Context* ScreenDrawing::find(DeviceContext context) {
-    const auto found = contexts_.find(handleValue(context));
-    return found == contexts_.end() ? nullptr : &found->second;
+    return contexts_.find(handleValue(context));
 }
 
 const ScreenDrawing::Context* ScreenDrawing::find(DeviceContext context) const {
-    const auto found = contexts_.find(handleValue(context));
-    return found == contexts_.end() ? nullptr : &found->second;
+    return contexts_.find(handleValue(context));
 }
 
 Rect ScreenDrawing::toScreen(const Context& context, const Rect& rect) const {
@@ -65,7 +63,7 @@ DeviceContext ScreenDrawing::beginPaint(WindowHandle window) {
     context.clip = intersection(toScreen(context, region), windows_.visibleScreenClip(window));
     context.font = static_cast<FontHandle>(systemFontHandle);
     const auto handle = static_cast<DeviceContext>(nextHandle_++);
-    contexts_[handleValue(handle)] = std::move(context);
+    contexts_.put(handleValue(handle)) = context;
     if (erase) {
         windows_.sendMessage(window, msg::EraseBackground, handleValue(handle), 0);
     }
@@ -92,7 +90,7 @@ FontDescription ScreenDrawing::systemFont() {
 
 FontHandle ScreenDrawing::createFont(const FontDescription& description) {
     const uintptr_t handle = nextHandle_++;
-    fonts_[handle] = description;
+    fonts_.put(handle) = description;
     return static_cast<FontHandle>(handle);
 }
 
@@ -107,7 +105,7 @@ FontHandle ScreenDrawing::selectFont(DeviceContext context, FontHandle font) {
 }
 
 void ScreenDrawing::deleteFont(FontHandle font) {
-    if (fonts_.erase(handleValue(font)) == 0) {
+    if (!fonts_.erase(handleValue(font))) {
         ++strayDeletions_;
     }
 }
@@ -115,8 +113,8 @@ void ScreenDrawing::deleteFont(FontHandle font) {
 FontDescription ScreenDrawing::selectedFont(DeviceContext context) const {
     const auto* open = find(context);
     if (open != nullptr) {
-        if (const auto found = fonts_.find(handleValue(open->font)); found != fonts_.end()) {
-            return found->second;
+        if (const FontDescription* found = fonts_.find(handleValue(open->font))) {
+            return *found;
         }
     }
     return const_cast<ScreenDrawing*>(this)->systemFont();
@@ -124,19 +122,19 @@ FontDescription ScreenDrawing::selectedFont(DeviceContext context) const {
 
 BrushHandle ScreenDrawing::createSolidBrush(Colour colour) {
     const uintptr_t handle = nextHandle_++;
-    brushes_[handle] = colour;
+    brushes_.put(handle) = colour;
     return static_cast<BrushHandle>(handle);
 }
 
 void ScreenDrawing::deleteBrush(BrushHandle brush) {
-    if (brushes_.erase(handleValue(brush)) == 0) {
+    if (!brushes_.erase(handleValue(brush))) {
         ++strayDeletions_;
     }
 }
 
 std::optional<Colour> ScreenDrawing::brushColour(BrushHandle brush) const {
-    const auto found = brushes_.find(handleValue(brush));
-    return found == brushes_.end() ? std::nullopt : std::optional<Colour>(found->second);
+    const Colour* found = brushes_.find(handleValue(brush));
+    return found == nullptr ? std::nullopt : std::optional<Colour>(*found);
 }
 
 void ScreenDrawing::fillColour(DeviceContext context, const Rect& rect, Colour colour) {

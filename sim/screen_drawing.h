@@ -1,13 +1,13 @@
 // Drawing onto the simulated screen: paint contexts, fonts, brushes, text and pictures.
 #pragma once
 
+#include "common/handle_table.h"
 #include "device_images.h"
 #include "platform/drawing_service.h"
 #include "render/framebuffer.h"
 #include "render/text_renderer.h"
 #include "window_manager.h"
 
-#include <map>
 #include <memory>
 
 namespace kavri::sim {
@@ -77,9 +77,9 @@ class ScreenDrawing : public DrawingService {
     const TextRenderer& renderer() const;
 
     mutable std::unique_ptr<TextRenderer> text_;
-    std::map<uintptr_t, Context> contexts_;
-    std::map<uintptr_t, FontDescription> fonts_;
-    std::map<uintptr_t, Colour> brushes_;
+    HandleTable<Context> contexts_;
+    HandleTable<FontDescription> fonts_;
+    HandleTable<Colour> brushes_;
     uintptr_t nextHandle_ = 0x1000;
     size_t strayDeletions_ = 0;
 };

@@ -1,10 +1,10 @@
 #include "trace/tracing_platform.h"
 
+#include "common/handle_table.h"
 #include "item/today_contract.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -39,47 +39,6 @@ struct OpenPaint {
     FontHandle font = FontHandle::None;
     Colour text = 0;
     OpList line;
-};
-
-// Values by handle in slots that are reused, so that keeping one allocates nothing once the
-// table has grown to the handles alive at once. References stay valid while others are added.
-template <typename Value> class HandleTable {
-  public:
-    Value* find(uintptr_t handle) {
-        const auto found = std::find_if(slots_.begin(), slots_.end(), [handle](const Slot& slot) {
-            return slot.live && slot.handle == handle;
-        });
-        return found == slots_.end() ? nullptr : &found->value;
-    }
-    // The slot of `handle`, made or reused; a reused slot keeps its old value for the caller to
-    // overwrite.
-    Value& put(uintptr_t handle) {
-        if (Value* held = find(handle)) {
-            return *held;
-        }
-        const auto dead =
-            std::find_if(slots_.begin(), slots_.end(), [](const Slot& slot) { return !slot.live; });
-        Slot& slot = dead != slots_.end() ? *dead : slots_.emplace_back();
-        slot.handle = handle;
-        slot.live = true;
-        return slot.value;
-    }
-    void erase(uintptr_t handle) {
-        for (Slot& slot : slots_) {
-            if (slot.live && slot.handle == handle) {
-                slot.live = false;
-                return;
-            }
-        }
-    }
-
-  private:
-    struct Slot {
-        uintptr_t handle = 0;
-        bool live = false;
-        Value value{};
-    };
-    std::deque<Slot> slots_;
 };
 
 bool answersTheHost(uint32_t message) {

@@ -1,5 +1,6 @@
 // The trace's JSON text, its sinks, and what the tracing layer records of an item on the
 // simulated phone.
+#include "common/handle_table.h"
 #include "support/sim_session.h"
 #include "trace/trace.h"
 
@@ -8,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace kavri {
 namespace {
@@ -95,6 +97,30 @@ TEST(TraceText, FieldsOfEveryKindReadBackAsWritten) {
     EXPECT_EQ(read["color"], "#ab01ef");
     EXPECT_EQ(read["on"], false);
     EXPECT_EQ(line.substr(7, 22), R"({"n":-9223372036854775)");
+}
+
+TEST(HandleTables, KeepEachHandlesValueAndReuseTheSlotsOfErasedOnes) {
+    HandleTable<std::string> table;
+    table.put(1) = "one";
+    std::string& two = table.put(2);
+    two = "two";
+    for (uintptr_t more = 3; more < 40; ++more) {
+        table.put(more) = std::to_string(more);
+    }
+    EXPECT_EQ(&two, table.find(2)) << "a value stays where it is while others are added";
+    EXPECT_EQ(table.size(), 39u);
+    EXPECT_TRUE(table.erase(1));
+    EXPECT_FALSE(table.erase(1)) << "erased already";
+    EXPECT_FALSE(table.erase(99)) << "never held";
+    EXPECT_EQ(table.find(1), nullptr);
+    std::string& reused = table.put(100);
+    EXPECT_EQ(reused, "one") << "the erased slot is taken again, its value left to overwrite";
+    reused = "hundred";
+    EXPECT_EQ(&table.put(100), &reused) << "a held handle keeps its slot";
+    EXPECT_EQ(*table.find(100), "hundred");
+    EXPECT_EQ(*table.find(2), "two");
+    EXPECT_EQ(*std::as_const(table).find(39), "39");
+    EXPECT_EQ(table.size(), 39u);
 }
 
 TEST(TraceEvents, AStreamSinkHandsOnEveryLineInOrder) {
