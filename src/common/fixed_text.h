@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <string_view>
 
 namespace kavri {
@@ -56,5 +59,14 @@ template <size_t N> class FixedText {
     std::array<char16_t, N> units_;
     size_t length_ = 0;
 };
+
+// Appends a number's decimal digits; false when they had to be cut.
+template <size_t N> bool appendDecimal(FixedText<N>& text, int64_t value) {
+    char digits[20];
+    const char* const end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    std::array<char16_t, sizeof digits> wide{};
+    std::copy(static_cast<const char*>(digits), end, wide.begin());
+    return text.append(std::u16string_view(wide.data(), static_cast<size_t>(end - digits)));
+}
 
 } // namespace kavri

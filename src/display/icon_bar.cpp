@@ -18,15 +18,6 @@ constexpr std::u16string_view iconExtensions[] = {u".bmp", u".gif", u".jpg", u".
 constexpr int32_t smallIconSide = 32;
 constexpr int32_t largeIconSide = 64;
 
-void appendDecimal(IconName& text, int32_t value) {
-    char digits[12];
-    const char* const end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-    for (const char* digit = digits; digit != end; ++digit) {
-        const char16_t unit = static_cast<unsigned char>(*digit);
-        text.append(std::u16string_view(&unit, 1));
-    }
-}
-
 } // namespace
 
 namespace pictures {
