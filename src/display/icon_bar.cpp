@@ -73,12 +73,7 @@ void IconBar::forgetIconFolder() {
 }
 
 IconBar::IconPath IconBar::iconFolder() const {
-    IconPath folder;
-    if (state_.libraryPathTooLong != 1) {
-        folder.assign(state_.moduleFolder.view());
-        folder.append(paths::iconFolder);
-    }
-    return folder;
+    return dataPathText(state_, paths::iconFolder);
 }
 
 void IconBar::readListing(const IconPath& folder) {
@@ -141,13 +136,8 @@ int32_t IconBar::measure(InstanceHandle, int32_t which) {
 }
 
 bool IconBar::lockChosen() const {
-    IconPath path;
-    if (state_.libraryPathTooLong != 1) {
-        path.assign(state_.moduleFolder.view());
-        path.append(paths::phoneDocument);
-    }
     ConfigDocument phone(platform_.files());
-    phone.load(path.view());
+    phone.load(dataPathText(state_, paths::phoneDocument).view());
     FixedText<260> switchOption;
     phone.getValue(u"SwitchOption", switchOption, 0);
     return parseDecimal(switchOption.view()) == pictures::lockSwitchOption;

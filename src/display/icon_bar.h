@@ -70,7 +70,8 @@ class IconBar {
     int32_t iconHeight = 32;
 
   private:
-    using IconPath = FixedText<320>;
+    // The folder, a backslash and the longest icon name fit.
+    using IconPath = DataPathText;
 
     // The icon folder's path; empty when the module folder is unknown.
     IconPath iconFolder() const;
