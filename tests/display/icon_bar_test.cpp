@@ -2,6 +2,7 @@
 // how large they are copied.
 #include "display/display_test_support.h"
 #include "display/icon_bar.h"
+#include "display/paint.h"
 
 #include <gtest/gtest.h>
 
@@ -541,6 +542,27 @@ TEST(Draw, ReleasesEveryPictureAndRereadsEveryCall) {
     ASSERT_TRUE(writePngIcon(*session, u"1.png", 32, 32));
     EXPECT_EQ(sourceOf(drawnImages(*session, 1, 0, 0)), iconSource(u"1.png"));
     EXPECT_EQ(session->phone().deviceImages.liveCount(), 0u);
+}
+
+TEST(Listing, APaintOfTheIconRowListsTheIconFolderOnce) {
+    auto session = startedItem(smallScreen);
+    RecordingPlatform platform(session->phone());
+    ItemState& state = session->state();
+    auto bar = std::make_unique<IconBar>(platform, state);
+    bar->cellsLeft = state.iconBar->cellsLeft;
+    bar->modeCount = state.iconBar->modeCount;
+    std::swap(state.iconBar, bar);
+    ASSERT_TRUE(writePngIcon(*session, u"2.png", 32, 32));
+    paintItem(platform, state);
+    std::swap(state.iconBar, bar);
+    const std::string iconWildcard = sim::toUtf8(display_test::iconFolder) + "\\*";
+    EXPECT_EQ(std::count(platform.counted().listings.begin(), platform.counted().listings.end(),
+                         iconWildcard),
+              1)
+        << "a measure and six pictures";
+    EXPECT_NE(std::find(platform.recorded().asked.begin(), platform.recorded().asked.end(),
+                        iconPath("2.png")),
+              platform.recorded().asked.end());
 }
 
 } // namespace
