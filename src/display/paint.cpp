@@ -169,11 +169,12 @@ struct FormattedText {
 };
 
 template <typename Format> FormattedText formatted(const Format& format) {
-    std::array<char16_t, 260> buffer{};
+    std::array<char16_t, 260> buffer;
     const size_t written = format(buffer);
     FormattedText result;
     result.text.assign(std::u16string_view(buffer.data(), written > 0 ? written - 1 : 0));
-    result.characters = static_cast<int32_t>(format({}));
+    // A text that fitted counts what the size query would report; only a longer one asks.
+    result.characters = static_cast<int32_t>(written > 0 ? written : format({}));
     return result;
 }
 
