@@ -79,7 +79,9 @@ WindowHandle WindowManager::addWindow(const WindowCreation& creation, WindowProc
     window.rect =
         Rect{creation.x, creation.y, creation.x + creation.width, creation.y + creation.height};
     window.parent = creation.parent;
-    window.procedure = std::move(procedure);
+    if (procedure) {
+        window.procedure = std::make_shared<const WindowProcedure>(std::move(procedure));
+    }
     window.id = creation.id;
     windows_[handleValue(handle)] = std::move(window);
     if (creation.parent == WindowHandle::None) {
@@ -181,8 +183,8 @@ intptr_t WindowManager::sendMessage(WindowHandle window, uint32_t message, uintp
     if (target == nullptr || !target->procedure) {
         return 0;
     }
-    const WindowProcedure procedure = target->procedure;
-    return procedure(window, message, wParam, lParam);
+    const auto procedure = target->procedure;
+    return (*procedure)(window, message, wParam, lParam);
 }
 
 intptr_t WindowManager::defaultProcedure(WindowHandle window, uint32_t message, uintptr_t,
@@ -356,24 +358,25 @@ void WindowManager::postFromAnotherProcess(std::function<void()> task) {
     otherProcessTasks_.push_back(std::move(task));
 }
 
-std::vector<WindowHandle> WindowManager::paintOrder() const {
-    std::vector<WindowHandle> order;
-    std::function<void(WindowHandle)> visit = [&](WindowHandle window) {
-        order.push_back(window);
-        for (const auto child : children(window)) {
-            visit(child);
-        }
-    };
-    for (const auto window : topLevel_) {
-        visit(window);
+WindowHandle WindowManager::firstInvalid(WindowHandle window) const {
+    if (const auto* found = find(window); found != nullptr && found->invalid) {
+        return window;
     }
-    return order;
+    for (const auto& [value, candidate] : windows_) {
+        if (candidate.parent == window) {
+            if (const WindowHandle below = firstInvalid(candidate.handle);
+                below != WindowHandle::None) {
+                return below;
+            }
+        }
+    }
+    return WindowHandle::None;
 }
 
 bool WindowManager::dispatchOnePaint() {
-    for (const auto window : paintOrder()) {
-        const auto* target = find(window);
-        if (target == nullptr || !target->invalid) {
+    for (const auto top : topLevel_) {
+        const WindowHandle window = firstInvalid(top);
+        if (window == WindowHandle::None) {
             continue;
         }
         sendMessage(window, msg::Paint, 0, 0);

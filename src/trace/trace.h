@@ -99,6 +99,7 @@ class Fields {
 
   private:
     void key(std::string_view name);
+    bool plainName(std::string_view name) const;
 
     std::string* out_;
     bool first_ = true;
@@ -106,6 +107,7 @@ class Fields {
 
 // UTF-16 as UTF-8 and back; a lone surrogate or a byte that starts no character becomes U+FFFD.
 std::string utf8(std::u16string_view text);
+void appendUtf8(std::string& out, std::u16string_view text);
 std::u16string utf16(std::string_view utf8);
 void appendQuoted(std::string& out, std::string_view utf8);
 void appendQuoted(std::string& out, std::u16string_view text);
@@ -118,6 +120,7 @@ class Trace;
 // nothing and writes nothing.
 class Event {
   public:
+    // The line is built in the trace's spare text, whose capacity the event hands back.
     Event(Trace* trace, std::string_view name);
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
@@ -166,7 +169,10 @@ class Trace {
     void write(std::string_view event, std::string_view line);
 
   private:
+    friend class Event;
+
     Clock clock_;
+    std::string spare_;
     Sink* sink_ = nullptr;
     Sink* observer_ = nullptr;
 };
