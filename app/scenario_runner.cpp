@@ -1,6 +1,7 @@
 #include "scenario_runner.h"
 
 #include "common/text.h"
+#include "common/utf8.h"
 #include "item/today_contract.h"
 #include "platform/messages.h"
 
@@ -46,7 +47,7 @@ uintptr_t virtualKey(const std::string& name) {
 }
 
 std::u16string wide(const std::string& word) {
-    return trace::utf16(word);
+    return fromUtf8(word);
 }
 
 // Commands that set the phone up, and those that act on a started item.

@@ -1,5 +1,6 @@
 // .reg text: parsed whole into a list of key changes, then applied, so that a damaged text
 // changes nothing.
+#include "common/utf8.h"
 #include "registry/reg_roots.h"
 #include "registry/registry_tree.h"
 #include "registry/windows_1252.h"
@@ -7,8 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <unicode/ustring.h>
-#include <unicode/utf16.h>
 
 namespace kavri::sim {
 namespace {
@@ -51,17 +50,6 @@ std::u16string_view trimmed(std::u16string_view text) {
         text.remove_prefix(1);
     }
     return text;
-}
-
-bool isWellFormedUtf16(std::u16string_view text) {
-    for (size_t index = 0; index < text.size(); ++index) {
-        if (U16_IS_LEAD(text[index]) && index + 1 < text.size() && U16_IS_TRAIL(text[index + 1])) {
-            ++index;
-        } else if (U16_IS_SURROGATE(text[index])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 enum class Encoding { Utf8, Utf16Le, Windows1252 };
@@ -167,19 +155,11 @@ class LineReader {
     }
 
     std::u16string decodeUtf8(std::string_view raw) const {
-        if (raw.empty()) {
-            return {};
-        }
-        std::u16string text(raw.size(), u'\0'); // never more UTF-16 units than UTF-8 bytes
-        int32_t length = 0;
-        UErrorCode status = U_ZERO_ERROR;
-        u_strFromUTF8(text.data(), static_cast<int32_t>(text.size()), &length, raw.data(),
-                      static_cast<int32_t>(raw.size()), &status);
-        if (U_FAILURE(status)) {
+        auto text = exactUtf16(raw);
+        if (!text) {
             fail(number_, "the text is not valid UTF-8");
         }
-        text.resize(static_cast<size_t>(length));
-        return text;
+        return *std::move(text);
     }
 
     std::string_view rest_;

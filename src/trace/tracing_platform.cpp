@@ -1,5 +1,6 @@
 #include "trace/tracing_platform.h"
 
+#include "common/utf8.h"
 #include "item/today_contract.h"
 
 #include <algorithm>
@@ -327,7 +328,7 @@ class TracingImages : public ImageService {
     ImageHandle loadFile(std::u16string_view path) override {
         const ImageHandle image = inner().loadFile(path);
         if (image != ImageHandle::None && s_.trace.active()) {
-            s_.imageSources[handleValue(image)] = "file:" + utf8(path);
+            s_.imageSources[handleValue(image)] = "file:" + toUtf8(path);
         }
         return image;
     }
@@ -431,7 +432,7 @@ class TracingRegistry : public RegistryService {
     RegistryKey openKey(RegistryRoot root, std::u16string_view path) override {
         const RegistryKey key = inner().openKey(root, path);
         if (key != RegistryKey::None) {
-            opened_[handleValue(key)] = std::string(rootName(root)) + utf8(path);
+            opened_[handleValue(key)] = std::string(rootName(root)) + toUtf8(path);
         }
         return key;
     }
