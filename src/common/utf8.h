@@ -16,11 +16,11 @@ inline constexpr char32_t replacementCharacter = 0xFFFD;
 std::string toUtf8(std::u16string_view text);
 // Each byte that starts no character (cut, overlong, a surrogate, past U+10FFFF) becomes U+FFFD.
 std::u16string fromUtf8(std::string_view utf8);
-// Whether every surrogate is one of a pair.
-bool isWellFormedUtf16(std::u16string_view text);
 // The same conversions for text that must read back unchanged: nullopt where one would replace.
 std::optional<std::string> exactUtf8(std::u16string_view text);
 std::optional<std::u16string> exactUtf16(std::string_view utf8);
+// Whether every surrogate is one of a pair, so that exactUtf8 takes the text.
+bool isWellFormedUtf16(std::u16string_view text);
 
 // The code point that starts at `at`, stepping past it; nullopt, without a step, for a byte that
 // starts none.
