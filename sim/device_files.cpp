@@ -1,6 +1,7 @@
 #include "device_files.h"
 
 #include "device_tree.h"
+#include "host_output.h"
 #include "support_errors.h"
 #include "text_codec.h"
 

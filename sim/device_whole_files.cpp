@@ -2,6 +2,7 @@
 // and the tests: a store goes through a new file renamed over the old one.
 #include "device_files.h"
 #include "device_tree.h"
+#include "host_output.h"
 #include "text_codec.h"
 
 #include <cerrno>

@@ -148,18 +148,4 @@ bool HostFolder::sync(const std::string& relative) const {
     return folder.get() >= 0 && ::fsync(folder.get()) == 0;
 }
 
-bool writeAll(int descriptor, std::span<const uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes = bytes.subspan(static_cast<size_t>(written));
-    }
-    return true;
-}
-
 } // namespace kavri::sim

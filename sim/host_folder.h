@@ -6,7 +6,6 @@
 #include <ctime>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -52,7 +51,5 @@ std::string joinRelative(const std::string& folder, const std::string& name);
 
 // Read and write for everyone, less the process's umask: what a new host file is made with.
 inline constexpr mode_t newFileMode = 0666;
-// Writes every byte, going on after an interrupted call; false with errno set on a failure.
-bool writeAll(int descriptor, std::span<const uint8_t> bytes);
 
 } // namespace kavri::sim
