@@ -4,6 +4,7 @@
 #include "config/default_documents.h"
 #include "host_files.h"
 #include "item/today_contract.h"
+#include "scenario_expect.h"
 #include "scenario_runner.h"
 #include "scratch_folder.h"
 #include "sim_engine.h"
@@ -181,6 +182,10 @@ int runScenario(const RunRequest& request, std::ostream& output, std::ostream& e
     Scenario scenario;
     if (const auto error = loadScenario(request.scenario.string(), scenario)) {
         errors << error->text() << '\n';
+        return 2;
+    }
+    if (const auto bad = request.updateReferences ? checkReferenceNames(scenario) : std::nullopt) {
+        errors << bad->text() << '\n';
         return 2;
     }
     const fs::path tracePath = request.trace.value_or(request.out / "trace.jsonl");

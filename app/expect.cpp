@@ -1,8 +1,11 @@
 #include "expect.h"
 
+#include "host_files.h"
 #include "sim_engine.h"
 #include "text_codec.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -62,64 +65,76 @@ std::string wordOf(const nlohmann::json& value) {
     return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
-std::optional<std::string> shot(const ScenarioCommand& command, sim::TodayHost& host,
-                                const ExpectPlaces& places) {
+// Why the reference cannot be read as a picture; nullopt when it can.
+std::optional<std::string> unreadable(const fs::path& reference,
+                                      std::optional<sim::Picture>& picture) {
+    std::error_code error;
+    const auto type = fs::status(reference, error).type();
+    if (type == fs::file_type::not_found) {
+        return "no reference picture (--update-references writes it)";
+    }
+    if (type != fs::file_type::regular) {
+        return "a reference that is not a file";
+    }
+    picture = sim::readPictureFile(reference);
+    if (!picture) {
+        return "a reference that is not a picture (PNG, BMP, GIF or JPEG)";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> writeReference(const fs::path& reference, const sim::Picture& picture,
+                                          trace::Trace& trace) {
+    std::error_code error;
+    fs::create_directories(reference.parent_path(), error);
+    errno = 0;
+    if (error || !sim::writePngFile(reference, picture)) {
+        return "expected to write " + reference.string() + ", got " +
+               (error ? error.message() : lastFailure());
+    }
+    trace.record("shot")
+        .byHost()
+        .text("file", reference.string())
+        .number("w", picture.width)
+        .number("h", picture.height)
+        .flag("reference", true);
+    return std::nullopt;
+}
+
+std::optional<std::string> shot(const ScenarioCommand& command, sim::SimPhone& phone,
+                                sim::TodayHost& host, const ExpectPlaces& places) {
     const bool item = command.words[1] == "item";
-    const auto& name = command.words[item ? 2 : 1];
-    const int tolerance = shotTolerance(command);
     if (item && host.itemWindow() == WindowHandle::None) {
         return std::string("expected a shot of the item, got no started, enabled item");
     }
     const auto picture = item && !host.optionsOpen() ? host.itemScreenshot() : host.screenshot();
-    const fs::path reference = places.scenarioFolder / name;
+    const fs::path reference = places.scenarioFolder / referenceName(command);
     if (places.updateReferences) {
-        fs::create_directories(reference.parent_path());
-        return sim::writePngFile(reference, picture)
-                   ? std::nullopt
-                   : std::optional("expected to write " + reference.string() + ", got an error");
+        return writeReference(reference, picture, phone.trace);
     }
-    const auto stem = fs::path(name).stem().string();
-    const fs::path errorFile = places.outFolder / (stem + "_err.png");
-    const auto expected = sim::readPictureFile(reference);
+    std::optional<sim::Picture> expected;
     std::optional<PictureDifference> difference;
-    if (!expected) {
-        difference = PictureDifference{"no reference picture (--update-references writes it)", {}};
+    if (const auto why = unreadable(reference, expected)) {
+        difference = PictureDifference{*why, {}};
     } else {
-        difference = comparePictures(picture, *expected, tolerance);
+        difference = comparePictures(picture, *expected, shotTolerance(command));
     }
     if (!difference) {
         return std::nullopt;
     }
-    fs::create_directories(places.outFolder);
+    std::error_code error;
+    fs::create_directories(places.outFolder, error);
+    const fs::path errorFile = places.outFolder / (places.pictureStem + "_err.png");
     sim::writePngFile(errorFile, picture);
     std::string said = "expected the " + std::string(item ? "item" : "screen") + " as " +
                        reference.string() + ", got " + difference->said + "; see " +
                        errorFile.string();
     if (!difference->diff.pixels.empty()) {
-        const fs::path diffFile = places.outFolder / (stem + "_diff.png");
+        const fs::path diffFile = places.outFolder / (places.pictureStem + "_diff.png");
         sim::writePngFile(diffFile, difference->diff);
         said += " and " + diffFile.string();
     }
     return said;
-}
-
-// The texts of the item's last paint.
-std::optional<std::string> text(const std::string& wanted, const std::string& lastPaint) {
-    if (lastPaint.empty()) {
-        return "expected the text " + shown(wanted) + ", got no paint";
-    }
-    std::string texts;
-    const auto paint = nlohmann::json::parse(lastPaint);
-    for (const auto& op : paint["ops"]) {
-        if (op.value("op", "") == "text") {
-            if (op.value("text", "") == wanted) {
-                return std::nullopt;
-            }
-            texts += (texts.empty() ? "" : ", ") + shown(op.value("text", ""));
-        }
-    }
-    return "expected the text " + shown(wanted) + " in the last paint, got " +
-           (texts.empty() ? std::string("no text") : texts);
 }
 
 std::optional<std::string> file(const ScenarioCommand& command, sim::SimPhone& phone,
@@ -186,12 +201,18 @@ std::optional<PictureDifference> comparePictures(const sim::Picture& actual,
 
 void Expectations::write(std::string_view event, std::string_view line) {
     if (event == "paint" && line.find(R"("window":"dialog")") == std::string_view::npos) {
-        lastPaint_.assign(line);
+        shown_.paint(line);
     } else if (event == "launch") {
         if (launches_.size() == launchCapacity) {
             launches_.pop_front();
         }
         launches_.push_back(nlohmann::json::parse(line).value("cmdline", ""));
+    } else if (event == "command") {
+        // A start makes the item window anew, a stop takes it away.
+        const auto name = nlohmann::json::parse(line).value("name", "");
+        if (name == "start" || name == "stop") {
+            shown_.clear();
+        }
     }
 }
 
@@ -208,11 +229,35 @@ std::optional<std::string> Expectations::launch(const std::string& cmdline) {
            (seen.empty() ? std::string("no launch") : seen);
 }
 
+std::optional<std::string> Expectations::noLaunch() const {
+    if (launches_.empty()) {
+        return std::nullopt;
+    }
+    std::string seen;
+    for (const auto& launched : launches_) {
+        seen += (seen.empty() ? "" : ", ") + shown(launched);
+    }
+    return "expected no launch, got " + seen;
+}
+
+// `wanted` among the texts the item window shows now, or (`present` false) not among them.
+std::optional<std::string> Expectations::text(const std::string& wanted, bool present) const {
+    const auto& drawings = shown_.shown();
+    const bool found = std::any_of(drawings.begin(), drawings.end(), [&](const auto& drawing) {
+        return drawing.text && drawing.value == wanted;
+    });
+    if (found == present) {
+        return std::nullopt;
+    }
+    return "expected " + std::string(present ? "the text " : "no text ") + shown(wanted) +
+           " on the item, got " + shown_.textsSaid();
+}
+
 std::optional<std::string> Expectations::check(const ScenarioCommand& command, sim::SimPhone& phone,
                                                sim::TodayHost& host, const ExpectPlaces& places) {
     const auto& what = command.words[0];
     if (what == "shot") {
-        return shot(command, host, places);
+        return shot(command, phone, host, places);
     }
     if (what == "launch") {
         return launch(command.words[1]);
@@ -223,7 +268,10 @@ std::optional<std::string> Expectations::check(const ScenarioCommand& command, s
     if (what == "state") {
         return state(command, host);
     }
-    return text(command.words[1], lastPaint_);
+    if (what == "no") {
+        return command.words[1] == "launch" ? noLaunch() : text(command.words[2], false);
+    }
+    return text(command.words[1], true);
 }
 
 } // namespace kavri::app

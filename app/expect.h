@@ -1,12 +1,12 @@
-// Expectations in scenarios: `expect shot [item] "REF.png" [TOLERANCE]`, `expect launch
-// "CMDLINE"`, `expect file "PATH" "TEXT"`, `expect state FIELD VALUE`, `expect text "TEXT"`. A
+// The simulated phone's judging of expectations (their lines are read in scenario_expect): a
 // failed one is said as "expected ..., got ..." and the run goes on.
 #pragma once
 
-#include "expect_lines.h"
 #include "imaging/picture.h"
 #include "scenario.h"
 #include "scenario_engine.h"
+#include "scenario_expect.h"
+#include "shown_item.h"
 #include "today_host.h"
 #include "trace/trace.h"
 
@@ -27,8 +27,8 @@ struct PictureDifference {
 std::optional<PictureDifference> comparePictures(const sim::Picture& actual,
                                                  const sim::Picture& reference, int tolerance);
 
-// It watches the trace as it streams past for what the expectations look back on: the last
-// paint, and the launches since the last one an expectation found.
+// It watches the trace as it streams past for what the expectations look back on: what the item
+// window shows, and the launches since the last one an expectation found.
 class Expectations : public trace::Sink {
   public:
     void write(std::string_view event, std::string_view line) override;
@@ -37,13 +37,17 @@ class Expectations : public trace::Sink {
     std::optional<std::string> check(const ScenarioCommand& command, sim::SimPhone& phone,
                                      sim::TodayHost& host, const ExpectPlaces& places);
 
+    const ShownItem& shownItem() const { return shown_; }
+
   private:
     std::optional<std::string> launch(const std::string& cmdline);
+    std::optional<std::string> noLaunch() const;
+    std::optional<std::string> text(const std::string& wanted, bool present) const;
 
     // Enough of the past for any scenario; the oldest launches go first.
     static constexpr size_t launchCapacity = 1000;
 
-    std::string lastPaint_;
+    ShownItem shown_;
     std::deque<std::string> launches_;
 };
 

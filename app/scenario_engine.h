@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace kavri::app {
@@ -45,6 +46,13 @@ struct ExpectPlaces {
     std::filesystem::path outFolder;      // NAME_err.png and NAME_diff.png go here
     bool updateReferences = false;
     std::function<std::u16string(const std::string&)> devicePath;
+    std::string pictureStem; // NAME of NAME_err.png and NAME_diff.png
+};
+
+// What a tap or hold by name aims at: a mode's icon, the settings icon or the date.
+struct TapTarget {
+    enum Kind { Mode, Settings, Date } kind = Mode;
+    int32_t mode = 0;
 };
 
 class ScenarioEngine {
@@ -83,6 +91,12 @@ class ScenarioEngine {
 
     // Points in item-window coordinates, checked by the runner to lie inside it.
     virtual void tap(Point point, bool hold) = 0;
+    // The centre of what the item shows for the target now, in item-window coordinates, or why
+    // it is not shown. Only an engine that watches the item's paints finds one.
+    virtual std::variant<Point, std::string> locate(const TapTarget&) const {
+        return std::string("a tap by name needs kavri-sim: this host does not watch the item's "
+                           "paints");
+    }
     virtual void select() = 0;
     virtual void deselect() = 0;
     virtual void key(uintptr_t virtualKey) = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "scenario.h"
+#include "scenario_commands.h"
 #include "scenario_engine.h"
 #include "trace/trace.h"
 
@@ -23,25 +24,14 @@ class ScenarioRunner {
     std::optional<ScenarioError> run(const Scenario& scenario);
 
     // Failed expectations, each as FILE:LINE: expected ..., got ...; the run goes on past them.
-    const std::vector<std::string>& failedExpectations() const { return failedExpectations_; }
+    const std::vector<std::string>& failedExpectations() const { return run_.failedExpectations; }
     // Expected shots are written as the new references instead of compared.
-    void setUpdateReferences(bool update) { updateReferences_ = update; }
+    void setUpdateReferences(bool update) { run_.updateReferences = update; }
 
   private:
-    Failure carryOut(const ScenarioCommand& command, const std::string& file);
-    Failure setUp(const ScenarioCommand& command, const std::string& file);
-    Failure touch(const ScenarioCommand& command);
-    Failure options(const ScenarioCommand& command);
-    void record(const ScenarioCommand& command, const std::string& file);
-    void expect(const ScenarioCommand& command, const std::string& file);
-    std::u16string devicePath(const std::string& word) const;
+    void record(const ScenarioCommand& command, const CommandForm& form);
 
-    ScenarioEngine& engine_;
-    trace::Trace& trace_;
-    std::filesystem::path outFolder_;
-    std::u16string modulePath_;
-    std::vector<std::string> failedExpectations_;
-    bool updateReferences_ = false;
+    ScenarioRun run_;
 };
 
 } // namespace kavri::app

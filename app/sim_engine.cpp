@@ -84,6 +84,7 @@ void SimEngine::setScreen(const ScreenSetting& screen) {
 
 void SimEngine::setClock(const LocalTime& time) {
     phone_.clock.setLocalTime(time);
+    host_.clockSet();
 }
 
 void SimEngine::setModulePath(std::u16string_view devicePath) {

@@ -39,6 +39,9 @@ class SimEngine : public ScenarioEngine {
     Failure shot(bool itemOnly, const std::filesystem::path& file) override;
 
     void tap(Point point, bool hold) override { host_.tap(point, hold); }
+    std::variant<Point, std::string> locate(const TapTarget& target) const override {
+        return expectations_.shownItem().locate(target);
+    }
     void select() override { host_.select(); }
     void deselect() override { host_.deselect(); }
     void key(uintptr_t virtualKey) override { host_.key(virtualKey); }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <optional>
 
 namespace kavri::sim {
 
@@ -19,6 +21,33 @@ constexpr uint32_t upDownSetsBuddy = 0x20;
 constexpr Colour black = 0x00000000;
 constexpr Colour white = 0x00FFFFFF;
 constexpr Colour buttonFace = 0x00C0C0C0;
+
+// The buddy's text as the platform's up-down control reads it: blanks, a sign and decimal
+// digits, nothing else; nullopt for any other text and for a number beyond 32 bits.
+std::optional<int32_t> buddyNumber(std::u16string_view text) {
+    size_t at = text.find_first_not_of(u" \t");
+    if (at == text.npos) {
+        return std::nullopt;
+    }
+    const bool negative = text[at] == u'-';
+    at += text[at] == u'-' || text[at] == u'+' ? 1 : 0;
+    if (at == text.size()) {
+        return std::nullopt;
+    }
+    int64_t magnitude = 0;
+    for (; at < text.size(); ++at) {
+        if (text[at] < u'0' || text[at] > u'9' || magnitude > (int64_t{1} << 32)) {
+            return std::nullopt;
+        }
+        magnitude = magnitude * 10 + (text[at] - u'0');
+    }
+    const int64_t value = negative ? -magnitude : magnitude;
+    if (value < std::numeric_limits<int32_t>::min() ||
+        value > std::numeric_limits<int32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<int32_t>(value);
+}
 
 // A tick of 7 by 5 pixels, 3 thick, in a 12-pixel box; every pixel doubles at scale 2.
 void drawCheckMark(ScreenDrawing& drawing, DeviceContext dc, const Rect& box, int32_t s) {
@@ -202,12 +231,23 @@ void DialogControls::alignToBuddy(WindowHandle window) {
 
 void DialogControls::arrow(WindowHandle upDownWindow, bool up) {
     auto& state = upDowns_[handleValue(upDownWindow)];
-    if (state.buddy != WindowHandle::None) {
-        state.position = parseDecimal(windows_.find(state.buddy)->title);
-    }
     const int32_t low = std::min(state.lower, state.upper);
     const int32_t high = std::max(state.lower, state.upper);
-    state.position = std::clamp(state.position + (up ? 1 : -1), low, high);
+    // A buddy text that is no number of the range is not taken: the step goes from the last
+    // position, as on the platform.
+    const auto typed = state.buddy == WindowHandle::None
+                           ? std::nullopt
+                           : buddyNumber(windows_.find(state.buddy)->title);
+    if (typed && *typed >= low && *typed <= high) {
+        state.position = *typed;
+    }
+    const int32_t from = std::clamp(state.position, low, high);
+    const int32_t next = up ? (from < high ? from + 1 : high) : (from > low ? from - 1 : low);
+    // At an end of the range the buddy keeps its text, whatever it holds.
+    if (next == state.position) {
+        return;
+    }
+    state.position = next;
     writeBuddy(upDownWindow);
 }
 

@@ -13,6 +13,9 @@ namespace kavri::sim {
 namespace {
 
 constexpr Colour taskBarColour = rgb(0x10, 0x3C, 0x8C);
+// The host window's one timer: the Start bar clock's minute.
+constexpr uintptr_t clockTimer = 1;
+constexpr uint32_t minuteMilliseconds = 60000;
 constexpr uint32_t dialogStyle = 0x80C80048;
 constexpr int32_t dialogWidth = 159; // 106 x 90 dialog units of the 8-point dialog font
 constexpr int32_t dialogHeight = 146;
@@ -123,8 +126,29 @@ void TodayHost::paintHost(WindowHandle window) {
                          2 /* right */ | draw::TextVCenter | draw::TextSingleLine);
         drawing.selectFont(dc, previous);
         drawing.deleteFont(bold);
+        awaitNextMinute();
     }
     drawing.endPaint(window, dc);
+}
+
+Rect TodayHost::taskBarRect() const {
+    return Rect{0, 0, phone_.windowManager.clientRect(host_).right,
+                phone_.deviceShell.taskBarHeight};
+}
+
+void TodayHost::awaitNextMinute() {
+    const LocalTime now = phone_.clock.localTime();
+    const uint32_t intoMinute = now.second * 1000u + now.milliseconds;
+    phone_.windowManager.setTimer(host_, clockTimer, minuteMilliseconds - intoMinute,
+                                  [this](WindowHandle, uint32_t, uintptr_t, uint32_t) {
+                                      phone_.windowManager.killTimer(host_, clockTimer);
+                                      clockSet();
+                                  });
+}
+
+void TodayHost::clockSet() {
+    const Rect bar = taskBarRect();
+    phone_.windowManager.markInvalid(host_, &bar, false);
 }
 
 intptr_t TodayHost::tell(uint32_t message, uintptr_t wParam, intptr_t lParam) {

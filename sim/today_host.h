@@ -30,6 +30,8 @@ class TodayHost {
     void setColours(const TodayColours& colours);
     // Rebuilds the screen for the phone's current size and density.
     void layOutScreen();
+    // The Start bar shows the phone's new local time at once.
+    void clockSet();
 
     // Loads the library when needed and calls its entry point; false for a disabled item.
     bool start(bool enabled);
@@ -70,6 +72,9 @@ class TodayHost {
     intptr_t tell(uint32_t message, uintptr_t wParam, intptr_t lParam);
     void askHeight();
     void paintHost(WindowHandle window);
+    // The Start bar's clock is painted again when the next minute begins.
+    void awaitNextMinute();
+    Rect taskBarRect() const;
     void finishDialogIfEnded();
     WindowHandle optionControl(std::u16string_view labelKey);
     std::u16string shownLabel(std::u16string_view labelKey) const;

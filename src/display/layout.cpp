@@ -140,6 +140,27 @@ int32_t rightAlignedLeft(int32_t screenWidth, int64_t characters, int32_t rightM
     return saturate(int64_t{screenWidth} - (6 * characters + rightMargin) * scale);
 }
 
+int32_t firstTextLeft(const ItemState& state) {
+    return static_cast<uint32_t>(state.settingsColumnWidth) > 2 ? textColumnEdge(state) : 0;
+}
+
+Rect highlightRect(const ItemState& state, int32_t screenWidth, int32_t itemHeight) {
+    const int32_t s = state.scale;
+    if (static_cast<uint32_t>(state.settingsColumnWidth) > 2) {
+        return Rect{0, 0, 20 * s, saturate(int64_t{state.iconBar->cellsLeft} * s)};
+    }
+    return Rect{0, 0, saturate(int64_t{screenWidth} * s), saturate(int64_t{itemHeight} * s)};
+}
+
+bool highlightCoversItem(const ItemState& state, int32_t screenWidth, const Rect& client) {
+    if (state.selected != 1 || static_cast<uint32_t>(state.settingsColumnWidth) > 2) {
+        return false;
+    }
+    const Rect fill = highlightRect(state, screenWidth, state.oneLine == 1 ? 20 : state.itemHeight);
+    return fill.left <= client.left && fill.top <= client.top && fill.right >= client.right &&
+           fill.bottom >= client.bottom;
+}
+
 OneLineLefts oneLineLefts(const ItemState& state, int32_t screenWidth, int64_t timeCharacters,
                           int64_t dateCharacters) {
     const int32_t s = state.scale;
@@ -173,7 +194,8 @@ int32_t invalidateModeCell(Platform& platform, ItemState& state, int32_t cell) {
     rect.left = cells->cellStart(cell);
     rect.right = saturate(int64_t{rect.left} + cells->width);
     rect.top = iconRowTop(state);
-    const bool highlightFillsItem = state.selected == 1 && state.settingsColumnWidth <= 2;
+    const bool highlightFillsItem = highlightCoversItem(
+        state, platform.windows().screenWidth(), platform.windows().clientRect(state.itemWindow));
     platform.windows().invalidate(state.itemWindow, &rect, !highlightFillsItem);
     return 0;
 }

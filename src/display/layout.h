@@ -39,6 +39,17 @@ int32_t modeTextTop(const ItemState& state);
 int32_t rightAlignedLeft(int32_t screenWidth, int64_t characters, int32_t rightMargin,
                          int32_t scale);
 
+// The highlight's fill while the item is selected: the settings icon's corner, or without the
+// icon the whole item (`itemHeight` unscaled: 20 in the one-line layout, the item's height else).
+Rect highlightRect(const ItemState& state, int32_t screenWidth, int32_t itemHeight);
+// While selected, the highlight alone covers every pixel of the client area, so that nothing
+// under it needs the watermark.
+bool highlightCoversItem(const ItemState& state, int32_t screenWidth, const Rect& client);
+
+// Where the texts of a line may start: right of the settings column while its picture is shown,
+// else anywhere in the item, also left of the text column.
+int32_t firstTextLeft(const ItemState& state);
+
 // The blank column, scaled, kept between two texts of one line.
 constexpr int32_t textGap(int32_t scale) {
     return scale;

@@ -8,11 +8,13 @@
 #include "item/today_contract.h"
 #include "phone/line_monitor.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <span>
+#include <vector>
 
 namespace kavri {
 
@@ -21,8 +23,13 @@ namespace {
 using PaintText = FixedText<260>;
 
 constexpr int32_t defaultFontPixels = 12;
-// The left edge of a text that is not shown: no clip ends before it.
-constexpr int32_t noText = std::numeric_limits<int32_t>::max();
+
+// The phone's status that a line shows: as the paint reads it afresh, or as last shown.
+struct PhoneStatus {
+    LocalTime clock{};
+    int32_t level = 0; // the percentage where the signal is shown, else the raw level
+    FixedText<150> operatorName{};
+};
 
 // Everything one paint needs, opened at its start and released at its end.
 struct PaintRun {
@@ -37,6 +44,14 @@ struct PaintRun {
     FontHandle previousFont = FontHandle::None;
     FontHandle normalFont = FontHandle::None;
     FontHandle secondFont = FontHandle::None;
+    // What this paint redraws, and the status it reads afresh.
+    Rect area{};
+    PhoneStatus fresh{};
+    // Whether the texts of the date, the time and the signal are drawn whole within `area`; only
+    // a status drawn whole counts as shown for the status timer.
+    bool dateWhole = true;
+    bool timeWhole = true;
+    bool signalWhole = true;
 
     bool settingsIconShown() const { return static_cast<uint32_t>(state.settingsColumnWidth) > 2; }
     FontHandle makeFont(int32_t weight) {
@@ -52,16 +67,20 @@ struct PaintRun {
     void drawAt(std::u16string_view content, int32_t left, int32_t top) {
         drawAt(content, left, top, client.right);
     }
-    // The clip of a text that starts at `left`: one blank column (scaled) before the nearest
-    // text of the same line that starts to its right, so that no ink touches another's.
-    int32_t clipBefore(int32_t left, std::initializer_list<int32_t> lineLefts) const {
-        int64_t right = client.right;
-        for (const int32_t other : lineLefts) {
-            if (other > left) {
-                right = std::min<int64_t>(right, int64_t{other} - textGap(s));
-            }
-        }
-        return saturate(right);
+    Rect withinClient(const Rect& rect) const {
+        return Rect{std::max(rect.left, client.left), std::max(rect.top, client.top),
+                    std::min(rect.right, client.right), std::min(rect.bottom, client.bottom)};
+    }
+    // Whether this paint redraws all of a text's place on its line: from its left edge to the end
+    // of its room, one line (16 x s) high.
+    bool redrawsWhole(int32_t left, int32_t top, int32_t right) const {
+        const Rect place = withinClient(Rect{left, top, right, saturate(int64_t{top} + 16 * s)});
+        const bool empty = place.left >= place.right || place.top >= place.bottom;
+        return empty || (area.left <= place.left && area.top <= place.top &&
+                         area.right >= place.right && area.bottom >= place.bottom);
+    }
+    PhoneStatus shown() const {
+        return PhoneStatus{state.clock, state.signalLevel, state.operatorName};
     }
     void releaseSecondFont() {
         if (secondFont != FontHandle::None) {
@@ -125,15 +144,15 @@ FormattedText formatted(const std::function<size_t(std::span<char16_t>)>& format
     return result;
 }
 
-FormattedText formattedTime(PaintRun& run) {
-    return formatted([&run](std::span<char16_t> buffer) {
-        return run.platform.locale().formatTime(run.state.clock, true, buffer);
+FormattedText formattedTime(PaintRun& run, const LocalTime& clock) {
+    return formatted([&run, &clock](std::span<char16_t> buffer) {
+        return run.platform.locale().formatTime(clock, true, buffer);
     });
 }
 
-FormattedText formattedDate(PaintRun& run, DateForm form) {
-    return formatted([&run, form](std::span<char16_t> buffer) {
-        return run.platform.locale().formatDate(run.state.clock, form, buffer);
+FormattedText formattedDate(PaintRun& run, const LocalTime& clock, DateForm form) {
+    return formatted([&run, &clock, form](std::span<char16_t> buffer) {
+        return run.platform.locale().formatDate(clock, form, buffer);
     });
 }
 
@@ -149,10 +168,7 @@ void fillHighlight(PaintRun& run, int32_t fullHeight) {
     }
     const BrushHandle brush =
         run.platform.drawing().createSolidBrush(todayColour(run, today::ColorHighlight));
-    const Rect rect = run.settingsIconShown()
-                          ? Rect{0, 0, 20 * run.s, run.state.iconBar->cellsLeft * run.s}
-                          : Rect{0, 0, saturate(int64_t{run.screenWidth} * run.s),
-                                 saturate(int64_t{fullHeight} * run.s)};
+    const Rect rect = highlightRect(run.state, run.screenWidth, fullHeight);
     run.platform.drawing().fillRect(run.context, rect, brush);
     run.platform.drawing().deleteBrush(brush);
 }
@@ -176,75 +192,213 @@ int32_t rightAligned(PaintRun& run, int64_t characters) {
     return rightAlignedLeft(run.screenWidth, characters, run.state.rightMargin, run.s);
 }
 
+// One text of a line at the place the design gives it. A status text (date, time, signal) is
+// drawn whole or not at all, in the first of its forms that fits its room; a signal text that
+// does not fit may move left to end at its room's end, into the room of the name before it. A
+// name (the mode's, the operator's) is cut at the end of its room.
+struct LineText {
+    std::vector<PaintText> forms;
+    int32_t left = 0;
+    FontHandle font = FontHandle::None;
+    bool status = false;
+    bool* whole = nullptr; // the timer's "drawn whole" flag that the text feeds, if any
+    bool mayMoveLeft = false;
+    int32_t limit = std::numeric_limits<int32_t>::max(); // a right edge of its own
+    int32_t chosen = -1;                                 // the form drawn; -1: it gives way
+    int32_t right = 0;                                   // the end of its room
+};
+
+int64_t widthOf(PaintRun& run, const LineText& text, const PaintText& form) {
+    run.platform.drawing().selectFont(run.context, text.font);
+    return run.platform.drawing().textExtent(run.context, form.view()).width;
+}
+
+// Chooses the form of a status text, moving the last form left where that is allowed.
+void chooseForm(PaintRun& run, LineText& text) {
+    const int32_t firstLeft = firstTextLeft(run.state);
+    for (size_t form = 0; form < text.forms.size(); ++form) {
+        const int64_t width = widthOf(run, text, text.forms[form]);
+        const bool last = form + 1 == text.forms.size();
+        const int64_t left = text.mayMoveLeft && last
+                                 ? std::min<int64_t>(text.left, int64_t{text.right} - width)
+                                 : int64_t{text.left};
+        if (left >= firstLeft && left + width <= text.right) {
+            text.left = saturate(left);
+            text.chosen = static_cast<int32_t>(form);
+            return;
+        }
+    }
+}
+
+// Rooms are given from the right: each text's room ends one blank column before the nearest text
+// drawn to its right, so a text that gives way leaves its room to the text on its left.
+void placeLine(PaintRun& run, std::vector<LineText>& line) {
+    std::vector<LineText*> fromTheRight;
+    for (LineText& text : line) {
+        fromTheRight.push_back(&text);
+    }
+    std::stable_sort(fromTheRight.begin(), fromTheRight.end(),
+                     [](const LineText* a, const LineText* b) { return a->left > b->left; });
+    int64_t nextLeft = int64_t{run.client.right} + textGap(run.s);
+    for (LineText* text : fromTheRight) {
+        text->right = saturate(std::min<int64_t>(nextLeft - textGap(run.s), text->limit));
+        if (text->status) {
+            chooseForm(run, *text);
+        } else if (text->left >= firstTextLeft(run.state) && text->right > text->left) {
+            text->chosen = 0;
+        }
+        if (text->chosen >= 0) {
+            nextLeft = text->left;
+        }
+    }
+}
+
+using LineBuilder = std::function<std::vector<LineText>(const PhoneStatus&)>;
+
+// The status as the line shows it where this paint redraws a text only in part: that text keeps
+// the value it showed, so that none is half old and half new, and its status stays unrecorded
+// for the next status tick, which repaints it whole.
+PhoneStatus statusToDraw(PaintRun& run, const std::vector<LineText>& line, int32_t top) {
+    PhoneStatus status = run.fresh;
+    const PhoneStatus shown = run.shown();
+    for (const LineText& text : line) {
+        if (text.whole == nullptr || run.redrawsWhole(text.left, top, text.right)) {
+            continue;
+        }
+        *text.whole = false;
+        if (text.whole == &run.dateWhole) {
+            status.clock.year = shown.clock.year;
+            status.clock.month = shown.clock.month;
+            status.clock.dayOfWeek = shown.clock.dayOfWeek;
+            status.clock.day = shown.clock.day;
+        } else if (text.whole == &run.timeWhole) {
+            status.clock.hour = shown.clock.hour;
+            status.clock.minute = shown.clock.minute;
+            status.clock.second = shown.clock.second;
+            status.clock.milliseconds = shown.clock.milliseconds;
+        } else {
+            status.level = shown.level;
+            status.operatorName = shown.operatorName;
+        }
+    }
+    return status;
+}
+
+using LineBuilder = std::function<std::vector<LineText>(const PhoneStatus&)>;
+
+void drawLine(PaintRun& run, const LineBuilder& build, int32_t top) {
+    std::vector<LineText> line = build(run.fresh);
+    placeLine(run, line);
+    const PhoneStatus status = statusToDraw(run, line, top);
+    if (!(status.clock == run.fresh.clock) || status.level != run.fresh.level ||
+        status.operatorName.view() != run.fresh.operatorName.view()) {
+        line = build(status);
+        placeLine(run, line);
+    }
+    for (const LineText& text : line) {
+        if (text.chosen >= 0) {
+            run.platform.drawing().selectFont(run.context, text.font);
+            run.drawAt(text.forms[static_cast<size_t>(text.chosen)].view(), text.left, top,
+                       text.right);
+        }
+    }
+    run.platform.drawing().selectFont(run.context, run.normalFont);
+}
+
+LineText nameText(std::u16string_view name, int32_t left, FontHandle font, bool* whole) {
+    return LineText{{PaintText(name)}, left, font, false, whole};
+}
+
+LineText statusText(std::vector<PaintText> forms, int32_t left, FontHandle font, bool* whole,
+                    bool mayMoveLeft = false) {
+    return LineText{std::move(forms), left, font, true, whole, mayMoveLeft};
+}
+
 void paintOneLine(PaintRun& run) {
     ItemState& state = run.state;
     fillHighlight(run, 20);
-    const int32_t lineTop = run.text.top;
-    const auto time = formattedTime(run);
-    const auto date = formattedDate(run, DateForm::Short);
-    const auto lefts = oneLineLefts(state, run.screenWidth, time.characters, date.characters);
-    const int32_t signalLeft = state.showSignal == 1 ? lefts.signal : noText;
-    const int32_t dateLeft = state.showDate == 1 ? lefts.date : noText;
-    const int32_t timeLeft = state.showDate == 1 ? lefts.time : noText;
-    const auto clipOnLine = [&](int32_t left) {
-        return run.clipBefore(left, {signalLeft, dateLeft, timeLeft});
-    };
-    // The mode name keeps to the mode-name area (up to the signal's place), which is what a pick
-    // repaints.
-    run.drawAt(modeName(run).view(), run.text.left, lineTop,
-               std::min(lefts.signal, clipOnLine(run.text.left)));
-    if (state.showSignal == 1) {
-        state.signalLevel = signalPercent(state.signalLevel);
-        const std::u16string percent = decimalText(state.signalLevel) + u"%";
-        const std::u16string signal =
-            state.showDate == 1 ? percent
-                                : std::u16string(state.operatorName.view()) + u"  " + percent;
-        run.drawAt(signal, signalLeft, lineTop, clipOnLine(signalLeft));
-    }
-    if (state.showDate == 1) {
-        run.drawAt(date.text.view(), dateLeft, lineTop, clipOnLine(dateLeft));
-        run.drawAt(time.text.view(), timeLeft, lineTop, clipOnLine(timeLeft));
-    }
+    const PaintText name = modeName(run);
+    drawLine(
+        run,
+        [&run, &state, &name](const PhoneStatus& status) {
+            const auto time = formattedTime(run, status.clock);
+            const auto date = formattedDate(run, status.clock, DateForm::Short);
+            const auto lefts =
+                oneLineLefts(state, run.screenWidth, time.characters, date.characters);
+            std::vector<LineText> line;
+            // The mode name keeps to the mode-name area (up to the signal's place), which is what
+            // a pick repaints.
+            line.push_back(nameText(name.view(), run.text.left, run.normalFont, nullptr));
+            line.back().limit = lefts.signal;
+            if (state.showSignal == 1) {
+                const std::u16string percent = decimalText(status.level) + u"%";
+                const std::u16string signal =
+                    state.showDate == 1
+                        ? percent
+                        : std::u16string(status.operatorName.view()) + u"  " + percent;
+                line.push_back(statusText({PaintText(signal)}, lefts.signal, run.normalFont,
+                                          &run.signalWhole, true));
+            }
+            if (state.showDate == 1) {
+                line.push_back(statusText({date.text}, lefts.date, run.normalFont, &run.dateWhole));
+                line.push_back(statusText({time.text}, lefts.time, run.normalFont, &run.timeWhole));
+            }
+            return line;
+        },
+        run.text.top);
     drawSettingsColumnInTextBox(run);
 }
 
-// The long date gives way to the short one when the estimate says it is too long, or when its
-// measured width reaches the time text.
+// The long date gives way to the short one when the estimate says it is too long, or when it does
+// not fit before the time; the short one gives way when it does not fit either.
 void paintDateLine(PaintRun& run, int32_t x0) {
-    const auto time = formattedTime(run);
-    const int32_t timeLeft = rightAligned(run, time.characters);
-    auto date = formattedDate(run, DateForm::Long);
-    const int64_t needed =
-        (6 * (int64_t{date.characters} + time.characters) + run.state.rightMargin) * run.s + x0;
-    const int64_t measuredRight =
-        int64_t{x0} + run.platform.drawing().textExtent(run.context, date.text.view()).width;
-    if (needed >= run.screenWidth || measuredRight > int64_t{timeLeft} - textGap(run.s)) {
-        date = formattedDate(run, DateForm::Short);
-    }
-    run.drawAt(date.text.view(), run.text.left, run.text.top,
-               run.clipBefore(run.text.left, {timeLeft}));
+    drawLine(
+        run,
+        [&run, x0](const PhoneStatus& status) {
+            const auto time = formattedTime(run, status.clock);
+            const auto longDate = formattedDate(run, status.clock, DateForm::Long);
+            const auto shortDate = formattedDate(run, status.clock, DateForm::Short);
+            const int64_t needed =
+                (6 * (int64_t{longDate.characters} + time.characters) + run.state.rightMargin) *
+                    run.s +
+                x0;
+            std::vector<PaintText> dates{shortDate.text};
+            if (needed < run.screenWidth) {
+                dates.insert(dates.begin(), longDate.text);
+            }
+            return std::vector<LineText>{
+                statusText(std::move(dates), run.text.left, run.secondFont, &run.dateWhole),
+                statusText({time.text}, rightAligned(run, time.characters), run.normalFont,
+                           &run.timeWhole)};
+        },
+        run.text.top);
     run.releaseSecondFont();
-    run.drawAt(time.text.view(), timeLeft, run.text.top, run.clipBefore(timeLeft, {run.text.left}));
     run.text.top += 16 * run.s;
 }
 
 void paintSignalLine(PaintRun& run) {
-    ItemState& state = run.state;
-    state.signalLevel = signalPercent(state.signalLevel);
     const auto labels = signalLabels(run);
-    const bool known = state.signalLevel != 0;
-    PaintText right;
-    if (known) {
-        right.assign(std::u16string(labels.signal.view()) + u" : " +
-                     decimalText(state.signalLevel) + u"%");
-    } else {
-        right.assign(labels.noSignal.view());
-    }
-    const int32_t rightLeft = rightAligned(run, static_cast<int64_t>(right.size()));
-    run.drawAt(known ? state.operatorName.view() : labels.noOperator.view(), run.text.left,
-               run.text.top, run.clipBefore(run.text.left, {rightLeft}));
+    const FontHandle leftFont =
+        run.secondFont != FontHandle::None ? run.secondFont : run.normalFont;
+    drawLine(
+        run,
+        [&run, &labels, leftFont](const PhoneStatus& status) {
+            const bool known = status.level != 0;
+            PaintText right;
+            if (known) {
+                right.assign(std::u16string(labels.signal.view()) + u" : " +
+                             decimalText(status.level) + u"%");
+            } else {
+                right.assign(labels.noSignal.view());
+            }
+            return std::vector<LineText>{
+                nameText(known ? status.operatorName.view() : labels.noOperator.view(),
+                         run.text.left, leftFont, &run.signalWhole),
+                statusText({right}, rightAligned(run, static_cast<int64_t>(right.size())),
+                           run.normalFont, &run.signalWhole, true)};
+        },
+        run.text.top);
     run.releaseSecondFont();
-    run.drawAt(right.view(), rightLeft, run.text.top, run.clipBefore(rightLeft, {run.text.left}));
 }
 
 void paintModeText(PaintRun& run) {
@@ -263,9 +417,16 @@ void paintIconRow(PaintRun& run) {
     const auto cells =
         cellGeometry(run.screenWidth, bar.cellsLeft, state.rightMargin, run.s, state.modeCount);
     if (!cells || cells->width < iconWidth) {
-        // Centred in the mode area, below the text rows.
+        // Centred in the mode area, below the text rows; a text too wide to pass the settings
+        // column so is centred right of it and clipped there, clear of the settings picture.
         Rect modeArea = run.client;
         modeArea.top = rowTop;
+        const int32_t cellsLeft = saturate(int64_t{bar.cellsLeft} * run.s);
+        const int64_t width =
+            run.platform.drawing().textExtent(run.context, state.tooManyModesText.view()).width;
+        if ((int64_t{modeArea.left} + modeArea.right - width) / 2 < cellsLeft) {
+            modeArea.left = std::min(cellsLeft, modeArea.right);
+        }
         run.platform.drawing().drawText(run.context, state.tooManyModesText.view(), modeArea,
                                         draw::TextCenter | draw::TextVCenter |
                                             draw::TextSingleLine);
@@ -298,6 +459,29 @@ void paintTwoLines(PaintRun& run) {
     }
 }
 
+// The status timer compares the phone with what the screen shows, so a paint records only the
+// status whose texts it drew whole: a paint of the mode area alone leaves yesterday's date, the
+// old operator and level recorded, and the next tick repaints them.
+void recordShown(PaintRun& run) {
+    ItemState& state = run.state;
+    if (run.signalWhole) {
+        state.operatorName = run.fresh.operatorName;
+        state.signalLevel = run.fresh.level;
+    }
+    if (run.dateWhole) {
+        state.clock.year = run.fresh.clock.year;
+        state.clock.month = run.fresh.clock.month;
+        state.clock.dayOfWeek = run.fresh.clock.dayOfWeek;
+        state.clock.day = run.fresh.clock.day;
+    }
+    if (run.timeWhole) {
+        state.clock.hour = run.fresh.clock.hour;
+        state.clock.minute = run.fresh.clock.minute;
+        state.clock.second = run.fresh.clock.second;
+        state.clock.milliseconds = run.fresh.clock.milliseconds;
+    }
+}
+
 } // namespace
 
 int32_t signalPercent(int32_t rawLevel) {
@@ -321,9 +505,11 @@ int32_t paintItem(Platform& platform, ItemState& state) {
     run.text.left = state.settingsColumnWidth * run.s;
     run.text.top = 2 * run.s;
     platform.drawing().setTextColour(run.context, todayColour(run, today::ColorText));
-    state.lineMonitor->readOperatorName(state.operatorName);
-    state.signalLevel = saturate(state.lineMonitor->readSignalLevel());
-    state.clock = platform.locale().localTime();
+    run.area = platform.drawing().paintArea(run.context);
+    state.lineMonitor->readOperatorName(run.fresh.operatorName);
+    const int32_t rawLevel = saturate(state.lineMonitor->readSignalLevel());
+    run.fresh.level = state.showSignal == 1 ? signalPercent(rawLevel) : rawLevel;
+    run.fresh.clock = platform.locale().localTime();
 
     if (state.oneLine == 1) {
         paintOneLine(run);
@@ -331,6 +517,7 @@ int32_t paintItem(Platform& platform, ItemState& state) {
         paintTwoLines(run);
     }
 
+    recordShown(run);
     platform.drawing().selectFont(run.context, run.previousFont);
     if (run.secondFont != FontHandle::None) {
         platform.drawing().deleteFont(run.secondFont);

@@ -32,6 +32,7 @@ int32_t ItemLibrary::dllMain(InstanceHandle instance, uint32_t reason) {
 
 void ItemLibrary::attach(InstanceHandle instance) {
     state_.moduleHandle = instance;
+    attachedInstance_ = instance;
     // An empty path is the platform's answer for one that does not fit.
     const std::u16string path = platform_.processes().moduleFileName(instance);
     const FixedText<260> libraryPath(path);
@@ -45,6 +46,16 @@ void ItemLibrary::detach() {
     platform_.windows().killTimer(state_.itemWindow, timers::status);
     state_.iconBar.reset();
     state_.lineMonitor.reset();
+}
+
+// A pick of an earlier entry's window is neither committed nor carried into the new window.
+void ItemLibrary::endPick() {
+    if (state_.pickConfirmed == 1 || state_.pickedByNavigation == 1) {
+        platform_.windows().killTimer(state_.itemWindow, timers::pick);
+    }
+    state_.pickTimerTicked = 0;
+    state_.pickedByNavigation = 0;
+    state_.pickConfirmed = 0;
 }
 
 void ItemLibrary::readLabels() {
@@ -87,10 +98,12 @@ WindowHandle ItemLibrary::initializeCustomItem(TodayListItem* item, WindowHandle
     state_.currentMode = 3;
     state_.itemHeight = 32;
     state_.modeCount = 3;
+    endPick();
     if (item == nullptr || item->fEnabled == 0) {
         return WindowHandle::None;
     }
-    state_.moduleHandle = item->hinstDLL;
+    state_.moduleHandle =
+        item->hinstDLL != InstanceHandle::None ? item->hinstDLL : attachedInstance_;
 
     WindowService& windows = platform_.windows();
     windows.unregisterClass(today::itemClass, state_.moduleHandle);

@@ -29,8 +29,12 @@ class ItemLibrary {
     void readLabels();
     void readPhoneSettings();
 
+    void endPick();
+
     Platform& platform_;
     ItemState state_;
+    // The instance handle that the attach received: the item's own, for a record without one.
+    InstanceHandle attachedInstance_ = InstanceHandle::None;
     OptionsDialog options_{platform_, state_};
 };
 

@@ -58,6 +58,7 @@ struct ItemState {
 
     // Phone status and time
     int32_t signalLevel = 0;
+    // The date part and the time part each as the last paint that drew them whole showed them.
     LocalTime clock;
 
     // Selection, tap and navigation state

@@ -53,7 +53,7 @@ std::u16string setModeCommand(int32_t mode) {
 }
 
 void launchCurrentMode(Platform& platform, const ItemState& state) {
-    if (state.modeCount >= 1 && state.currentMode >= 1) {
+    if (state.currentMode >= 1 && state.currentMode <= state.modeCount) {
         launchCompanion(platform, state, setModeCommand(state.currentMode));
     }
 }

@@ -21,8 +21,8 @@ void launchCompanion(Platform& platform, const ItemState& state, std::u16string_
 void launchControlPanel(Platform& platform);
 // "SetMode %d" with the mode in decimal.
 std::u16string setModeCommand(int32_t mode);
-// Sends the current mode with "SetMode %d"; nothing when there is no mode to send (no mode
-// documents, or a current mode below 1), so that mode 0 is never stored.
+// Sends the current mode with "SetMode %d" only when it is one of the modes shown, 1 to the mode
+// count: a stored mode outside them (0, or 8 with five modes) is never sent back to be stored.
 void launchCurrentMode(Platform& platform, const ItemState& state);
 
 } // namespace kavri

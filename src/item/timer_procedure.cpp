@@ -82,14 +82,21 @@ int32_t oneLineDateRepaintLeft(Platform& platform, const ItemState& state, const
                               int64_t{next.date} - textGap(state.scale)}));
 }
 
+// A moved date also moves the end of the signal's room, and a signal text too wide for its room
+// stands further left (into the mode name's room): with the signal shown such a change repaints the
+// whole line.
 void statusTickOneLine(Platform& platform, ItemState& state, Rect rect, const LocalTime& now,
                        const StatusChanges& changes) {
     if (changes.signalChanged) {
-        rect.left = textColumnEdge(state);
+        rect.left = firstTextLeft(state);
     } else if (state.showDate == 1) {
-        rect.left = changes.dateChanged || changes.timeLengthChanged()
-                        ? oneLineDateRepaintLeft(platform, state, now, changes)
-                        : timeEdge(platform, state, changes.timeLength);
+        if (!changes.dateChanged && !changes.timeLengthChanged()) {
+            rect.left = timeEdge(platform, state, changes.timeLength);
+        } else if (state.showSignal == 1) {
+            rect.left = firstTextLeft(state);
+        } else {
+            rect.left = oneLineDateRepaintLeft(platform, state, now, changes);
+        }
     } else {
         return;
     }
@@ -114,8 +121,10 @@ void statusTickTwoLines(Platform& platform, ItemState& state, Rect rect,
     if (state.showDate == 1) {
         const bool wholeRow =
             changes.dateChanged || changes.signalChanged || changes.timeLengthChanged();
-        rect.left =
-            wholeRow ? textColumnEdge(state) : timeEdge(platform, state, changes.timeLength);
+        // A whole row starts where a line's first text may start, without the settings icon left
+        // of the text column (right-aligned texts at large margins, with long labels, on narrow
+        // screens at 192 dpi).
+        rect.left = wholeRow ? firstTextLeft(state) : timeEdge(platform, state, changes.timeLength);
     }
     platform.windows().invalidate(state.itemWindow, &rect, true);
 }

@@ -163,10 +163,14 @@ void handleAction(Platform& platform, ItemState& state, WindowHandle window, int
     }
 }
 
+// The first erase after the selection leaves the watermark out only where the highlight that the
+// paint then fills covers the whole item; elsewhere the watermark must clear the old texts.
 void eraseBackground(Platform& platform, ItemState& state, WindowHandle window, uintptr_t context) {
-    if (state.skipNextWatermark == 0) {
-        TodayDrawWatermarkInfo info{static_cast<DeviceContext>(context),
-                                    platform.windows().clientRect(window), window};
+    const Rect client = platform.windows().clientRect(window);
+    const bool skip = state.skipNextWatermark == 1 &&
+                      highlightCoversItem(state, platform.windows().screenWidth(), client);
+    if (!skip) {
+        TodayDrawWatermarkInfo info{static_cast<DeviceContext>(context), client, window};
         platform.windows().sendMessage(platform.windows().parent(window), today::DrawWatermark, 0,
                                        reinterpret_cast<intptr_t>(&info));
     }

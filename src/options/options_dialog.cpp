@@ -107,6 +107,7 @@ void OptionsDialog::initialise(WindowHandle dialog) {
     platform_.shell().fullScreen(dialog, dialog::hideTaskBarAndInputButton);
     createControls(dialog);
     setInitialStates();
+    openedMargin_ = marginText();
 }
 
 void OptionsDialog::raiseToFullScreen(WindowHandle dialog) {
@@ -178,7 +179,8 @@ void OptionsDialog::setInitialStates() {
 
 intptr_t OptionsDialog::command(WindowHandle dialog, uintptr_t wParam, WindowHandle control) {
     if (control != WindowHandle::None && control == controls_.saveButton) {
-        saveMargin(dialog);
+        storeMargin(marginText());
+        platform_.windows().endDialog(dialog, 0);
     }
     for (const OptionBox box : optionBoxOrder) {
         if (control != WindowHandle::None && control == controls_.box(box)) {
@@ -186,21 +188,29 @@ intptr_t OptionsDialog::command(WindowHandle dialog, uintptr_t wParam, WindowHan
         }
     }
     if ((wParam & 0xFFFF) == dialog::okCommand) {
+        // OK and the Enter key keep a margin typed or stepped since the opening, as Save And
+        // Quit does; an untouched box leaves the document as it is.
+        if (const std::u16string margin = marginText(); margin != openedMargin_) {
+            storeMargin(margin);
+        }
         platform_.windows().endDialog(dialog, 1);
         return 1;
     }
     return 0;
 }
 
-void OptionsDialog::saveMargin(WindowHandle dialog) {
-    ConfigDocument phone(platform_.files());
-    phone.load(phonePath(state_));
+// At most 49 characters of the edit box are taken.
+std::u16string OptionsDialog::marginText() {
     std::array<char16_t, dialog::marginCapacity> buffer{};
     const size_t length = platform_.windows().windowText(controls_.marginEdit, buffer);
-    phone.setValue(u"KavriTodayMarginRight",
-                   std::u16string_view(buffer.data(), std::min(length, buffer.size() - 1)));
+    return std::u16string(buffer.data(), std::min(length, buffer.size() - 1));
+}
+
+void OptionsDialog::storeMargin(std::u16string_view margin) {
+    ConfigDocument phone(platform_.files());
+    phone.load(phonePath(state_));
+    phone.setValue(u"KavriTodayMarginRight", margin);
     phone.save();
-    platform_.windows().endDialog(dialog, 0);
 }
 
 void OptionsDialog::clickBox(OptionBox box) {

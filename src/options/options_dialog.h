@@ -6,6 +6,8 @@
 #include "platform/platform.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace kavri {
 
@@ -51,7 +53,8 @@ class OptionsDialog {
     void createControls(WindowHandle dialog);
     void setInitialStates();
     intptr_t command(WindowHandle dialog, uintptr_t wParam, WindowHandle control);
-    void saveMargin(WindowHandle dialog);
+    std::u16string marginText();
+    void storeMargin(std::u16string_view margin);
     void clickBox(OptionBox box);
     void writeSelectability(uint32_t value);
     intptr_t colourControl(uintptr_t context);
@@ -61,6 +64,8 @@ class OptionsDialog {
     ItemState& state_;
     OptionsControls controls_;
     BrushHandle brush_ = BrushHandle::None;
+    // The edit box's text when the dialog opened: OK stores the margin only when it changed.
+    std::u16string openedMargin_;
 };
 
 } // namespace kavri

@@ -20,6 +20,7 @@ using test::writeHostFile;
 struct Ran {
     int exitCode;
     std::string errors;
+    std::string output;
 };
 
 class ExpectTest : public ::testing::Test {
@@ -32,7 +33,8 @@ class ExpectTest : public ::testing::Test {
         request.updateReferences = update;
         std::ostringstream output;
         std::ostringstream errors;
-        return {runScenario(request, output, errors), errors.str()};
+        const int exitCode = runScenario(request, output, errors);
+        return {exitCode, errors.str(), output.str()};
     }
     std::string at(int line) const {
         return (folder_.path() / "check.scn").string() + ":" + std::to_string(line) + ": ";
@@ -76,10 +78,15 @@ TEST_F(ExpectTest, EachMissedExpectationIsSaidWithItsLineAndTheRunGoesOn) {
              at(8) + "expected \"x\" in KavriNothing.txt, got no such file\n",
              at(9) + "expected currentMode 2, got 4\n",
              at(10) + "expected noSuchField 1, got no such field\n",
-             at(11) + "expected the text \"Vodafone\" in the last paint, got ",
+             at(11) + "expected the text \"Vodafone\" on the item, got \"12/5/2026\", \"9:41 "
+                      "AM\", \"Kavri Net\", \"Signal : 61%\"\n",
          }) {
         EXPECT_NE(ran.errors.find(said), std::string::npos) << said << "\nin\n" << ran.errors;
     }
+    // The trace keeps what each missed line said.
+    EXPECT_NE(readHostFile(folder_.path() / "out" / "trace.jsonl")
+                  .find(R"("line":9,"met":false,"said":"expected currentMode 2, got 4"})"),
+              std::string::npos);
     // The tap after the missed lines still ran and was seen.
     EXPECT_EQ(ran.errors.find(at(13)), std::string::npos) << ran.errors;
 }
@@ -111,6 +118,150 @@ TEST_F(ExpectTest, AShotIsComparedAndItsReferenceRewrittenOnRequest) {
     EXPECT_TRUE(fs::exists(folder_.path() / "out" / "item_diff.png"));
 }
 
+// At 9:42:05 a tap repaints only the icon row: the paint draws the new time outside its clip,
+// and the screen still shows the old one.
+TEST_F(ExpectTest, TextIsMetOnlyByWhatTheItemWindowShowsNow) {
+    const auto ran = run("clock 2026-12-05 09:41:50\n"
+                         "operator \"Kavri Net\" 40000\n"
+                         "companion absent\n"
+                         "start\n"
+                         "wait 15000\n"
+                         "tap 160 50\n"
+                         "expect text \"9:41 AM\"\n"
+                         "expect no text \"9:42 AM\"\n"
+                         "expect text \"9:42 AM\"\n"
+                         "expect no text \"Kavri Net\"\n"
+                         "wait 10000\n"
+                         "expect text \"9:42 AM\"\n"
+                         "stop\n"
+                         "expect no text \"9:42 AM\"\n");
+    EXPECT_EQ(ran.exitCode, 4);
+    const std::string shown = "\"12/5/2026\", \"9:41 AM\", \"Kavri Net\", \"Signal : 61%\"\n";
+    EXPECT_EQ(ran.errors, at(9) + "expected the text \"9:42 AM\" on the item, got " + shown +
+                              at(10) + "expected no text \"Kavri Net\" on the item, got " + shown);
+}
+
+TEST_F(ExpectTest, NoLaunchLooksBackToTheLastMetLaunch) {
+    const auto ran = run("expect no launch\n"
+                         "clock 2026-12-05 09:41\n"
+                         "start\n"
+                         "expect no launch\n"
+                         "expect launch \"SetMode 3\"\n"
+                         "expect no launch\n"
+                         "tap 160 50\n"
+                         "tap 80 50\n"
+                         "expect no launch\n"
+                         "expect launch \"SetMode 2\"\n"
+                         "expect no launch\n");
+    EXPECT_EQ(ran.exitCode, 4);
+    EXPECT_EQ(ran.errors, at(4) + "expected no launch, got \"SetMode 3\"\n" + at(9) +
+                              "expected no launch, got \"SetMode 4\", \"SetMode 2\"\n");
+}
+
+TEST_F(ExpectTest, ATapByNameHitsWhatTheItemDrawsThere) {
+    for (int mode = 1; mode <= 5; ++mode) {
+        const auto n = std::to_string(mode);
+        const auto ran = run("clock 2026-12-05 09:41\nstart\ntap mode " + n +
+                             "\nexpect state currentMode " + n + "\n");
+        EXPECT_EQ(ran.exitCode, 0) << ran.errors;
+    }
+    const auto ran = run("clock 2026-12-05 09:41\nstart\nhold mode 2\nexpect launch \"Lock\"\n"
+                         "tap settings\nexpect launch \"Tools\"\n"
+                         "tap date\nexpect launch \"cplmain.cpl,16,1\"\n"
+                         "hold settings\nexpect launch \"Lock\"\n");
+    EXPECT_EQ(ran.exitCode, 0) << ran.errors;
+}
+
+TEST_F(ExpectTest, ATapByNameOfWhatIsNotShownStopsTheRun) {
+    const std::string textDisplay =
+        "write \"KavriModes\\\\KavriPhone.txt\" \"<DefaultMode : 3>\\r\\n<KavriTodayIcon : 0>\"\n";
+    const struct {
+        std::string scenario;
+        std::string said;
+    } cases[] = {
+        {"start\ntap mode 6\n", at(3) + "mode 6 is not shown: 5 modes\n"},
+        {"start\nhold mode 1\nstop\ntap date\n",
+         at(5) + "tap needs a started, enabled item (a start line before it)\n"},
+        {textDisplay + "start\ntap mode 1\n", at(4) + "mode 1 is not shown: no mode icons\n"},
+    };
+    for (const auto& c : cases) {
+        const auto ran = run("clock 2026-12-05 09:41\n" + c.scenario);
+        EXPECT_EQ(ran.exitCode, 3) << c.scenario;
+        EXPECT_NE(ran.errors.find(c.said), std::string::npos) << c.said << " in\n" << ran.errors;
+    }
+}
+
+TEST_F(ExpectTest, AnUpdateWritesOnlyInsideTheScenariosFolderAndListsWhatItWrote) {
+    const TempFolder elsewhere;
+    fs::create_directory_symlink(elsewhere.path(), folder_.path() / "linked");
+    const std::string outside = (elsewhere.path() / "item.png").string();
+    const struct {
+        std::string reference;
+        std::string said;
+    } refused[] = {
+        {outside, "a reference is named inside the scenario's folder (--update-references writes "
+                  "it there), not '" +
+                      outside + "'"},
+        {"../item.png", "a reference is named inside the scenario's folder"},
+        {"ref/../../item.png", "a reference is named inside the scenario's folder"},
+        {"linked/item.png", "--update-references writes no reference through a link, and " +
+                                (folder_.path() / "linked").string() + " is one"},
+    };
+    for (const auto& c : refused) {
+        const auto ran = run(tapped + "expect shot item \"ref/fine.png\"\nexpect shot item \"" +
+                                 c.reference + "\"\n",
+                             true);
+        EXPECT_EQ(ran.exitCode, 2) << c.reference;
+        EXPECT_TRUE(ran.errors.starts_with(at(7) + c.said)) << ran.errors;
+    }
+    EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+    EXPECT_FALSE(fs::exists(folder_.path() / "ref"));
+
+    const auto updated =
+        run(tapped + "expect shot item \"ref/item.png\"\nexpect shot \"screen.png\"\n", true);
+    EXPECT_EQ(updated.exitCode, 0) << updated.errors;
+    for (const auto& file : {folder_.path() / "ref" / "item.png", folder_.path() / "screen.png"}) {
+        EXPECT_NE(updated.output.find("screenshot " + file.string() + "\n"), std::string::npos)
+            << updated.output;
+    }
+    // A reference is read from anywhere.
+    fs::copy_file(folder_.path() / "ref" / "item.png", outside);
+    const auto read = run(tapped + "expect shot item \"" + outside + "\"\n");
+    EXPECT_EQ(read.exitCode, 0) << read.errors;
+}
+
+TEST_F(ExpectTest, AReferenceThatIsNoPictureSaysSoAndSameNamesGetTheirOwnPictures) {
+    writeHostFile(folder_.path() / "a" / "item.png", "not a picture");
+    const auto ran = run(tapped + "expect shot item \"a/item.png\"\n"
+                                  "expect shot item \"b/item.png\"\n");
+    EXPECT_EQ(ran.exitCode, 4);
+    const auto out = folder_.path() / "out";
+    EXPECT_NE(ran.errors.find(at(6) + "expected the item as " +
+                              (folder_.path() / "a" / "item.png").string() +
+                              ", got a reference that is not a picture (PNG, BMP, GIF or JPEG); "
+                              "see " +
+                              (out / "item-line6_err.png").string() + "\n"),
+              std::string::npos)
+        << ran.errors;
+    EXPECT_NE(ran.errors.find("got no reference picture (--update-references writes it); see " +
+                              (out / "item-line7_err.png").string() + "\n"),
+              std::string::npos)
+        << ran.errors;
+    EXPECT_TRUE(fs::exists(out / "item-line6_err.png"));
+    EXPECT_TRUE(fs::exists(out / "item-line7_err.png"));
+}
+
+// The trace shows a write's text as the phone reads its bytes, in Windows-1252.
+TEST_F(ExpectTest, TheTraceShowsAWrittenTextAsWritten) {
+    const auto ran = run("write \"a.txt\" \"Caf\xC3\xA9 \xE2\x82\xAC \\x9F\\x81\"\n"
+                         "expect file \"a.txt\" \"Caf\xC3\xA9 \xE2\x82\xAC \xC5\xB8\"\n");
+    EXPECT_EQ(ran.exitCode, 0) << ran.errors;
+    const auto trace = readHostFile(folder_.path() / "out" / "trace.jsonl");
+    const std::string words =
+        "\"name\":\"write\",\"words\":[\"a.txt\",\"Caf\xC3\xA9 \xE2\x82\xAC \xC5\xB8\xC2\x81\"]}";
+    EXPECT_NE(trace.find(words), std::string::npos) << trace;
+}
+
 TEST(ComparePictures, NamesTheFirstPixelBeyondTheTolerance) {
     const sim::Picture reference{3, 2, std::vector<uint32_t>(6, 0xFF808080u)};
     sim::Picture actual = reference;
@@ -132,7 +283,7 @@ TEST(BadExpectation, IsRefusedWithItsLine) {
         std::string_view text;
         std::string_view said;
     } cases[] = {
-        {"expect", "test:1: expect takes: shot, launch, file, state or text"},
+        {"expect", "test:1: expect takes: shot, launch, no launch, file, state, text or no text"},
         {"expect shot", "test:1: expect shot takes: [item] \"REF.png\" [TOLERANCE]"},
         {"expect shot item \"a.png\" 300", "test:1: TOLERANCE must be a whole number from 0"},
         {"expect shot \"a.png\" 1 2", "test:1: expect shot takes"},
@@ -140,6 +291,14 @@ TEST(BadExpectation, IsRefusedWithItsLine) {
         {"expect file \"a\"", "test:1: expect file takes: \"PATH\" \"TEXT\""},
         {"expect state currentMode", "test:1: expect state takes: FIELD VALUE"},
         {"expect text \"a\" \"b\"", "test:1: expect text takes: \"TEXT\""},
+        {"expect no", "test:1: expect no takes: launch, or text \"TEXT\""},
+        {"expect no launch \"a\"", "test:1: expect no takes"},
+        {"expect no text", "test:1: expect no takes"},
+        {"expect no shot \"a.png\"", "test:1: expect no takes"},
+        {R"(expect file "..\a" "y")",
+         R"(test:1: the device path '..\a' has an empty, '.' or '..')"},
+        {R"(expect file "C:\a" "y")", R"(test:1: the device path 'C:\a' holds a character)"},
+        {R"(expect file "" "y")", "test:1: a device path is needed"},
     };
     for (const auto& c : cases) {
         Scenario scenario;

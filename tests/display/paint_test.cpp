@@ -81,12 +81,13 @@ std::string settings(std::initializer_list<std::string_view> entries) {
 INSTANTIATE_TEST_SUITE_P(
     OneLine, Layouts,
     ::testing::Values(
-        // Signal at 240 / 2 - 30; date at 240 - (6 x 8 + 6 x 10 + 12 + 5); time at 240 - (48 + 12).
+        // Signal at 240 / 2 - 30, moved left to end one column before the date, which stands at
+        // 240 - (6 x 8 + 6 x 10 + 12 + 5); time at 240 - (48 + 12).
         LayoutCase{"Everything",
                    smallScreen,
                    settings({"DefaultMode : 3", "KavriOneLine : 1"}),
                    false,
-                   {"Normal @28,2 w400 s12 #000000", "73% @90,2 w400 s12 #000000",
+                   {"Normal @28,2 w400 s12 #000000", "73% @88,2 w400 s12 #000000",
                     "12/5/2026 @115,2 w400 s12 #000000", "6:09 PM @180,2 w400 s12 #000000",
                     "res:145 @2,2 16x16"}},
         LayoutCase{"SelectedWithSettingsIcon",
@@ -95,14 +96,14 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    // Only the corner is highlighted; no text stands on it.
                    {"fill [0,0,20,24] #316ac5", "Normal @28,2 w400 s12 #000000",
-                    "73% @90,2 w400 s12 #000000", "12/5/2026 @115,2 w400 s12 #000000",
+                    "73% @88,2 w400 s12 #000000", "12/5/2026 @115,2 w400 s12 #000000",
                     "6:09 PM @180,2 w400 s12 #000000", "res:145 @2,2 16x16"}},
         LayoutCase{"SelectedWithoutSettingsIcon",
                    smallScreen,
                    settings({"DefaultMode : 3", "KavriOneLine : 1", "KavriTodaySettingsIcon : 0"}),
                    true,
                    {"fill [0,0,240,20] #316ac5", "Normal @2,2 w400 s12 #ffffff",
-                    "73% @90,2 w400 s12 #ffffff", "12/5/2026 @115,2 w400 s12 #ffffff",
+                    "73% @88,2 w400 s12 #ffffff", "12/5/2026 @115,2 w400 s12 #ffffff",
                     "6:09 PM @180,2 w400 s12 #ffffff"}},
         LayoutCase{"WithoutDate",
                    smallScreen,
@@ -130,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                    largeScreen,
                    settings({"DefaultMode : 3", "KavriOneLine : 1"}),
                    false,
-                   {"Normal @56,4 w400 s24 #000000", "73% @180,4 w400 s24 #000000",
+                   {"Normal @56,4 w400 s24 #000000", "73% @179,4 w400 s24 #000000",
                     "12/5/2026 @230,4 w400 s24 #000000", "6:09 PM @360,4 w400 s24 #000000",
                     "res:146 @4,4 64x64"}},
         LayoutCase{"SelectedWithoutSettingsIconAt192",
@@ -390,6 +391,13 @@ INSTANTIATE_TEST_SUITE_P(Clocks, DateLine,
                              // (126 + 48 + 12) x 2 + 56 = 428, measured some 250 wide from 56
                              DateCase{"Long20Time7At192", largeScreen, "2026-05-15 18:09",
                                       "KavriTodaySettingsIcon : 1", "Friday, May 15, 2026"},
+                             // 428 wide: (126 + 48 + 12) x 2 + 56 = 428 fills it exactly, and the
+                             // long date, measured 244 wide from 56, ends before the time at 308
+                             DateCase{"Long20Time7At192ExactlyFillingTheScreen",
+                                      {428, 640, 192, 192},
+                                      "2026-05-15 18:09",
+                                      "KavriTodaySettingsIcon : 1",
+                                      "5/15/2026"},
                              // (156 + 48 + 12) x 2 + 56 = 488
                              DateCase{"Long25Time7At192", largeScreen, "2026-03-18 18:09",
                                       "KavriTodaySettingsIcon : 1", "3/18/2026"}),

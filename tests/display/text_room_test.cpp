@@ -1,5 +1,5 @@
-// Texts that are wider than their estimate: each is clipped one blank column before the text to
-// its right on the same line, so that no ink touches another's.
+// Texts that are wider than their estimate: each ends one blank column before the text to its
+// right on the same line, so that no ink touches another's; a signal text moves left instead.
 #include "display/display_test_support.h"
 
 #include <gtest/gtest.h>
@@ -55,9 +55,11 @@ TEST_P(TextRoom, EndsOneColumnBeforeItsNeighbour) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, TextRoom,
     ::testing::Values(
+        // "73%" is 26 wide, 2 more than its place at 90 leaves before the date: it moves left to
+        // 88 (179 at 192 dpi), and the mode name ends one column before it.
         ClipCase{"OneLineModeNameBeforeTheSignal", smallScreen,
                  phoneSettings({"DefaultMode : 3", "KavriOneLine : 1"}),
-                 "A rather long mode name here", 89, 89},
+                 "A rather long mode name here", 87, 87},
         // Without the signal the mode name keeps to its own area, which a pick repaints.
         ClipCase{"OneLineModeNameInItsArea", smallScreen,
                  phoneSettings({"DefaultMode : 3", "KavriOneLine : 1", "KavriTodaySignal : 0"}),
@@ -78,10 +80,112 @@ INSTANTIATE_TEST_SUITE_P(
                  "Mode : A rather long mode name here", 240, -1},
         ClipCase{"OneLineModeNameAt192", largeScreen,
                  phoneSettings({"DefaultMode : 3", "KavriOneLine : 1"}),
-                 "A rather long mode name here", 178, 178},
+                 "A rather long mode name here", 177, 177},
         ClipCase{"OperatorAt192", largeScreen, phoneSettings({"DefaultMode : 3"}),
                  "Kavri Mobile Networks Limited", 310, 310}),
     display_test::CaseName());
+
+} // namespace
+} // namespace kavri
+
+namespace kavri {
+namespace {
+
+// A text of a paint, with the place the trace gives it.
+struct DrawnText {
+    std::string text;
+    int32_t left, top, right, weight, size;
+};
+
+// Dates, times and signal levels carry digits (or read "No signal"); names do not.
+bool isStatus(const std::string& text) {
+    return text == "No signal" ||
+           std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int32_t measuredWidth(SimSession& session, const DrawnText& text) {
+    auto& drawing = session.phone().screenDrawing;
+    const WindowHandle window = session.state().itemWindow;
+    const DeviceContext context = drawing.beginPaint(window);
+    const FontHandle font = drawing.createFont(FontDescription{-text.size, text.weight, u"Tahoma"});
+    const FontHandle previous = drawing.selectFont(context, font);
+    const int32_t width = drawing.textExtent(context, sim::fromUtf8(text.text)).width;
+    drawing.selectFont(context, previous);
+    drawing.deleteFont(font);
+    drawing.endPaint(window, context);
+    return width;
+}
+
+struct MarginCase {
+    sim::ScreenConfig screen;
+    std::string layout;
+    int margin;
+    bool settingsIcon;
+};
+
+std::string nameOf(const MarginCase& c) {
+    return std::to_string(c.screen.width) + "x" + std::to_string(c.screen.dpiX) + " " + c.layout +
+           " margin " + std::to_string(c.margin) + (c.settingsIcon ? "" : " no settings icon");
+}
+
+// At every margin the options offer (up to 100) and larger ones stored by hand: no text starts
+// in the settings column or left of the item, texts of one line keep a blank column between
+// them, no text touches a picture, and no date, time or level is cut.
+TEST(LargeMargins, NoTextTouchesAnotherOrAPictureAndNoStatusIsCut) {
+    std::vector<MarginCase> cases;
+    for (const auto screen : {smallScreen, largeScreen, sim::ScreenConfig{176, 220, 192, 192}}) {
+        for (const std::string layout :
+             {"KavriOneLine : 1", "KavriTodayIcon : 1", "KavriTodayIcon : 0"}) {
+            for (const int margin : {0, 100, 150, 400}) {
+                cases.push_back({screen, layout, margin, true});
+            }
+            cases.push_back({screen, layout, 100, false});
+        }
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(nameOf(c));
+        SimSession session(c.screen);
+        session.run(
+            "clock 2026-12-05 18:09\noperator \"Kavri Net\" 65535\n" +
+            phoneSettings(
+                {"DefaultMode : 3", c.layout, "KavriTodayMarginRight : " + std::to_string(c.margin),
+                 c.settingsIcon ? "KavriTodaySettingsIcon : 1" : "KavriTodaySettingsIcon : 0"}) +
+            display_test::modeDocuments(5) + "start");
+        const auto ops = display_test::repaint(session);
+        const int32_t s = c.screen.dpiX >= 192 ? 2 : 1;
+        const int32_t firstLeft = c.settingsIcon ? 28 * s : 0;
+        std::vector<DrawnText> texts;
+        for (const auto& op : display_test::opsOfKind(ops, "text")) {
+            if (op["format"] == "center") {
+                continue; // the too-many-modes text has the mode area to itself
+            }
+            texts.push_back({op["text"], op["rect"][0], op["rect"][1], op["rect"][2], op["weight"],
+                             op["size"]});
+        }
+        for (const auto& text : texts) {
+            EXPECT_GE(text.left, firstLeft) << text.text;
+            EXPECT_LE(text.right, c.screen.width) << text.text;
+            if (isStatus(text.text)) {
+                EXPECT_LE(text.left + measuredWidth(session, text), text.right) << text.text;
+            }
+            for (const auto& other : texts) {
+                if (&other != &text && other.top == text.top && other.left >= text.left) {
+                    EXPECT_LT(text.right, other.left) << text.text << " and " << other.text;
+                }
+            }
+            // A picture is copied into a rectangle of its size times the density over 96, of
+            // which it fills its own size.
+            for (const auto& image : display_test::opsOfKind(ops, "image")) {
+                const int32_t x = image["x"], y = image["y"];
+                const int32_t w = image["w"].get<int32_t>() * 96 / c.screen.dpiX;
+                const int32_t h = image["h"].get<int32_t>() * 96 / c.screen.dpiY;
+                const bool sameRows = text.top < y + h && y < text.top + 16 * s;
+                EXPECT_FALSE(sameRows && text.left < x + w && x < text.right)
+                    << text.text << " over " << image.dump();
+            }
+        }
+    }
+}
 
 } // namespace
 } // namespace kavri

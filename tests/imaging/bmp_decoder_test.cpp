@@ -363,6 +363,11 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 {4, 0, 0, 0, 2, 1, 2, 2, 0, 1},
                 std::vector{kGreen, kGreen, kBlue, kBlue, kRed, kRed, kRed, kRed}},
+        // An end of line after the top row's pixels ends the picture, and the end mark follows.
+        RleCase{"EndOfLineOnTheTopRow",
+                1,
+                {4, 0, 0, 0, 4, 1, 0, 0, 0, 1},
+                std::vector{kGreen, kGreen, kGreen, kGreen, kRed, kRed, kRed, kRed}},
         RleCase{"PaddedLiteral",
                 1,
                 {0, 3, 0, 1, 2, 0, 1, 2, 0, 0, 0, 1},

@@ -311,6 +311,23 @@ TEST(EntryPoint, ARepeatedCallReleasesThePreviousObjects) {
     EXPECT_NE(session.state().iconBar, nullptr);
 }
 
+// The Today screen may call the entry again with the library loaded, here within a tap's pick
+// in the text display: the new entry starts with no pick, so a later pad step without the action
+// key is not sent.
+TEST(EntryPoint, ARepeatedCallStartsWithNoPick) {
+    SimSession session;
+    session.run(test::device(5, 3, {"KavriTodayIcon : 0"}) + "start\ntap 100 50\nwait 1000");
+    ASSERT_EQ(session.state().pickConfirmed, 1);
+    session.run("start");
+    EXPECT_EQ(session.state().pickConfirmed, 0);
+    EXPECT_EQ(session.state().pickedByNavigation, 0);
+    EXPECT_EQ(session.state().pickTimerTicked, 0);
+    const size_t mark = session.mark();
+    session.run("select\nkey right\nwait 3000");
+    EXPECT_TRUE(session.launchesSince(mark).empty());
+    EXPECT_EQ(session.state().currentMode, 3);
+}
+
 // The record as the Today screen lays it out, set byte by byte at the platform's offsets, which
 // are the same for 32-bit and 64-bit pointers up to hinstDLL. The item reads fEnabled (76) and
 // hinstDLL (608), never dwOrder (68), and writes only cyp (72).
@@ -355,6 +372,28 @@ TEST(TodayRecord, TheEntryPointReadsEnabledAndTheInstanceWhereThePlatformPutsThe
     enabled.put<uintptr_t>(608, instance + 0x10);
     EXPECT_NE(library.initializeCustomItem(enabled.record(), parent), WindowHandle::None);
     EXPECT_EQ(handleValue(session.state().moduleHandle), instance + 0x10);
+}
+
+// A record without an instance handle: the item takes its own from the attach, and its window
+// answers the Today screen.
+TEST(TodayRecord, ARecordWithoutAnInstanceUsesTheLibrarysOwn) {
+    SimSession session;
+    session.run("start");
+    ItemLibrary& library = *session.host().library();
+    auto& windows = session.phone().windowManager;
+    const WindowHandle parent = windows.find(session.host().itemWindow())->parent;
+    const InstanceHandle attached = session.state().moduleHandle;
+    ASSERT_NE(attached, InstanceHandle::None);
+
+    PlatformRecord record;
+    record.put<uint32_t>(76, 1);
+    const WindowHandle window = library.initializeCustomItem(record.record(), parent);
+    ASSERT_NE(window, WindowHandle::None);
+    EXPECT_EQ(session.state().moduleHandle, attached);
+    EXPECT_EQ(windows.sendMessage(window, today::QueryRefreshCache,
+                                  reinterpret_cast<uintptr_t>(record.record()), 0),
+              1);
+    EXPECT_EQ(record.get<uint32_t>(72), static_cast<uint32_t>(session.state().itemHeight));
 }
 
 TEST(TodayRecord, TheRefreshQueryWritesOnlyTheHeightWhereThePlatformPutsIt) {

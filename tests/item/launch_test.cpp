@@ -53,6 +53,20 @@ TEST(LaunchCompanion, CutsTheProgramPathAt259Characters) {
     EXPECT_EQ(launches[0]["program"], (folder + "\\KavriTools.exe").substr(0, 259));
 }
 
+// One rule for both ends: only a mode from 1 to the mode count is sent. A tap in the right margin
+// keeps the stored mode and sends it when it is one of the modes.
+TEST(LaunchCurrentMode, SendsOnlyAModeFromOneToTheModeCount) {
+    const std::pair<int, std::vector<std::string>> cases[] = {
+        {0, {}}, {1, {"SetMode 1"}}, {5, {"SetMode 5"}}, {6, {}}, {8, {}}, {-1, {}}};
+    for (const auto& [stored, sent] : cases) {
+        SimSession session;
+        session.run(test::device(5, stored) + "start");
+        const size_t mark = session.mark();
+        session.run("tap 235 50");
+        EXPECT_EQ(session.launchesSince(mark), sent) << stored;
+    }
+}
+
 TEST(SetModeCommand, WritesTheModeInDecimal) {
     EXPECT_EQ(setModeCommand(3), u"SetMode 3");
     EXPECT_EQ(setModeCommand(12), u"SetMode 12");

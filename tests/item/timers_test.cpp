@@ -121,6 +121,7 @@ const std::string newMinute = "clock 2026-12-05 09:40:50\n"; // the tick comes a
 const std::string midnight = "clock 2026-12-05 23:59:50\n";
 const std::string shorterTime = "clock 2026-12-05 12:59:50\n"; // "12:59 PM" becomes "1:00 PM"
 const std::string otherOperator = "operator \"Other Net\" 40100";
+const std::string hiddenSettingsIcon = "KavriTodaySettingsIcon : 0";
 
 std::string at(const std::string& clock, const std::string& settings) {
     return clock + operatorAt61 + settings;
@@ -142,7 +143,9 @@ TEST(StatusTimer, NarrowsTheRepaintToWhatChanged) {
         {at(midnight, device(5, 3)), "", {"[28,0,240,20] erase"}},
         {at(newMinute, device(5, 3)), levelTo30, {"[28,0,240,39] erase"}},
         {at(midnight, device(5, 3)), levelTo30, {"[28,0,240,39] erase"}},
-        {at(midnight, device(5, 3, {"KavriTodaySettingsIcon : 0"})), "", {"[2,0,240,20] erase"}},
+        // Without the settings icon a right-aligned text may stand left of the text column
+        {at(midnight, device(5, 3, {hiddenSettingsIcon})), "", {"[0,0,240,20] erase"}},
+        {at(newMinute, device(5, 3, {hiddenSettingsIcon})), levelTo30, {"[0,0,240,39] erase"}},
         // 192 dpi: 140 high, 64-pixel icons; edge 480 - (48 + 12) x 2 = 360
         {large + at(newMinute, device(5, 3)), "", {"[360,0,480,39] erase"}},
         {large + at(midnight, device(5, 3)), "", {"[56,0,480,39] erase"}},
@@ -163,23 +166,37 @@ TEST(StatusTimer, NarrowsTheRepaintToWhatChanged) {
          levelTo30,
          {"[180,0,240,21] erase"}},
         {at(midnight, device(5, 3, {"KavriTodaySignal : 0"})), "", {"[28,0,240,21] erase"}},
-        // One line: 20 high; the date and time on the right half. A new day or a time of another
-        // length repaints from the left of the old or new short date, less the blank column before
-        // it: "12/5/2026" and "12:59 PM" stand at 240 - (6 x 19 + 12 + 5) = 109, "1:00 PM" moves
-        // it to 115.
+        // One line: 20 high; the date and time on the right half. With the signal shown a new day
+        // or a time of another length moves the end of the signal's room: the whole line from the
+        // text column. Without it the repaint starts left of the old or new short date, less the
+        // blank column before it: "12/5/2026" and "12:59 PM" stand at 240 - (6 x 19 + 12 + 5) =
+        // 109, "1:00 PM" moves it to 115.
         {at(newMinute, device(5, 3, {"KavriOneLine : 1"})), "", {"[180,0,240,20] erase"}},
-        {at(midnight, device(5, 3, {"KavriOneLine : 1"})), "", {"[108,0,240,20] erase"}},
-        {at(shorterTime, device(5, 3, {"KavriOneLine : 1"})), "", {"[108,0,240,20] erase"}},
+        {at(midnight, device(5, 3, {"KavriOneLine : 1"})), "", {"[28,0,240,20] erase"}},
+        {at(shorterTime, device(5, 3, {"KavriOneLine : 1"})), "", {"[28,0,240,20] erase"}},
+        {at(midnight, device(5, 3, {"KavriOneLine : 1", "KavriTodaySignal : 0"})),
+         "",
+         {"[108,0,240,20] erase"}},
+        {at(shorterTime, device(5, 3, {"KavriOneLine : 1", "KavriTodaySignal : 0"})),
+         "",
+         {"[108,0,240,20] erase"}},
         {at(newMinute, device(5, 3, {"KavriOneLine : 1", "KavriTodayDate : 0"})),
          otherOperator,
          {"[28,0,240,20] erase"}},
         // "05.12.2026" and "23:59" at 240 - (6 x 17 + 17) = 121: the half screen comes first
-        {"locale de-DE\n" + at(midnight, device(5, 3, {"KavriOneLine : 1"})),
+        {"locale de-DE\n" +
+             at(midnight, device(5, 3, {"KavriOneLine : 1", "KavriTodaySignal : 0"})),
          "",
          {"[120,0,240,20] erase"}},
         {at(midnight, device(5, 3, {"KavriOneLine : 1"})), levelTo30, {"[28,0,240,20] erase"}},
+        {at(newMinute, device(5, 3, {"KavriOneLine : 1", hiddenSettingsIcon})),
+         levelTo30,
+         {"[0,0,240,20] erase"}},
         // 480 - (6 x 19 + 17) x 2 = 218
-        {large + at(midnight, device(5, 3, {"KavriOneLine : 1"})), "", {"[216,0,480,40] erase"}},
+        {large + at(midnight, device(5, 3, {"KavriOneLine : 1", "KavriTodaySignal : 0"})),
+         "",
+         {"[216,0,480,40] erase"}},
+        {large + at(midnight, device(5, 3, {"KavriOneLine : 1"})), "", {"[56,0,480,40] erase"}},
         {at(newMinute, device(5, 3, {"KavriOneLine : 1", "KavriTodayDate : 0"})), "", {}},
         {at(newMinute, device(5, 3, {"KavriOneLine : 1", "KavriTodayDate : 0"})),
          levelTo30,

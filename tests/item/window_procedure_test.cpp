@@ -340,9 +340,30 @@ TEST(RefreshQuery, AnswersOneWithTheHeightOnceAfterEachClearCache) {
     EXPECT_EQ(session.eventsSince(mark, "height").size(), 1u);
 }
 
+// The watermark is left out of the selection's erase only where the highlight covers the whole
+// item (no settings icon); with the settings icon it clears the old texts.
+TEST(Selection, SkipsTheNextWatermarkOnlyUnderAWholeHighlight) {
+    const auto hasWatermark = [](const nlohmann::json& paint) {
+        for (const auto& op : paint["ops"]) {
+            if (op["op"] == "watermark") {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (const bool settingsIcon : {true, false}) {
+        SimSession session;
+        session.run(device(5, 3, settingsIcon ? Lines{} : Lines{hiddenSettings}) + "start\nselect");
+        const auto paints = session.events("paint");
+        ASSERT_FALSE(paints.empty());
+        EXPECT_EQ(hasWatermark(paints.back()), settingsIcon) << settingsIcon;
+        EXPECT_EQ(session.state().skipNextWatermark, 0);
+    }
+}
+
 TEST(Selection, IsAnsweredOneAndSkipsTheNextWatermark) {
     SimSession session;
-    session.run(device(5, 3) + "start");
+    session.run(device(5, 3, {hiddenSettings}) + "start");
     size_t mark = session.mark();
     session.run("select");
     const auto answers = session.eventsSince(mark, "answer");

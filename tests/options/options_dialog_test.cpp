@@ -512,8 +512,24 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST_F(OptionsDialogTest, OkEndsWith1AndStoresNoMargin) {
-    session.run("start\noptions open\noptions type \"40\"");
+// OK (and the Enter key, which sends it) stores a margin typed or stepped since the opening as
+// Save And Quit does, and ends with 1; an untouched margin leaves the document alone.
+TEST_P(SaveMarginTest, OkStoresTheChangedTextAndEndsWith1) {
+    session.run("start\noptions open\n" + GetParam().typing);
+    const size_t mark = session.mark();
+    session.run("options ok");
+    const bool changed = !GetParam().typing.empty();
+    EXPECT_EQ(phoneText(),
+              defaultPhoneText(changed ? "\t<KavriTodayMarginRight : " + GetParam().stored + ">\r\n"
+                                       : ""));
+    EXPECT_EQ(eventsSince(mark),
+              changed ? (std::vector<std::string>{"file-write", "dialog-end 1", "entry"})
+                      : (std::vector<std::string>{"dialog-end 1", "entry"}));
+    EXPECT_EQ(session.state().rightMargin, changed ? GetParam().itemMargin : 12);
+}
+
+TEST_F(OptionsDialogTest, OkWithAnUntouchedMarginStoresNothing) {
+    session.run("start\noptions open\noptions type \"40\"\noptions type \"0\"");
     const size_t mark = session.mark();
     session.run("options ok");
     EXPECT_EQ(eventsSince(mark), (std::vector<std::string>{"dialog-end 1", "entry"}));

@@ -230,6 +230,40 @@ TEST(Scenario, TheStatusTickAfterANewSignalLevelRepaintsBothTextRows) {
     }));
 }
 
+// Its own expect lines hold the stored margins; under UBSan a step from the stored number would
+// stop the run.
+TEST(Scenario, TheUpDownStepsWithinItsRangeFromAnyStoredMargin) {
+    const ScenarioFile run("updown_stored_margin.scn");
+    EXPECT_TRUE(run.showsInOrder({
+        R"({"ev":"expect","line":10,"met":true})",
+        R"({"ev":"expect","line":15,"met":true})",
+        R"({"ev":"expect","line":24,"met":true})",
+    }));
+}
+
+// The Start bar (26 rows at 96 dpi) of a fresh phone after the scenario text has run.
+std::vector<uint32_t> startBarAfter(const std::string& text) {
+    TempFolder folder;
+    sim::SimPhone phone(folder.path() / "device");
+    app::SimEngine engine(phone);
+    app::ScenarioRunner runner(engine, phone.trace, folder.path() / "out");
+    app::Scenario scenario;
+    EXPECT_EQ(app::parseScenario(text, "test", scenario), std::nullopt);
+    EXPECT_EQ(runner.run(scenario), std::nullopt);
+    const auto screen = engine.host().screenshot();
+    return {screen.pixels.begin(), screen.pixels.begin() + 26 * screen.width};
+}
+
+// The Start bar's clock moves with the virtual time and with the clock set: its pixels are those
+// of a phone that starts at the later time.
+TEST(Scenario, TheStartBarClockShowsTheTimeNow) {
+    const auto cold = startBarAfter("clock 2026-12-05 09:42:05\nstart\n");
+    EXPECT_NE(startBarAfter("clock 2026-12-05 09:41:50\nstart\n"), cold);
+    EXPECT_EQ(startBarAfter("clock 2026-12-05 09:41:50\nstart\nwait 15000\n"), cold);
+    EXPECT_EQ(startBarAfter("clock 2026-12-05 09:41:50\nstart\nclock 2026-12-05 09:42:05\n"), cold);
+    EXPECT_EQ(startBarAfter("clock 2026-12-05 09:40:00\nstart\nwait 60000\nwait 60000\n"), cold);
+}
+
 TEST(BadScenario, IsRefusedWithItsLineAndWhatIsWrong) {
     const struct {
         std::string_view text;

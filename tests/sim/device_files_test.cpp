@@ -22,6 +22,21 @@ TEST(DeviceFiles, NamesMatchWithoutRegardToCase) {
     EXPECT_EQ(*found, folder.path() / "Program Files" / "Kavri" / "KavriLog.txt");
 }
 
+// Every letter folds, A and Z included, whichever side is in capitals.
+TEST(DeviceFiles, EveryLetterMatchesWithoutRegardToCase) {
+    TempFolder folder;
+    DeviceFiles files(folder.path());
+    writeHostFile(folder.path() / "abcdefghijklmnopqrstuvwxyz.txt", "small");
+    writeHostFile(folder.path() / "ZYXWVUTSRQPONMLKJIHGFEDCBA.TXT", "capitals");
+    files.noticeHostChanges();
+    const auto small = files.hostPath(u"\\ABCDEFGHIJKLMNOPQRSTUVWXYZ.TXT");
+    ASSERT_TRUE(small.has_value());
+    EXPECT_EQ(readHostFile(*small), "small");
+    const auto capitals = files.hostPath(u"\\zyxwvutsrqponmlkjihgfedcba.txt");
+    ASSERT_TRUE(capitals.has_value());
+    EXPECT_EQ(readHostFile(*capitals), "capitals");
+}
+
 TEST(DeviceFiles, PathsThatCouldLeaveTheDeviceAreRefused) {
     TempFolder folder;
     DeviceFiles files(folder.path() / "device");

@@ -1,0 +1,10 @@
+// The item's options dialog: options open, click "LABEL", type "TEXT", up, down and ok.
+#pragma once
+
+#include "scenario_commands.h"
+
+namespace kavri::app::options {
+
+extern const CommandForm options;
+
+} // namespace kavri::app::options
