@@ -26,13 +26,13 @@ namespace {
 
 // Checks every host path of the run before anything runs: 2 and the fault, or 0.
 int checkRun(const Scenario& scenario, const fs::path& device, const fs::path& out,
-             const fs::path& tracePath, std::ostream& errors) {
+             const std::optional<fs::path>& tracePath, std::ostream& errors) {
     std::optional<std::string> fault = checkFolderArgument(out, "--out");
     fault = fault ? fault : checkWritableFolder(out, "--out");
-    fault = fault ? fault : checkFileArgument(tracePath, "--trace");
-    fault = fault ? fault : checkNotLink(tracePath, "--trace");
+    fault = fault || !tracePath ? fault : checkFileArgument(*tracePath, "--trace");
+    fault = fault || !tracePath ? fault : checkNotLink(*tracePath, "--trace");
     fault = fault ? fault : checkFolderArgument(device, "--device");
-    fault = fault ? fault : checkOutsideDevice(tracePath, device, "--trace");
+    fault = fault || !tracePath ? fault : checkOutsideDevice(*tracePath, device, "--trace");
     fault = fault ? fault : checkDeviceFolder(device);
     if (fault) {
         errors << *fault << '\n';
@@ -46,8 +46,8 @@ int checkRun(const Scenario& scenario, const fs::path& device, const fs::path& o
 }
 
 int runOnDevice(const Scenario& scenario, const fs::path& device, const fs::path& out,
-                const fs::path& tracePath, std::ostream& output, std::ostream& errors,
-                bool updateReferences = false) {
+                const std::optional<fs::path>& tracePath, std::ostream& output,
+                std::ostream& errors, bool updateReferences = false) {
     std::error_code made;
     fs::create_directories(out, made);
     if (made) {
@@ -55,15 +55,17 @@ int runOnDevice(const Scenario& scenario, const fs::path& device, const fs::path
         return 3;
     }
     // The trace streams to its file as the run goes; only the summary's few lines are kept.
+    // Without a path no trace is written: the summary still sees every line.
+    const bool traced = tracePath.has_value();
     TraceFile file;
-    if (const auto fault = file.open(tracePath)) {
-        errors << tracePath.string() << ": cannot write the trace: " << *fault << '\n';
+    if (const auto fault = traced ? file.open(*tracePath) : std::nullopt) {
+        errors << tracePath->string() << ": cannot write the trace: " << *fault << '\n';
         return 3;
     }
     TraceSummary summary;
     trace::TeeSink sink(file, summary);
     sim::SimPhone phone(device);
-    phone.trace.setSink(&sink);
+    phone.trace.setSink(traced ? static_cast<trace::Sink*>(&sink) : &summary);
     SimEngine engine(phone);
     ScenarioRunner runner(engine, phone.trace, out);
     runner.setUpdateReferences(updateReferences);
@@ -74,11 +76,11 @@ int runOnDevice(const Scenario& scenario, const fs::path& device, const fs::path
     const auto traceWritten = file.close();
     const auto traceFault =
         traceWritten
-            ? std::optional(tracePath.string() + ": cannot write the trace: " + *traceWritten)
+            ? std::optional(tracePath->string() + ": cannot write the trace: " + *traceWritten)
             : std::nullopt;
     summary.print(output);
-    if (!traceFault) {
-        output << "trace written to " << tracePath.string() << '\n';
+    if (traced && !traceFault) {
+        output << "trace written to " << tracePath->string() << '\n';
     }
     for (const auto& missed : runner.failedExpectations()) {
         errors << missed << '\n';
@@ -188,7 +190,9 @@ int runScenario(const RunRequest& request, std::ostream& output, std::ostream& e
         errors << bad->text() << '\n';
         return 2;
     }
-    const fs::path tracePath = request.trace.value_or(request.out / "trace.jsonl");
+    const auto tracePath = request.noTrace
+                               ? std::nullopt
+                               : std::optional(request.trace.value_or(request.out / "trace.jsonl"));
     try {
         if (request.device) {
             if (const int bad =

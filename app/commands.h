@@ -18,6 +18,7 @@ struct RunRequest {
     std::optional<std::filesystem::path> device;
     std::filesystem::path out = ".";
     std::optional<std::filesystem::path> trace;
+    bool noTrace = false; // --trace none: no trace file
     bool updateReferences = false;
 };
 

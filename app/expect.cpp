@@ -200,7 +200,10 @@ std::optional<PictureDifference> comparePictures(const sim::Picture& actual,
 }
 
 void Expectations::write(std::string_view event, std::string_view line) {
-    if (event == "paint" && line.find(R"("window":"dialog")") == std::string_view::npos) {
+    // A dialog's paint names its window right after the time and the event.
+    constexpr size_t head = 64;
+    if (event == "paint" &&
+        line.substr(0, head).find(R"("window":"dialog")") == std::string_view::npos) {
         shown_.paint(line);
     } else if (event == "launch") {
         if (launches_.size() == launchCapacity) {

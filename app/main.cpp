@@ -5,6 +5,7 @@
 #include "report.h"
 
 #include <CLI/CLI.hpp>
+#include <dlfcn.h>
 #include <exception>
 #include <iostream>
 #include <string_view>
@@ -24,6 +25,23 @@ bool namesUnknownCommand(int argc, char** argv) {
     std::cerr << "unknown command '" << word
               << "'; the commands are setup, run, demo, play and report\n";
     return true;
+}
+
+// play's window needs SDL2 and the many libraries it brings: they load only when play runs.
+int runPlayModule(const kavri::app::PlayRequest& request) {
+    std::error_code unknown;
+    const auto module =
+        std::filesystem::read_symlink("/proc/self/exe", unknown).parent_path() / "kavri-play.so";
+    void* const opened = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    using Run = int (*)(const kavri::app::PlayRequest&, std::ostream&, std::ostream&);
+    const auto run =
+        opened != nullptr ? reinterpret_cast<Run>(dlsym(opened, "kavriRunPlay")) : nullptr;
+    if (run == nullptr) {
+        std::cerr << "kavri-sim: cannot open the play module " << module.string() << ": "
+                  << dlerror() << '\n';
+        return 5;
+    }
+    return run(request, std::cout, std::cerr);
 }
 
 int runCommandLine(int argc, char** argv) {
@@ -47,8 +65,8 @@ int runCommandLine(int argc, char** argv) {
         "--device", runDevice, "The device folder (default: a fresh temporary one)");
     runCommand->add_option("--out", run.out,
                            "The folder for screenshots (default: the current folder)");
-    auto* traceOption =
-        runCommand->add_option("--trace", runTrace, "The trace file (default: OUT/trace.jsonl)");
+    auto* traceOption = runCommand->add_option(
+        "--trace", runTrace, "The trace file, or none for no trace (default: OUT/trace.jsonl)");
     runCommand->add_flag("--update-references", run.updateReferences,
                          "Write the pictures of expect shot lines as their references");
 
@@ -103,6 +121,7 @@ int runCommandLine(int argc, char** argv) {
             run.device = runDevice;
         }
         if (traceOption->count() > 0) {
+            run.noTrace = runTrace == "none";
             run.trace = runTrace;
         }
         return kavri::app::runScenario(run, std::cout, std::cerr);
@@ -122,7 +141,7 @@ int runCommandLine(int argc, char** argv) {
         play.record = given(playRecord);
         play.trace = given(playTrace);
         play.zoom = playZoom > 0 ? std::optional(playZoom) : std::nullopt;
-        return kavri::app::runPlay(play, std::cout, std::cerr);
+        return runPlayModule(play);
     }
     return kavri::app::runDemo(demoOut, std::cout, std::cerr);
 }

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -73,6 +74,18 @@ class SimulatedDay {
         phone_.trace.setSink(&painted_);
     }
 
+    ~SimulatedDay() { phone_.trace.setSink(nullptr); }
+    SimulatedDay(const SimulatedDay&) = delete;
+    SimulatedDay& operator=(const SimulatedDay&) = delete;
+
+    // The trace as `kavri-sim run` writes it, to a stream that keeps nothing, with the engine's
+    // expectations watching; or no trace at all.
+    void traceToNowhere() { phone_.trace.setSink(&nowhere_); }
+    void traceNothing() {
+        phone_.trace.setSink(nullptr);
+        phone_.trace.setObserver(nullptr);
+    }
+
     // Runs 24 hours; returns the summed share of the item repainted by the status ticks.
     double runDay() {
         double repainted = 0;
@@ -116,6 +129,8 @@ class SimulatedDay {
     app::SimEngine engine_;
     app::ScenarioRunner runner_;
     PaintedArea painted_;
+    std::ostream discard_{nullptr};
+    trace::StreamSink nowhere_{discard_};
     double itemArea_ = 1;
     uint32_t level_ = 40000;
 };
@@ -131,27 +146,48 @@ void simulatedDay(benchmark::State& state, Pick pick) {
     state.counters["repainted_share_per_tick"] = repainted / ticks;
 }
 
-// Seven days of the icon row; the ratio is the wall time over the simulated time.
+// The thread's own processor time: the share holds on a machine shared with other work.
+double processorSeconds() {
+    timespec spent{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spent);
+    return static_cast<double>(spent.tv_sec) + static_cast<double>(spent.tv_nsec) * 1e-9;
+}
+
+// Seven days of the icon row; the ratio is the wall time over the simulated time. Each day is
+// followed by the same day on a second phone without any trace: the trace's share is the
+// processor time it adds. A day of each runs first, so that neither pays for first uses.
 void simulatedWeek(benchmark::State& state) {
     SimulatedDay day(Pick::NavigationAndAction);
+    day.traceToNowhere();
+    SimulatedDay untraced(Pick::NavigationAndAction);
+    untraced.traceNothing();
+    day.runDay();
+    untraced.runDay();
     std::chrono::steady_clock::duration wall{};
-    const std::clock_t processorAtStart = std::clock();
+    double traced = 0;
+    double bare = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         for (int weekday = 0; weekday < 7; ++weekday) {
+            const auto start = std::chrono::steady_clock::now();
+            const double processorAtStart = processorSeconds();
             day.runDay();
+            const double between = processorSeconds();
+            wall += std::chrono::steady_clock::now() - start;
+            traced += between - processorAtStart;
+            state.PauseTiming();
+            untraced.runDay();
+            bare += processorSeconds() - between;
+            state.ResumeTiming();
         }
-        wall += std::chrono::steady_clock::now() - start;
     }
     const double weeks = static_cast<double>(state.iterations());
     const double simulatedSeconds = 7 * 24 * 3600.0 * weeks;
     const double wallSeconds = std::chrono::duration<double>(wall).count();
-    // On a busy machine the processor time tells what the wall time would be on an idle one.
-    const double processorSeconds =
-        static_cast<double>(std::clock() - processorAtStart) / CLOCKS_PER_SEC;
     state.counters["wall_s_per_week"] = wallSeconds / weeks;
     state.counters["wall_to_simulated"] = wallSeconds / simulatedSeconds;
-    state.counters["cpu_s_per_week"] = processorSeconds / weeks;
+    // On a busy machine the processor time tells what the wall time would be on an idle one.
+    state.counters["cpu_s_per_week"] = traced / weeks;
+    state.counters["trace_share"] = traced > 0 ? (traced - bare) / traced : 0;
 }
 
 BENCHMARK(simulatedWeek)->Unit(benchmark::kMillisecond)->UseRealTime();

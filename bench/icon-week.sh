@@ -2,9 +2,11 @@
 # A simulated week of the icon row through kavri-sim run: status ticks every 25 s, the signal
 # level changing every 10 minutes and a mode picked every hour by the navigation pad and the
 # action key. Prints the wall time and its ratio to the simulated time.
-# Usage: bench/icon-week.sh [KAVRI_SIM]   (default build/app/kavri-sim)
+# Usage: bench/icon-week.sh [KAVRI_SIM [RUN OPTION...]]   (default build/app/kavri-sim), for
+# example bench/icon-week.sh build/app/kavri-sim --trace none
 set -euo pipefail
 sim=${1:-build/app/kavri-sim}
+shift $(($# > 0 ? 1 : 0))
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -24,7 +26,7 @@ trap 'rm -rf "$work"' EXIT
 } >"$work/week.scn"
 
 start=$(date +%s.%N)
-"$sim" run "$work/week.scn" --out "$work/out" >/dev/null
+"$sim" run "$work/week.scn" --out "$work/out" "$@" >/dev/null
 end=$(date +%s.%N)
 awk -v start="$start" -v end="$end" 'BEGIN {
   wall = end - start

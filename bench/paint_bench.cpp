@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -124,16 +125,15 @@ void paintItemRepaint(benchmark::State& state) {
     const Rect client = item->phone().windowManager.clientRect(item->window());
     const auto pixelBytes =
         static_cast<size_t>(client.right - client.left) * (client.bottom - client.top) * 4;
-    Clock::duration painting{};
-    size_t allocated = 0;
+    // The clock is read around the whole loop: reading the thread's time is a system call.
+    const size_t before = bench::allocationCount();
+    const auto start = Clock::now();
     for (auto _ : state) {
-        const size_t before = bench::allocationCount();
-        const auto start = Clock::now();
         item->phone().windowManager.invalidate(item->window(), nullptr, true);
         item->phone().windowManager.runUntilIdle();
-        painting += Clock::now() - start;
-        allocated += bench::allocationCount() - before;
     }
+    const Clock::duration painting = Clock::now() - start;
+    const size_t allocated = bench::allocationCount() - before;
     const auto paints = static_cast<double>(state.iterations());
     const double paintNs = std::chrono::duration<double, std::nano>(painting).count() / paints;
     state.counters["x_memcpy"] = paintNs / memcpyNanoseconds(pixelBytes);
@@ -150,6 +150,50 @@ void allLayouts(benchmark::internal::Benchmark* benchmark) {
 }
 
 BENCHMARK(paintItemRepaint)->Apply(allLayouts)->Unit(benchmark::kMicrosecond);
+
+// The clip of the last paint that streamed past.
+class LastClip : public trace::Sink {
+  public:
+    void write(std::string_view event, std::string_view line) override {
+        const size_t clip = line.find("\"clip\":[");
+        if (event == "paint" && clip != std::string_view::npos) {
+            std::sscanf(std::string(line.substr(clip + 8, 64)).c_str(), "%d,%d,%d,%d", &rect.left,
+                        &rect.top, &rect.right, &rect.bottom);
+        }
+    }
+    Rect rect{};
+};
+
+// A status tick of the minute's turn, which repaints only the time: the timer's whole work and
+// the paint of its clip, against a memcpy of the clip's pixels.
+void timeAreaTick(benchmark::State& state) {
+    auto item = startLayout(state);
+    state.SetLabel(std::string(layoutNames[state.range(0)]) + "@" + std::to_string(state.range(1)));
+    LastClip clip;
+    item->phone().trace.setSink(&clip);
+    constexpr int64_t statusPeriod = 25000;
+    LocalTime time = item->phone().clock.localTime();
+    time.second = 0;
+    const size_t before = bench::allocationCount();
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        // Every tick sees the next minute of the same hour: a time of the same length.
+        time.minute = static_cast<uint16_t>((time.minute + 1) % 60);
+        item->phone().clock.setLocalTime(time);
+        item->phone().windowManager.advance(statusPeriod);
+    }
+    const Clock::duration ticking = Clock::now() - start;
+    const size_t allocated = bench::allocationCount() - before;
+    const auto clipBytes = static_cast<size_t>(clip.rect.right - clip.rect.left) *
+                           static_cast<size_t>(clip.rect.bottom - clip.rect.top) * 4;
+    const auto ticks = static_cast<double>(state.iterations());
+    const double tickNs = std::chrono::duration<double, std::nano>(ticking).count() / ticks;
+    state.counters["x_memcpy_of_clip"] = tickNs / memcpyNanoseconds(clipBytes);
+    state.counters["allocs_per_tick"] = static_cast<double>(allocated) / ticks;
+    state.counters["clip_bytes"] = static_cast<double>(clipBytes);
+}
+
+BENCHMARK(timeAreaTick)->Args({0, 96})->Args({3, 96})->Unit(benchmark::kMicrosecond);
 
 // Recounts the mode documents, rereads the current mode and measures the icon: the work of a
 // refresh message or a pick commit.

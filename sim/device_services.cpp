@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace kavri::sim {
 
@@ -24,8 +25,16 @@ size_t copyWithNull(std::u16string_view text, std::span<char16_t> buffer) {
 
 } // namespace
 
-DeviceLocale::DeviceLocale(VirtualClock& clock) : clock_(clock) {
-    setLocale("en-US");
+DeviceLocale::DeviceLocale(VirtualClock& clock) : clock_(clock) {}
+
+const LocaleFormatter& DeviceLocale::formatter() {
+    if (!formatter_) {
+        formatter_ = LocaleFormatter::create(name_);
+        if (!formatter_) {
+            throw std::runtime_error("no ICU data for the locale " + name_);
+        }
+    }
+    return *formatter_;
 }
 
 bool DeviceLocale::setLocale(std::string_view bcp47Name) {
@@ -39,13 +48,18 @@ bool DeviceLocale::setLocale(std::string_view bcp47Name) {
 }
 
 size_t DeviceLocale::formatDate(const LocalTime& time, DateForm form, std::span<char16_t> buffer) {
-    return copyWithNull(
-        form == DateForm::Long ? formatter_->longDate(time) : formatter_->shortDate(time), buffer);
+    if (form == DateForm::Long) {
+        formatter().longDate(time, formatted_);
+    } else {
+        formatter().shortDate(time, formatted_);
+    }
+    return copyWithNull(formatted_, buffer);
 }
 
 size_t DeviceLocale::formatTime(const LocalTime& time, bool withoutSeconds,
                                 std::span<char16_t> buffer) {
-    return copyWithNull(formatter_->time(time, !withoutSeconds), buffer);
+    formatter().time(time, !withoutSeconds, formatted_);
+    return copyWithNull(formatted_, buffer);
 }
 
 int32_t DeviceTelephony::initialize(LineAppHandle& lineApp, std::u16string_view,

@@ -28,9 +28,13 @@ class DeviceLocale : public LocaleService {
     const std::string& localeName() const { return name_; }
 
   private:
+    // ICU's names are read at the first text formatted: a run that formats none never pays.
+    const LocaleFormatter& formatter();
+
     VirtualClock& clock_;
-    std::string name_;
+    std::string name_ = "en-US";
     std::optional<LocaleFormatter> formatter_;
+    std::u16string formatted_; // kept for its capacity
 };
 
 // The radio as the telephony layer reports it.

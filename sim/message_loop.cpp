@@ -1,8 +1,7 @@
 // The window manager's message loop: posted tasks first, then paints in window order, then what
 // other processes sent; and timers falling due on the virtual clock.
-#include "window_manager.h"
-
 #include "platform/messages.h"
+#include "window_manager.h"
 
 #include <algorithm>
 
@@ -42,24 +41,25 @@ void WindowManager::postFromAnotherProcess(std::function<void()> task) {
     otherProcessTasks_.push_back(std::move(task));
 }
 
-std::vector<WindowHandle> WindowManager::paintOrder() const {
-    std::vector<WindowHandle> order;
-    std::function<void(WindowHandle)> visit = [&](WindowHandle window) {
-        order.push_back(window);
-        for (const auto child : children(window)) {
-            visit(child);
-        }
-    };
-    for (const auto window : topLevel_) {
-        visit(window);
+WindowHandle WindowManager::firstInvalid(WindowHandle window) const {
+    if (const auto* found = find(window); found != nullptr && found->invalid) {
+        return window;
     }
-    return order;
+    for (const auto& [value, candidate] : windows_) {
+        if (candidate.parent == window) {
+            if (const WindowHandle below = firstInvalid(candidate.handle);
+                below != WindowHandle::None) {
+                return below;
+            }
+        }
+    }
+    return WindowHandle::None;
 }
 
 bool WindowManager::dispatchOnePaint() {
-    for (const auto window : paintOrder()) {
-        const auto* target = find(window);
-        if (target == nullptr || !target->invalid) {
+    for (const auto top : topLevel_) {
+        const WindowHandle window = firstInvalid(top);
+        if (window == WindowHandle::None) {
             continue;
         }
         sendMessage(window, msg::Paint, 0, 0);

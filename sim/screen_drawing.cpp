@@ -17,12 +17,20 @@ FontSpec specOf(const FontDescription& font) {
 } // namespace
 
 ScreenDrawing::ScreenDrawing(WindowManager& windows, DeviceImages& images, ScreenDensity density)
-    : windows_(windows), images_(images), density_(density), text_(TextRenderer::create()) {
-    if (!text_) {
-        throw std::runtime_error("no font file found: install fonts-wine or fonts-dejavu-core, "
-                                 "or point KAVRI_FONT_DIR at a folder with tahoma.ttf");
-    }
+    : windows_(windows), images_(images), density_(density) {
     configure(windows.screenWidth(), windows.screenHeight(), density);
+}
+
+// The fonts are looked for and opened at the first text: a run that draws none never pays.
+const TextRenderer& ScreenDrawing::renderer() const {
+    if (!text_) {
+        text_ = TextRenderer::create();
+        if (!text_) {
+            throw std::runtime_error("no font file found: install fonts-wine or fonts-dejavu-core, "
+                                     "or point KAVRI_FONT_DIR at a folder with tahoma.ttf");
+        }
+    }
+    return *text_;
 }
 
 void ScreenDrawing::configure(int32_t width, int32_t height, ScreenDensity density) {
@@ -31,13 +39,11 @@ void ScreenDrawing::configure(int32_t width, int32_t height, ScreenDensity densi
 }
 
 ScreenDrawing::Context* ScreenDrawing::find(DeviceContext context) {
-    const auto found = contexts_.find(handleValue(context));
-    return found == contexts_.end() ? nullptr : &found->second;
+    return contexts_.find(handleValue(context));
 }
 
 const ScreenDrawing::Context* ScreenDrawing::find(DeviceContext context) const {
-    const auto found = contexts_.find(handleValue(context));
-    return found == contexts_.end() ? nullptr : &found->second;
+    return contexts_.find(handleValue(context));
 }
 
 Rect ScreenDrawing::toScreen(const Context& context, const Rect& rect) const {
@@ -57,7 +63,7 @@ DeviceContext ScreenDrawing::beginPaint(WindowHandle window) {
     context.clip = intersection(toScreen(context, region), windows_.visibleScreenClip(window));
     context.font = static_cast<FontHandle>(systemFontHandle);
     const auto handle = static_cast<DeviceContext>(nextHandle_++);
-    contexts_[handleValue(handle)] = std::move(context);
+    contexts_.put(handleValue(handle)) = context;
     if (erase) {
         windows_.sendMessage(window, msg::EraseBackground, handleValue(handle), 0);
     }
@@ -84,7 +90,7 @@ FontDescription ScreenDrawing::systemFont() {
 
 FontHandle ScreenDrawing::createFont(const FontDescription& description) {
     const uintptr_t handle = nextHandle_++;
-    fonts_[handle] = description;
+    fonts_.put(handle) = description;
     return static_cast<FontHandle>(handle);
 }
 
@@ -99,7 +105,7 @@ FontHandle ScreenDrawing::selectFont(DeviceContext context, FontHandle font) {
 }
 
 void ScreenDrawing::deleteFont(FontHandle font) {
-    if (fonts_.erase(handleValue(font)) == 0) {
+    if (!fonts_.erase(handleValue(font))) {
         ++strayDeletions_;
     }
 }
@@ -107,8 +113,8 @@ void ScreenDrawing::deleteFont(FontHandle font) {
 FontDescription ScreenDrawing::selectedFont(DeviceContext context) const {
     const auto* open = find(context);
     if (open != nullptr) {
-        if (const auto found = fonts_.find(handleValue(open->font)); found != fonts_.end()) {
-            return found->second;
+        if (const FontDescription* found = fonts_.find(handleValue(open->font))) {
+            return *found;
         }
     }
     return const_cast<ScreenDrawing*>(this)->systemFont();
@@ -116,19 +122,19 @@ FontDescription ScreenDrawing::selectedFont(DeviceContext context) const {
 
 BrushHandle ScreenDrawing::createSolidBrush(Colour colour) {
     const uintptr_t handle = nextHandle_++;
-    brushes_[handle] = colour;
+    brushes_.put(handle) = colour;
     return static_cast<BrushHandle>(handle);
 }
 
 void ScreenDrawing::deleteBrush(BrushHandle brush) {
-    if (brushes_.erase(handleValue(brush)) == 0) {
+    if (!brushes_.erase(handleValue(brush))) {
         ++strayDeletions_;
     }
 }
 
 std::optional<Colour> ScreenDrawing::brushColour(BrushHandle brush) const {
-    const auto found = brushes_.find(handleValue(brush));
-    return found == brushes_.end() ? std::nullopt : std::optional<Colour>(found->second);
+    const Colour* found = brushes_.find(handleValue(brush));
+    return found == nullptr ? std::nullopt : std::optional<Colour>(*found);
 }
 
 void ScreenDrawing::fillColour(DeviceContext context, const Rect& rect, Colour colour) {
@@ -191,7 +197,7 @@ TextExtent ScreenDrawing::textExtent(DeviceContext context, std::u16string_view 
         return {};
     }
     const FontSpec fontSpec = specOf(selectedFont(context));
-    return TextExtent{text_->measureWidth(text, fontSpec), text_->lineHeight(fontSpec)};
+    return TextExtent{renderer().measureWidth(text, fontSpec), renderer().lineHeight(fontSpec)};
 }
 
 void ScreenDrawing::drawText(DeviceContext context, std::u16string_view text, const Rect& rect,
@@ -204,12 +210,13 @@ void ScreenDrawing::drawText(DeviceContext context, std::u16string_view text, co
     const FontSpec fontSpec = specOf(font);
     const Rect screenRect = toScreen(*open, rect);
     if (!open->transparent) {
-        const int32_t width = text_->measureWidth(text, fontSpec);
+        const int32_t width = renderer().measureWidth(text, fontSpec);
         screen_->fill(Rect{screenRect.left, screenRect.top, screenRect.left + width,
-                           screenRect.top + text_->lineHeight(fontSpec)},
+                           screenRect.top + renderer().lineHeight(fontSpec)},
                       toRgb(open->background), intersection(open->clip, screenRect));
     }
-    text_->drawText(*screen_, text, screenRect, format, fontSpec, toRgb(open->text), open->clip);
+    renderer().drawText(*screen_, text, screenRect, format, fontSpec, toRgb(open->text),
+                        open->clip);
 }
 
 void ScreenDrawing::transparentImage(DeviceContext context, const Rect& destination,

@@ -1,13 +1,13 @@
 // Drawing onto the simulated screen: paint contexts, fonts, brushes, text and pictures.
 #pragma once
 
+#include "common/handle_table.h"
 #include "device_images.h"
 #include "platform/drawing_service.h"
 #include "render/framebuffer.h"
 #include "render/text_renderer.h"
 #include "window_manager.h"
 
-#include <map>
 #include <memory>
 
 namespace kavri::sim {
@@ -39,7 +39,7 @@ class ScreenDrawing : public DrawingService {
     // The simulated phone's own side
     void configure(int32_t width, int32_t height, ScreenDensity density);
     Framebuffer& screen() { return *screen_; }
-    const TextRenderer* textRenderer() const { return text_.get(); }
+    const TextRenderer* textRenderer() const { return &renderer(); }
     std::optional<Colour> brushColour(BrushHandle brush) const;
     Colour textColour(DeviceContext context) const;
     Colour backgroundColour(DeviceContext context) const;
@@ -74,10 +74,12 @@ class ScreenDrawing : public DrawingService {
     DeviceImages& images_;
     ScreenDensity density_;
     std::unique_ptr<Framebuffer> screen_;
-    std::unique_ptr<TextRenderer> text_;
-    std::map<uintptr_t, Context> contexts_;
-    std::map<uintptr_t, FontDescription> fonts_;
-    std::map<uintptr_t, Colour> brushes_;
+    const TextRenderer& renderer() const;
+
+    mutable std::unique_ptr<TextRenderer> text_;
+    HandleTable<Context> contexts_;
+    HandleTable<FontDescription> fonts_;
+    HandleTable<Colour> brushes_;
     uintptr_t nextHandle_ = 0x1000;
     size_t strayDeletions_ = 0;
 };

@@ -79,7 +79,9 @@ WindowHandle WindowManager::addWindow(const WindowCreation& creation, WindowProc
     window.rect =
         Rect{creation.x, creation.y, creation.x + creation.width, creation.y + creation.height};
     window.parent = creation.parent;
-    window.procedure = std::move(procedure);
+    if (procedure) {
+        window.procedure = std::make_shared<const WindowProcedure>(std::move(procedure));
+    }
     window.id = creation.id;
     windows_[handleValue(handle)] = std::move(window);
     if (creation.parent == WindowHandle::None) {
@@ -181,8 +183,8 @@ intptr_t WindowManager::sendMessage(WindowHandle window, uint32_t message, uintp
     if (target == nullptr || !target->procedure) {
         return 0;
     }
-    const WindowProcedure procedure = target->procedure;
-    return procedure(window, message, wParam, lParam);
+    const auto procedure = target->procedure;
+    return (*procedure)(window, message, wParam, lParam);
 }
 
 intptr_t WindowManager::defaultProcedure(WindowHandle window, uint32_t message, uintptr_t,

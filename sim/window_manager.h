@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +22,9 @@ struct SimWindow {
     uint32_t style = 0;
     Rect rect; // in the parent's client coordinates; screen for a top-level window
     WindowHandle parent = WindowHandle::None;
-    WindowProcedure procedure;   // the class procedure, or a dialog's procedure
+    // The class procedure, or a dialog's procedure; shared, so that a message keeps it alive
+    // through a call that destroys the window without copying it.
+    std::shared_ptr<const WindowProcedure> procedure;
     std::optional<Rect> invalid; // bounding box of the invalidated region, client coordinates
     bool erase = false;
     bool isDialog = false;
@@ -109,7 +112,8 @@ class WindowManager : public WindowService {
     bool dispatchOnePaint();
     std::optional<size_t> nextDueTimer(int64_t limit) const;
     void fireTimer(size_t index);
-    std::vector<WindowHandle> paintOrder() const;
+    // The first window that awaits a paint, `window` itself or one below it, parents first.
+    WindowHandle firstInvalid(WindowHandle window) const;
 
     VirtualClock& clock_;
     int32_t screenWidth_;

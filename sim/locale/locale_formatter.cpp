@@ -212,9 +212,9 @@ void appendElement(std::u16string& out, PictureElement element, const LocaleName
     }
 }
 
-std::u16string render(const PictureTokens& tokens, const LocaleNames& names,
-                      const LocalTime& time) {
-    std::u16string out;
+void render(const PictureTokens& tokens, const LocaleNames& names, const LocalTime& time,
+            std::u16string& out) {
+    out.clear();
     for (const PictureToken& token : tokens) {
         if (const auto* element = std::get_if<PictureElement>(&token)) {
             appendElement(out, *element, names, time);
@@ -222,6 +222,12 @@ std::u16string render(const PictureTokens& tokens, const LocaleNames& names,
             out += std::get<std::u16string>(token);
         }
     }
+}
+
+std::u16string rendered(const PictureTokens& tokens, const LocaleNames& names,
+                        const LocalTime& time) {
+    std::u16string out;
+    render(tokens, names, time, out);
     return out;
 }
 
@@ -255,22 +261,34 @@ std::vector<std::string> LocaleFormatter::knownLocales() {
 }
 
 std::u16string LocaleFormatter::shortDate(const LocalTime& time) const {
-    return render(shortDate_, names_, time);
+    return rendered(shortDate_, names_, time);
 }
 
 std::u16string LocaleFormatter::longDate(const LocalTime& time) const {
-    return render(longDate_, names_, time);
+    return rendered(longDate_, names_, time);
 }
 
 std::u16string LocaleFormatter::time(const LocalTime& time, bool withSeconds) const {
-    return render(withSeconds ? time_ : timeWithoutSeconds_, names_, time);
+    return rendered(withSeconds ? time_ : timeWithoutSeconds_, names_, time);
+}
+
+void LocaleFormatter::shortDate(const LocalTime& time, std::u16string& out) const {
+    render(shortDate_, names_, time, out);
+}
+
+void LocaleFormatter::longDate(const LocalTime& time, std::u16string& out) const {
+    render(longDate_, names_, time, out);
+}
+
+void LocaleFormatter::time(const LocalTime& time, bool withSeconds, std::u16string& out) const {
+    render(withSeconds ? time_ : timeWithoutSeconds_, names_, time, out);
 }
 
 std::u16string LocaleFormatter::format(std::u16string_view picture, const LocalTime& time) const {
     if (picture.size() > kMaxPictureLength) {
         return {};
     }
-    return render(parsePicture(picture), names_, time);
+    return rendered(parsePicture(picture), names_, time);
 }
 
 } // namespace kavri::sim

@@ -42,6 +42,10 @@ class LocaleFormatter {
     std::u16string longDate(const LocalTime& time) const;
     // Without seconds drops the seconds and the separator before them.
     std::u16string time(const LocalTime& time, bool withSeconds) const;
+    // The same into a text whose capacity is kept: a paint's formatting allocates nothing.
+    void shortDate(const LocalTime& time, std::u16string& out) const;
+    void longDate(const LocalTime& time, std::u16string& out) const;
+    void time(const LocalTime& time, bool withSeconds, std::u16string& out) const;
     std::u16string format(std::u16string_view picture, const LocalTime& time) const;
 
   private:

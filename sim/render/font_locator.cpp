@@ -65,9 +65,16 @@ void collectWanted(const fs::path& dir, FoundFiles& dirFiles) {
     }
 }
 
-FoundFiles findWanted(std::span<const fs::path> dirs) {
+bool holdsFirstFamily(const FoundFiles& found) {
+    return found.contains(kFamilies[0].regular) && found.contains(kFamilies[0].bold);
+}
+
+FoundFiles findWanted(std::span<const fs::path> dirs, FamilySearch search) {
     FoundFiles found;
     for (const fs::path& dir : dirs) {
+        if (search == FamilySearch::UntilTheFirstIsWhole && holdsFirstFamily(found)) {
+            break;
+        }
         FoundFiles dirFiles;
         collectWanted(dir, dirFiles);
         found.merge(dirFiles); // keeps what an earlier folder found
@@ -119,8 +126,8 @@ std::vector<fs::path> standardFontDirs() {
     return dirs;
 }
 
-std::vector<FontFiles> findFontFamilies(std::span<const fs::path> dirs) {
-    const FoundFiles found = findWanted(dirs);
+std::vector<FontFiles> findFontFamilies(std::span<const fs::path> dirs, FamilySearch search) {
+    const FoundFiles found = findWanted(dirs, search);
     std::vector<FontFiles> families;
     for (const FamilyNames& names : kFamilies) {
         const auto regular = found.find(names.regular);

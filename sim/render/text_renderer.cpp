@@ -398,13 +398,22 @@ std::unique_ptr<TextRenderer> TextRenderer::create() {
 }
 
 std::unique_ptr<TextRenderer> TextRenderer::create(std::span<const fs::path> fontDirs) {
+    // The short search finds what the whole one would draw with, unless Tahoma cannot be opened.
+    if (auto renderer =
+            createFrom(findFontFamilies(fontDirs, FamilySearch::UntilTheFirstIsWhole))) {
+        return renderer;
+    }
+    return createFrom(findFontFamilies(fontDirs));
+}
+
+std::unique_ptr<TextRenderer> TextRenderer::createFrom(std::span<const FontFiles> families) {
     auto impl = std::make_unique<Impl>();
     FT_Library library = nullptr;
     if (FT_Init_FreeType(&library) != 0) {
         return nullptr;
     }
     impl->library.reset(library);
-    for (const FontFiles& files : findFontFamilies(fontDirs)) {
+    for (const FontFiles& files : families) {
         FacePtr regular = openFace(library, files.regular);
         if (regular == nullptr) {
             continue;
@@ -458,13 +467,19 @@ int32_t TextRenderer::drawText(Framebuffer& target, std::u16string_view text, co
                       static_cast<int32_t>(std::clamp<int64_t>(lineBottom, 0, target.height()))};
     const Rect visible =
         intersection((format & TextNoClip) != 0 ? clip : intersection(rect, clip), screen);
+    const int32_t drawnHeight =
+        saturated(placedVertically(format) ? top - rect.top + height : height);
+    // A text wholly outside the clip, as most are in a paint of one small area, leaves no ink.
+    if (visible.left >= visible.right || visible.top >= visible.bottom) {
+        return drawnHeight;
+    }
     int64_t pen = textLeft(rect, format, impl_->width(text, font));
     forEachCodePoint(text, [&](FT_ULong codePoint) {
         const Glyph& glyph = impl_->glyph(style, pixelHeight, codePoint);
         drawGlyph(target, glyph, {pen, baseline}, rgb, visible);
         pen += glyph.advance;
     });
-    return saturated(placedVertically(format) ? top - rect.top + height : height);
+    return drawnHeight;
 }
 
 } // namespace kavri::sim

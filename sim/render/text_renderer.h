@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/records.h"
+#include "render/font_locator.h"
 #include "render/framebuffer.h"
 
 #include <cstdint>
@@ -68,6 +69,8 @@ class TextRenderer {
   private:
     struct Impl;
     explicit TextRenderer(std::unique_ptr<Impl> impl);
+    // The first family of `families` whose regular face opens.
+    static std::unique_ptr<TextRenderer> createFrom(std::span<const FontFiles> families);
 
     std::unique_ptr<Impl> impl_;
 };

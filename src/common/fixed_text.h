@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <string_view>
 
 namespace kavri {
@@ -15,8 +18,16 @@ template <size_t N> class FixedText {
     static constexpr size_t capacity = N;
     static constexpr size_t maxLength = N - 1;
 
-    FixedText() = default;
+    // Only the text and its null are ever written or read: a large buffer costs nothing to make.
+    FixedText() { units_[0] = u'\0'; }
     FixedText(std::u16string_view text) { assign(text); }
+    FixedText(const FixedText& other) { assign(other.view()); }
+    FixedText& operator=(const FixedText& other) {
+        if (this != &other) {
+            assign(other.view());
+        }
+        return *this;
+    }
 
     std::u16string_view view() const { return {units_.data(), length_}; }
     const char16_t* c_str() const { return units_.data(); }
@@ -45,8 +56,17 @@ template <size_t N> class FixedText {
     bool operator==(std::u16string_view other) const { return view() == other; }
 
   private:
-    std::array<char16_t, N> units_{};
+    std::array<char16_t, N> units_;
     size_t length_ = 0;
 };
+
+// Appends a number's decimal digits; false when they had to be cut.
+template <size_t N> bool appendDecimal(FixedText<N>& text, int64_t value) {
+    char digits[20];
+    const char* const end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    std::array<char16_t, sizeof digits> wide{};
+    std::copy(static_cast<const char*>(digits), end, wide.begin());
+    return text.append(std::u16string_view(wide.data(), static_cast<size_t>(end - digits)));
+}
 
 } // namespace kavri

@@ -91,12 +91,16 @@ void appendUtf16(std::u16string& out, char32_t code) {
     }
 }
 
+void appendUtf8(std::string& out, std::u16string_view text) {
+    out.reserve(out.size() + text.size());
+    for (size_t at = 0; at < text.size();) {
+        appendUtf8(out, nextUtf16CodePoint(text, at));
+    }
+}
+
 std::string toUtf8(std::u16string_view text) {
     std::string utf8;
-    utf8.reserve(text.size());
-    for (size_t at = 0; at < text.size();) {
-        appendUtf8(utf8, nextUtf16CodePoint(text, at));
-    }
+    appendUtf8(utf8, text);
     return utf8;
 }
 

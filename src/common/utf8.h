@@ -14,6 +14,8 @@ inline constexpr char32_t replacementCharacter = 0xFFFD;
 
 // A lone surrogate becomes U+FFFD.
 std::string toUtf8(std::u16string_view text);
+// The same, appended to `out`, so that a caller can reuse its text's capacity.
+void appendUtf8(std::string& out, std::u16string_view text);
 // Each byte that starts no character (cut, overlong, a surrogate, past U+10FFFF) becomes U+FFFD.
 std::u16string fromUtf8(std::string_view utf8);
 // The same conversions for text that must read back unchanged: nullopt where one would replace.

@@ -5,7 +5,10 @@
 #include "config/default_documents.h"
 #include "display/layout.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
+#include <iterator>
 
 namespace kavri {
 
@@ -38,23 +41,77 @@ int32_t scaledSide(int32_t side, int32_t density) {
 
 } // namespace pictures
 
+bool mayBeIconName(std::u16string_view listed, std::u16string_view wanted) {
+    const auto lower = [](char16_t unit) {
+        return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
+    };
+    if (listed.size() != wanted.size()) {
+        return false;
+    }
+    for (size_t at = 0; at < wanted.size(); ++at) {
+        const char16_t want = lower(wanted[at]);
+        const bool letter = want >= u'a' && want <= u'z';
+        if (lower(listed[at]) != want && !(letter && listed[at] >= 0x80)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 IconBar::IconBar(Platform& platform, ItemState& state) : platform_(platform), state_(state) {
     readScreenDpi(platform_, state_);
 }
 
-std::u16string IconBar::iconFolder() const {
-    return dataPath(state_, paths::iconFolder);
+void IconBar::listIconFolder() {
+    readListing(iconFolder());
+    paintListing_ = true;
 }
 
-ImageHandle IconBar::loadIconFile(std::u16string_view folder, std::u16string_view name) const {
+void IconBar::forgetIconFolder() {
+    paintListing_ = false;
+    listing_.clear();
+}
+
+IconBar::IconPath IconBar::iconFolder() const {
+    return dataPathText(state_, paths::iconFolder);
+}
+
+void IconBar::readListing(const IconPath& folder) {
+    listing_.clear();
+    if (folder.empty()) {
+        return;
+    }
+    IconPath wildcard = folder;
+    wildcard.append(u"\\*");
+    platform_.files().findFiles(wildcard.view(), [this](std::u16string_view name) {
+        if (name.size() <= longestIconName) {
+            listing_.emplace_back(name);
+        }
+    });
+}
+
+bool IconBar::listed(std::u16string_view name) const {
+    return std::any_of(listing_.begin(), listing_.end(),
+                       [name](const IconName& entry) { return mayBeIconName(entry.view(), name); });
+}
+
+ImageHandle IconBar::loadIconFile(std::u16string_view stem) {
+    const IconPath folder = iconFolder();
     if (folder.empty()) {
         return ImageHandle::None;
     }
-    const std::u16string pathWithoutExtension =
-        std::u16string(folder) + u"\\" + std::u16string(name);
+    if (!paintListing_) {
+        readListing(folder);
+    }
     for (const auto extension : iconExtensions) {
-        const ImageHandle image = platform_.images().loadFile(std::u16string(pathWithoutExtension) +
-                                                              std::u16string(extension));
+        IconName name(stem);
+        if (!name.append(extension) || !listed(name.view())) {
+            continue;
+        }
+        IconPath path = folder;
+        path.append(u"\\");
+        path.append(name.view());
+        const ImageHandle image = platform_.images().loadFile(path.view());
         if (image != ImageHandle::None) {
             return image;
         }
@@ -64,7 +121,7 @@ ImageHandle IconBar::loadIconFile(std::u16string_view folder, std::u16string_vie
 
 // The pictures lie in the module folder that attach derived from the same library.
 int32_t IconBar::measure(InstanceHandle, int32_t which) {
-    const ImageHandle image = loadIconFile(iconFolder(), u"1");
+    const ImageHandle image = loadIconFile(u"1");
     if (image != ImageHandle::None) {
         const auto size = platform_.images().size(image);
         iconWidth = size.width;
@@ -80,18 +137,22 @@ int32_t IconBar::measure(InstanceHandle, int32_t which) {
 
 bool IconBar::lockChosen() const {
     ConfigDocument phone(platform_.files());
-    phone.load(dataPath(state_, paths::phoneDocument));
+    phone.load(dataPathText(state_, paths::phoneDocument).view());
     FixedText<260> switchOption;
     phone.getValue(u"SwitchOption", switchOption, 0);
     return parseDecimal(switchOption.view()) == pictures::lockSwitchOption;
 }
 
-ImageHandle IconBar::choosePicture(InstanceHandle moduleHandle, int32_t mode,
-                                   int32_t checked) const {
+ImageHandle IconBar::choosePicture(InstanceHandle moduleHandle, int32_t mode, int32_t checked) {
     const bool lock = mode == 0 && lockChosen();
-    const std::u16string stem = mode == 0 ? (lock ? u"lock" : u"settings")
-                                          : decimalText(mode) + (checked == 1 ? u"_checked" : u"");
-    const ImageHandle file = loadIconFile(iconFolder(), stem);
+    IconName stem;
+    if (mode == 0) {
+        stem.assign(lock ? u"lock" : u"settings");
+    } else {
+        appendDecimal(stem, mode);
+        stem.append(checked == 1 ? u"_checked" : u"");
+    }
+    const ImageHandle file = loadIconFile(stem.view());
     if (file != ImageHandle::None) {
         return file;
     }

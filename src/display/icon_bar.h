@@ -1,12 +1,13 @@
 // Finds, measures and draws the mode pictures and the settings or lock picture.
 #pragma once
 
+#include "common/fixed_text.h"
 #include "item/item_state.h"
 #include "platform/platform.h"
 
 #include <cstdint>
-#include <string>
 #include <string_view>
+#include <vector>
 
 namespace kavri {
 
@@ -27,9 +28,36 @@ int32_t builtInId(int32_t mode, bool checked, bool lock, bool large);
 int32_t scaledSide(int32_t side, int32_t density);
 } // namespace pictures
 
+// The longest name that can name a picture: "2147483647_checked.png".
+constexpr size_t longestIconName = 22;
+using IconName = FixedText<longestIconName + 1>;
+
+// Whether a name from the icon folder's listing may be `wanted` on the phone, whose file names
+// match whatever their case. ASCII letters match in either case; a unit beyond ASCII where
+// `wanted` has a letter is left for the image loader to decide, since a few of them fold onto
+// ASCII letters.
+bool mayBeIconName(std::u16string_view listed, std::u16string_view wanted);
+
 class IconBar {
   public:
     IconBar(Platform& platform, ItemState& state);
+
+    // Lists the icon folder once for a whole paint: until `forgetIconFolder`, measure and draw
+    // look their names up in that listing. Without one, each call lists the folder for itself.
+    void listIconFolder();
+    void forgetIconFolder();
+
+    // Holds a listing of the icon folder for its lifetime.
+    class PaintListing {
+      public:
+        explicit PaintListing(IconBar& bar) : bar_(bar) { bar_.listIconFolder(); }
+        PaintListing(const PaintListing&) = delete;
+        PaintListing& operator=(const PaintListing&) = delete;
+        ~PaintListing() { bar_.forgetIconFolder(); }
+
+      private:
+        IconBar& bar_;
+    };
 
     int32_t measure(InstanceHandle moduleHandle, int32_t which);
     int32_t draw(DeviceContext context, InstanceHandle moduleHandle, int32_t mode, int32_t checked,
@@ -42,14 +70,25 @@ class IconBar {
     int32_t iconHeight = 32;
 
   private:
-    std::u16string iconFolder() const;
-    // The first of the four extensions of folder\name that loads; none without a folder.
-    ImageHandle loadIconFile(std::u16string_view folder, std::u16string_view name) const;
-    ImageHandle choosePicture(InstanceHandle moduleHandle, int32_t mode, int32_t checked) const;
+    // The folder, a backslash and the longest icon name fit.
+    using IconPath = DataPathText;
+
+    // The icon folder's path; empty when the module folder is unknown.
+    IconPath iconFolder() const;
+    void readListing(const IconPath& folder);
+    bool listed(std::u16string_view name) const;
+    // The first of the four extensions of the stem that the folder holds and that loads; none
+    // without a folder.
+    ImageHandle loadIconFile(std::u16string_view stem);
+    ImageHandle choosePicture(InstanceHandle moduleHandle, int32_t mode, int32_t checked);
     bool lockChosen() const;
 
     Platform& platform_;
     ItemState& state_;
+    // The names of the listing that could name a picture; kept for its capacity between paints,
+    // never for its content.
+    std::vector<IconName> listing_;
+    bool paintListing_ = false;
 };
 
 } // namespace kavri

@@ -35,9 +35,9 @@ std::optional<int32_t> fallbackUiMetric(Platform& platform, int32_t metric) {
 
 int32_t countModeDocuments(Platform& platform, const ItemState& state) {
     int32_t count = 0;
-    const std::u16string wildcard = dataPath(state, paths::modeDocumentWildcard);
+    const DataPathText wildcard = dataPathText(state, paths::modeDocumentWildcard);
     if (!wildcard.empty()) {
-        platform.files().findFiles(wildcard, [&count](std::u16string_view) { ++count; });
+        platform.files().findFiles(wildcard.view(), [&count](std::u16string_view) { ++count; });
     }
     return count;
 }
@@ -97,7 +97,7 @@ int32_t refreshLayout(Platform& platform, ItemState& state) {
     FixedText<260> defaultMode;
     {
         ConfigDocument phone(platform.files());
-        phone.load(dataPath(state, paths::phoneDocument));
+        phone.load(dataPathText(state, paths::phoneDocument).view());
         phone.getValue(u"DefaultMode", defaultMode, 0);
     }
     state.modeCount = 0;

@@ -11,16 +11,44 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <functional>
+#include <initializer_list>
 #include <limits>
 #include <span>
-#include <vector>
 
 namespace kavri {
 
 namespace {
 
 using PaintText = FixedText<260>;
+
+// At most N values in place: a paint's lines and their texts' forms allocate nothing.
+template <typename Value, size_t N> class FixedList {
+  public:
+    FixedList() = default;
+    FixedList(std::initializer_list<Value> values) {
+        for (const Value& value : values) {
+            push_back(value);
+        }
+    }
+    // A value past the capacity is dropped; no line has more texts, no text more forms.
+    void push_back(const Value& value) {
+        if (count_ < N) {
+            values_[count_++] = value;
+        }
+    }
+    size_t size() const { return count_; }
+    Value& operator[](size_t index) { return values_[index]; }
+    const Value& operator[](size_t index) const { return values_[index]; }
+    Value& back() { return values_[count_ - 1]; }
+    Value* begin() { return values_.data(); }
+    Value* end() { return values_.data() + count_; }
+    const Value* begin() const { return values_.data(); }
+    const Value* end() const { return values_.data() + count_; }
+
+  private:
+    std::array<Value, N> values_{};
+    size_t count_ = 0;
+};
 
 constexpr int32_t defaultFontPixels = 12;
 
@@ -107,7 +135,12 @@ int32_t uiFontPixels(Platform& platform) {
 
 PaintText modeName(PaintRun& run) {
     ConfigDocument mode(run.platform.files());
-    mode.load(dataPath(run.state, modeDocumentPath({}, run.state.currentMode)));
+    DataPathText path = dataPathText(run.state, paths::modeDocumentPrefix);
+    if (!path.empty()) {
+        appendDecimal(path, run.state.currentMode);
+        path.append(u".txt");
+    }
+    mode.load(path.view());
     PaintText name;
     mode.getValue(u"Mode Name", name, 0);
     return name;
@@ -121,7 +154,7 @@ struct SignalLabels {
 
 SignalLabels signalLabels(PaintRun& run) {
     ConfigDocument language(run.platform.files());
-    language.load(dataPath(run.state, paths::languageDocument));
+    language.load(dataPathText(run.state, paths::languageDocument).view());
     SignalLabels labels;
     language.getValue(u"No Operator", labels.noOperator, 1);
     language.getValue(u"Signal", labels.signal, 1);
@@ -135,12 +168,13 @@ struct FormattedText {
     int32_t characters = 0;
 };
 
-FormattedText formatted(const std::function<size_t(std::span<char16_t>)>& format) {
-    std::array<char16_t, 260> buffer{};
+template <typename Format> FormattedText formatted(const Format& format) {
+    std::array<char16_t, 260> buffer;
     const size_t written = format(buffer);
     FormattedText result;
     result.text.assign(std::u16string_view(buffer.data(), written > 0 ? written - 1 : 0));
-    result.characters = static_cast<int32_t>(format({}));
+    // A text that fitted counts what the size query would report; only a longer one asks.
+    result.characters = static_cast<int32_t>(written > 0 ? written : format({}));
     return result;
 }
 
@@ -196,8 +230,10 @@ int32_t rightAligned(PaintRun& run, int64_t characters) {
 // drawn whole or not at all, in the first of its forms that fits its room; a signal text that
 // does not fit may move left to end at its room's end, into the room of the name before it. A
 // name (the mode's, the operator's) is cut at the end of its room.
+using TextForms = FixedList<PaintText, 2>; // the long and the short date at most
+
 struct LineText {
-    std::vector<PaintText> forms;
+    TextForms forms;
     int32_t left = 0;
     FontHandle font = FontHandle::None;
     bool status = false;
@@ -232,13 +268,21 @@ void chooseForm(PaintRun& run, LineText& text) {
 
 // Rooms are given from the right: each text's room ends one blank column before the nearest text
 // drawn to its right, so a text that gives way leaves its room to the text on its left.
-void placeLine(PaintRun& run, std::vector<LineText>& line) {
-    std::vector<LineText*> fromTheRight;
+using Line = FixedList<LineText, 4>; // the mode name, the signal, the date and the time
+
+void placeLine(PaintRun& run, Line& line) {
+    FixedList<LineText*, 4> fromTheRight;
     for (LineText& text : line) {
         fromTheRight.push_back(&text);
     }
-    std::stable_sort(fromTheRight.begin(), fromTheRight.end(),
-                     [](const LineText* a, const LineText* b) { return a->left > b->left; });
+    // From the right; texts that start together keep their order (a stable insertion sort, with
+    // no buffer to take, of at most four).
+    for (size_t sorted = 1; sorted < fromTheRight.size(); ++sorted) {
+        for (size_t at = sorted; at > 0 && fromTheRight[at - 1]->left < fromTheRight[at]->left;
+             --at) {
+            std::swap(fromTheRight[at - 1], fromTheRight[at]);
+        }
+    }
     int64_t nextLeft = int64_t{run.client.right} + textGap(run.s);
     for (LineText* text : fromTheRight) {
         text->right = saturate(std::min<int64_t>(nextLeft - textGap(run.s), text->limit));
@@ -253,12 +297,10 @@ void placeLine(PaintRun& run, std::vector<LineText>& line) {
     }
 }
 
-using LineBuilder = std::function<std::vector<LineText>(const PhoneStatus&)>;
-
 // The status as the line shows it where this paint redraws a text only in part: that text keeps
 // the value it showed, so that none is half old and half new, and its status stays unrecorded
 // for the next status tick, which repaints it whole.
-PhoneStatus statusToDraw(PaintRun& run, const std::vector<LineText>& line, int32_t top) {
+PhoneStatus statusToDraw(PaintRun& run, const Line& line, int32_t top) {
     PhoneStatus status = run.fresh;
     const PhoneStatus shown = run.shown();
     for (const LineText& text : line) {
@@ -284,10 +326,9 @@ PhoneStatus statusToDraw(PaintRun& run, const std::vector<LineText>& line, int32
     return status;
 }
 
-using LineBuilder = std::function<std::vector<LineText>(const PhoneStatus&)>;
-
-void drawLine(PaintRun& run, const LineBuilder& build, int32_t top) {
-    std::vector<LineText> line = build(run.fresh);
+// `build` makes the line's texts for a status.
+template <typename Build> void drawLine(PaintRun& run, const Build& build, int32_t top) {
+    Line line = build(run.fresh);
     placeLine(run, line);
     const PhoneStatus status = statusToDraw(run, line, top);
     if (!(status.clock == run.fresh.clock) || status.level != run.fresh.level ||
@@ -309,9 +350,16 @@ LineText nameText(std::u16string_view name, int32_t left, FontHandle font, bool*
     return LineText{{PaintText(name)}, left, font, false, whole};
 }
 
-LineText statusText(std::vector<PaintText> forms, int32_t left, FontHandle font, bool* whole,
+LineText statusText(const TextForms& forms, int32_t left, FontHandle font, bool* whole,
                     bool mayMoveLeft = false) {
-    return LineText{std::move(forms), left, font, true, whole, mayMoveLeft};
+    return LineText{forms, left, font, true, whole, mayMoveLeft};
+}
+
+PaintText percentText(int32_t level) {
+    PaintText percent;
+    appendDecimal(percent, level);
+    percent.append(u"%");
+    return percent;
 }
 
 void paintOneLine(PaintRun& run) {
@@ -325,19 +373,20 @@ void paintOneLine(PaintRun& run) {
             const auto date = formattedDate(run, status.clock, DateForm::Short);
             const auto lefts =
                 oneLineLefts(state, run.screenWidth, time.characters, date.characters);
-            std::vector<LineText> line;
+            Line line;
             // The mode name keeps to the mode-name area (up to the signal's place), which is what
             // a pick repaints.
             line.push_back(nameText(name.view(), run.text.left, run.normalFont, nullptr));
             line.back().limit = lefts.signal;
             if (state.showSignal == 1) {
-                const std::u16string percent = decimalText(status.level) + u"%";
-                const std::u16string signal =
-                    state.showDate == 1
-                        ? percent
-                        : std::u16string(status.operatorName.view()) + u"  " + percent;
-                line.push_back(statusText({PaintText(signal)}, lefts.signal, run.normalFont,
-                                          &run.signalWhole, true));
+                PaintText signal;
+                if (state.showDate != 1) {
+                    signal.assign(status.operatorName.view());
+                    signal.append(u"  ");
+                }
+                signal.append(percentText(status.level).view());
+                line.push_back(
+                    statusText({signal}, lefts.signal, run.normalFont, &run.signalWhole, true));
             }
             if (state.showDate == 1) {
                 line.push_back(statusText({date.text}, lefts.date, run.normalFont, &run.dateWhole));
@@ -362,14 +411,12 @@ void paintDateLine(PaintRun& run, int32_t x0) {
                 (6 * (int64_t{longDate.characters} + time.characters) + run.state.rightMargin) *
                     run.s +
                 x0;
-            std::vector<PaintText> dates{shortDate.text};
-            if (needed < run.screenWidth) {
-                dates.insert(dates.begin(), longDate.text);
-            }
-            return std::vector<LineText>{
-                statusText(std::move(dates), run.text.left, run.secondFont, &run.dateWhole),
-                statusText({time.text}, rightAligned(run, time.characters), run.normalFont,
-                           &run.timeWhole)};
+            const TextForms dates = needed < run.screenWidth
+                                        ? TextForms{longDate.text, shortDate.text}
+                                        : TextForms{shortDate.text};
+            return Line{statusText(dates, run.text.left, run.secondFont, &run.dateWhole),
+                        statusText({time.text}, rightAligned(run, time.characters), run.normalFont,
+                                   &run.timeWhole)};
         },
         run.text.top);
     run.releaseSecondFont();
@@ -386,16 +433,16 @@ void paintSignalLine(PaintRun& run) {
             const bool known = status.level != 0;
             PaintText right;
             if (known) {
-                right.assign(std::u16string(labels.signal.view()) + u" : " +
-                             decimalText(status.level) + u"%");
+                right.assign(labels.signal.view());
+                right.append(u" : ");
+                right.append(percentText(status.level).view());
             } else {
                 right.assign(labels.noSignal.view());
             }
-            return std::vector<LineText>{
-                nameText(known ? status.operatorName.view() : labels.noOperator.view(),
-                         run.text.left, leftFont, &run.signalWhole),
-                statusText({right}, rightAligned(run, static_cast<int64_t>(right.size())),
-                           run.normalFont, &run.signalWhole, true)};
+            return Line{nameText(known ? status.operatorName.view() : labels.noOperator.view(),
+                                 run.text.left, leftFont, &run.signalWhole),
+                        statusText({right}, rightAligned(run, static_cast<int64_t>(right.size())),
+                                   run.normalFont, &run.signalWhole, true)};
         },
         run.text.top);
     run.releaseSecondFont();
@@ -493,6 +540,8 @@ int32_t paintItem(Platform& platform, ItemState& state) {
     run.client = platform.windows().clientRect(state.itemWindow);
     run.text = run.client;
     run.context = platform.drawing().beginPaint(state.itemWindow);
+    // The icon folder is listed once for every picture this paint measures and draws.
+    const IconBar::PaintListing iconFolder(*state.iconBar);
     run.screenWidth = platform.windows().screenWidth();
     run.s = state.scale;
 

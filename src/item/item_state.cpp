@@ -15,4 +15,13 @@ std::u16string dataPath(const ItemState& state, std::u16string_view tail) {
     return std::u16string(state.moduleFolder.view()) + std::u16string(tail);
 }
 
+DataPathText dataPathText(const ItemState& state, std::u16string_view tail) {
+    DataPathText path;
+    if (state.libraryPathTooLong != 1) {
+        path.assign(state.moduleFolder.view());
+        path.append(tail);
+    }
+    return path;
+}
+
 } // namespace kavri

@@ -72,5 +72,9 @@ struct ItemState {
 // The module folder followed by a fixed tail; empty when the folder is unknown, so that no
 // document or picture is looked for at the root instead.
 std::u16string dataPath(const ItemState& state, std::u16string_view tail);
+// The same in a fixed buffer, for the paths every paint reads: the module folder and a tail of
+// the program's own (a file name in a data folder) always fit.
+using DataPathText = FixedText<320>;
+DataPathText dataPathText(const ItemState& state, std::u16string_view tail);
 
 } // namespace kavri

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <iterator>
 #include <ostream>
+#include <type_traits>
+#include <utility>
 
 namespace kavri::trace {
 
@@ -51,6 +53,23 @@ bool plainAscii(char byte) {
     return code >= 0x20 && code < 0x80 && code != '"' && code != '\\';
 }
 
+void appendColour(std::string& out, Colour colour) {
+    static constexpr char hex[] = "0123456789abcdef";
+    const char text[] = {'#',
+                         hex[(colour >> 4) & 0xF],
+                         hex[colour & 0xF],
+                         hex[(colour >> 12) & 0xF],
+                         hex[(colour >> 8) & 0xF],
+                         hex[(colour >> 20) & 0xF],
+                         hex[(colour >> 16) & 0xF]};
+    out.append(text, sizeof text);
+}
+
+std::string& clearFirst(std::string& text) {
+    text.clear();
+    return text;
+}
+
 void appendNumber(std::string& out, int64_t value) {
     char digits[24];
     const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
@@ -87,8 +106,11 @@ void appendQuoted(std::string& out, std::u16string_view text) {
         while (at < text.size() && plain(text[at])) {
             ++at;
         }
+        const size_t end = out.size();
+        out.resize(end + (at - start));
         std::transform(text.begin() + static_cast<ptrdiff_t>(start),
-                       text.begin() + static_cast<ptrdiff_t>(at), std::back_inserter(out),
+                       text.begin() + static_cast<ptrdiff_t>(at),
+                       out.begin() + static_cast<ptrdiff_t>(end),
                        [](char16_t unit) { return static_cast<char>(unit); });
         // What lies between plain runs is decoded; no surrogate pair is plain, so none is split.
         const size_t other = at;
@@ -114,12 +136,8 @@ void appendRect(std::string& out, const Rect& rect) {
 }
 
 std::string colourText(Colour colour) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string text = "#";
-    for (const uint32_t channel : {colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF}) {
-        text += hex[channel >> 4];
-        text += hex[channel & 0xF];
-    }
+    std::string text;
+    appendColour(text, colour);
     return text;
 }
 
@@ -162,6 +180,70 @@ Fields::Fields(std::string& out) : out_(&out) {
     *out_ += '{';
 }
 
+namespace {
+
+// A field written through a pointer into room made once: the program's own names and most
+// values need no escape, and a field then costs one size check instead of one per piece.
+class FieldWriter {
+  public:
+    // Room for the separator, the name and `valueBound` bytes of value.
+    FieldWriter(std::string& out, bool first, std::string_view name, size_t valueBound)
+        : out_(out), at_(out.size()) {
+        out_.resize(at_ + name.size() + 4 + valueBound);
+        write_ = out_.data() + at_;
+        if (!first) {
+            *write_++ = ',';
+        }
+        put('"');
+        put(name);
+        put('"');
+        put(':');
+    }
+    FieldWriter(const FieldWriter&) = delete;
+    FieldWriter& operator=(const FieldWriter&) = delete;
+    ~FieldWriter() { out_.resize(static_cast<size_t>(write_ - out_.data())); }
+
+    void put(char unit) { *write_++ = unit; }
+    void put(std::string_view text) { write_ = std::copy(text.begin(), text.end(), write_); }
+    void put(std::u16string_view ascii) {
+        write_ = std::transform(ascii.begin(), ascii.end(), write_,
+                                [](char16_t unit) { return static_cast<char>(unit); });
+    }
+    void number(int64_t value) { write_ = std::to_chars(write_, write_ + 20, value).ptr; }
+
+  private:
+    std::string& out_;
+    size_t at_;
+    char* write_ = nullptr;
+};
+
+constexpr size_t numberBound = 20;
+
+// Without an early exit, so that the test runs on whole vectors.
+template <typename Unit> bool plainText(std::basic_string_view<Unit> text) {
+    bool plain = true;
+    for (const Unit unit : text) {
+        const auto code = static_cast<uint32_t>(static_cast<std::make_unsigned_t<Unit>>(unit));
+        plain &= (code >= 0x20) & (code < 0x80) & (code != '"') & (code != '\\');
+    }
+    return plain;
+}
+
+// Writes a text field whole when neither its name nor its value needs an escape; false if not.
+template <typename Text>
+bool writePlain(std::string& out, bool& first, std::string_view name, Text value) {
+    if (!plainText(name) || !plainText(value)) {
+        return false;
+    }
+    FieldWriter field(out, std::exchange(first, false), name, value.size() + 2);
+    field.put('"');
+    field.put(value);
+    field.put('"');
+    return true;
+}
+
+} // namespace
+
 void Fields::key(std::string_view name) {
     if (!first_) {
         *out_ += ',';
@@ -171,7 +253,15 @@ void Fields::key(std::string_view name) {
     *out_ += ':';
 }
 
+bool Fields::plainName(std::string_view name) const {
+    return plainText(name);
+}
+
 Fields& Fields::number(std::string_view name, int64_t value) {
+    if (plainName(name)) {
+        FieldWriter(*out_, std::exchange(first_, false), name, numberBound).number(value);
+        return *this;
+    }
     key(name);
     appendNumber(*out_, value);
     return *this;
@@ -184,25 +274,46 @@ Fields& Fields::flag(std::string_view name, bool value) {
 }
 
 Fields& Fields::text(std::string_view name, std::string_view value) {
-    key(name);
-    appendQuoted((*out_), value);
+    if (!writePlain(*out_, first_, name, value)) {
+        key(name);
+        appendQuoted((*out_), value);
+    }
     return *this;
 }
 
 Fields& Fields::text(std::string_view name, std::u16string_view value) {
-    key(name);
-    appendQuoted((*out_), value);
+    if (!writePlain(*out_, first_, name, value)) {
+        key(name);
+        appendQuoted((*out_), value);
+    }
     return *this;
 }
 
 Fields& Fields::rect(std::string_view name, const Rect& value) {
+    if (plainName(name)) {
+        FieldWriter field(*out_, std::exchange(first_, false), name, 4 * (numberBound + 1) + 1);
+        field.put('[');
+        field.number(value.left);
+        field.put(',');
+        field.number(value.top);
+        field.put(',');
+        field.number(value.right);
+        field.put(',');
+        field.number(value.bottom);
+        field.put(']');
+        return *this;
+    }
     key(name);
     appendRect((*out_), value);
     return *this;
 }
 
 Fields& Fields::colour(std::string_view name, Colour value) {
-    return text(name, colourText(value));
+    key(name);
+    *out_ += '"';
+    appendColour(*out_, value);
+    *out_ += '"';
+    return *this;
 }
 
 Fields& Fields::json(std::string_view name, std::string_view value) {
@@ -229,7 +340,10 @@ Event& Event::members(std::string_view object) {
     return *this;
 }
 
-Event::Event(Trace* trace, std::string_view name) : trace_(trace), name_(name), fields_(text_) {
+Event::Event(Trace* trace, std::string_view name)
+    : trace_(trace), name_(name),
+      text_(trace != nullptr ? std::move(trace->spare_) : std::string()),
+      fields_(clearFirst(text_)) {
     if (trace_ != nullptr) {
         fields_.number("t", trace_->now()).text("ev", name);
     }
@@ -239,6 +353,7 @@ Event::~Event() {
     if (trace_ != nullptr) {
         fields_.close();
         trace_->write(name_, text_);
+        trace_->spare_ = std::move(text_);
     }
 }
 

@@ -99,6 +99,7 @@ class Fields {
 
   private:
     void key(std::string_view name);
+    bool plainName(std::string_view name) const;
 
     std::string* out_;
     bool first_ = true;
@@ -115,6 +116,7 @@ class Trace;
 // nothing and writes nothing.
 class Event {
   public:
+    // The line is built in the trace's spare text, whose capacity the event hands back.
     Event(Trace* trace, std::string_view name);
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
@@ -163,7 +165,10 @@ class Trace {
     void write(std::string_view event, std::string_view line);
 
   private:
+    friend class Event;
+
     Clock clock_;
+    std::string spare_;
     Sink* sink_ = nullptr;
     Sink* observer_ = nullptr;
 };

@@ -17,13 +17,14 @@ class TracingDrawing : public DrawingService {
         if (!s_.trace.active()) {
             return inner().beginPaint(window);
         }
-        s_.beginning.emplace();
+        s_.beginning.text.clear();
+        s_.beginning.any = false;
+        s_.beginningOpen = true;
         const DeviceContext context = inner().beginPaint(window);
-        const OpList early = std::move(*s_.beginning);
-        s_.beginning.reset();
-        OpenPaint& paint = s_.paints[handleValue(context)];
-        paint = OpenPaint{};
-        paint.line.text = std::move(s_.spareLine);
+        s_.beginningOpen = false;
+        OpenPaint& paint = s_.paints.put(handleValue(context));
+        paint.font = FontHandle::None;
+        paint.text = 0;
         paint.line.text.clear();
         auto fields = s_.trace.begin("paint", paint.line.text);
         if (!s_.itemWindows.contains(handleValue(window))) {
@@ -31,16 +32,15 @@ class TracingDrawing : public DrawingService {
         }
         fields.rect("clip", inner().paintArea(context));
         paint.line.text += ",\"ops\":[";
-        paint.line.text += early.text;
-        paint.line.any = early.any;
+        paint.line.text += s_.beginning.text;
+        paint.line.any = s_.beginning.any;
         return context;
     }
     void endPaint(WindowHandle window, DeviceContext context) override {
-        if (const auto found = s_.paints.find(handleValue(context)); found != s_.paints.end()) {
-            found->second.line.text += "]}";
-            s_.trace.write("paint", found->second.line.text);
-            s_.spareLine = std::move(found->second.line.text);
-            s_.paints.erase(found);
+        if (OpenPaint* paint = s_.paints.find(handleValue(context))) {
+            paint->line.text += "]}";
+            s_.trace.write("paint", paint->line.text);
+            s_.paints.erase(handleValue(context));
         }
         inner().endPaint(window, context);
     }
@@ -48,12 +48,12 @@ class TracingDrawing : public DrawingService {
     FontDescription systemFont() override { return inner().systemFont(); }
     FontHandle createFont(const FontDescription& description) override {
         const FontHandle font = inner().createFont(description);
-        s_.fonts[handleValue(font)] = FontSize{description.height, description.weight};
+        s_.fonts.put(handleValue(font)) = FontSize{description.height, description.weight};
         return font;
     }
     FontHandle selectFont(DeviceContext context, FontHandle font) override {
-        if (const auto found = s_.paints.find(handleValue(context)); found != s_.paints.end()) {
-            found->second.font = font;
+        if (OpenPaint* paint = s_.paints.find(handleValue(context))) {
+            paint->font = font;
         }
         return inner().selectFont(context, font);
     }
@@ -63,7 +63,7 @@ class TracingDrawing : public DrawingService {
     }
     BrushHandle createSolidBrush(Colour colour) override {
         const BrushHandle brush = inner().createSolidBrush(colour);
-        s_.brushes[handleValue(brush)] = colour;
+        s_.brushes.put(handleValue(brush)) = colour;
         return brush;
     }
     void deleteBrush(BrushHandle brush) override {
@@ -74,16 +74,16 @@ class TracingDrawing : public DrawingService {
         if (OpList* ops = s_.opsOf(context)) {
             Fields op(ops->next());
             op.text("op", "fill").rect("rect", rect);
-            if (const auto found = s_.brushes.find(handleValue(brush)); found != s_.brushes.end()) {
-                op.colour("color", found->second);
+            if (const Colour* colour = s_.brushes.find(handleValue(brush))) {
+                op.colour("color", *colour);
             }
             op.close();
         }
         inner().fillRect(context, rect, brush);
     }
     void setTextColour(DeviceContext context, Colour colour) override {
-        if (const auto found = s_.paints.find(handleValue(context)); found != s_.paints.end()) {
-            found->second.text = colour;
+        if (OpenPaint* paint = s_.paints.find(handleValue(context))) {
+            paint->text = colour;
         }
         inner().setTextColour(context, colour);
     }
@@ -95,16 +95,15 @@ class TracingDrawing : public DrawingService {
     }
     void drawText(DeviceContext context, std::u16string_view text, const Rect& rect,
                   uint32_t format) override {
-        const auto found = s_.paints.find(handleValue(context));
-        if (found != s_.paints.end()) {
-            const FontSize font = fontOf(found->second.font);
-            Fields(found->second.line.next())
+        if (OpenPaint* paint = s_.paints.find(handleValue(context))) {
+            const FontSize font = fontOf(paint->font);
+            Fields(paint->line.next())
                 .text("op", "text")
                 .text("text", text)
                 .rect("rect", rect)
                 .number("weight", font.weight)
                 .number("size", std::max(1, std::abs(font.height)))
-                .colour("color", found->second.text)
+                .colour("color", paint->text)
                 .text("format", (format & draw::TextCenter) != 0 ? "center" : "left")
                 .close();
         }
@@ -118,9 +117,8 @@ class TracingDrawing : public DrawingService {
         if (OpList* ops = s_.opsOf(context)) {
             Fields op(ops->next());
             op.text("op", "image");
-            if (const auto found = s_.imageSources.find(handleValue(image));
-                found != s_.imageSources.end()) {
-                op.text("source", found->second);
+            if (const std::string* source = s_.imageSources.find(handleValue(image))) {
+                op.text("source", *source);
             }
             op.number("x", destination.left)
                 .number("y", destination.top)
@@ -135,8 +133,8 @@ class TracingDrawing : public DrawingService {
   private:
     // A font the item did not make is the one a paint starts with: the system font.
     FontSize fontOf(FontHandle font) {
-        if (const auto found = s_.fonts.find(handleValue(font)); found != s_.fonts.end()) {
-            return found->second;
+        if (const FontSize* size = s_.fonts.find(handleValue(font))) {
+            return *size;
         }
         const FontDescription system = inner().systemFont();
         return FontSize{system.height, system.weight};

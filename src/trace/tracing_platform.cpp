@@ -128,14 +128,18 @@ class TracingImages : public ImageService {
     ImageHandle loadFile(std::u16string_view path) override {
         const ImageHandle image = inner().loadFile(path);
         if (image != ImageHandle::None && s_.trace.active()) {
-            s_.imageSources[handleValue(image)] = "file:" + toUtf8(path);
+            std::string& source = s_.imageSources.put(handleValue(image));
+            source.assign("file:");
+            appendUtf8(source, path);
         }
         return image;
     }
     ImageHandle loadResource(InstanceHandle module, int32_t id) override {
         const ImageHandle image = inner().loadResource(module, id);
         if (image != ImageHandle::None && s_.trace.active()) {
-            s_.imageSources[handleValue(image)] = "res:" + std::to_string(id);
+            std::string& source = s_.imageSources.put(handleValue(image));
+            source.assign("res:");
+            source += std::to_string(id);
         }
         return image;
     }

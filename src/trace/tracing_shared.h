@@ -2,12 +2,11 @@
 // files of their own.
 #pragma once
 
+#include "common/handle_table.h"
 #include "platform/platform.h"
 #include "trace/trace.h"
 
-#include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 
@@ -50,21 +49,20 @@ struct Shared {
     std::set<uintptr_t> itemWindows;
     // The windows the item's windows were made in: the Today screen, which draws the watermark.
     std::set<uintptr_t> hosts;
-    std::map<uintptr_t, FontSize> fonts;
-    std::map<uintptr_t, Colour> brushes;
-    std::map<uintptr_t, std::string> imageSources;
-    std::map<uintptr_t, OpenPaint> paints;
+    HandleTable<FontSize> fonts;
+    HandleTable<Colour> brushes;
+    HandleTable<std::string> imageSources;
+    HandleTable<OpenPaint> paints;
     // Operations asked while a paint begins (the background erase), before its handle is known.
-    std::optional<OpList> beginning;
-    // The text of the last paint written, kept for its capacity: the next line is built in it.
-    std::string spareLine;
+    OpList beginning;
+    bool beginningOpen = false;
 
     // Where an operation on `context` goes; null outside a paint.
     OpList* opsOf(DeviceContext context) {
-        if (const auto found = paints.find(handleValue(context)); found != paints.end()) {
-            return &found->second.line;
+        if (OpenPaint* paint = paints.find(handleValue(context))) {
+            return &paint->line;
         }
-        return beginning ? &*beginning : nullptr;
+        return beginningOpen ? &beginning : nullptr;
     }
 };
 

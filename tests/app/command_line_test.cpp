@@ -289,5 +289,39 @@ TEST_F(CommandLine, TheDemoReplacesNoPhoneWithAMountPointInside) {
     EXPECT_TRUE(fs::exists(device / "registry.reg"));
 }
 
+TEST_F(CommandLine, TraceNoneWritesNoTraceButRunsAndSumsUpAsEver) {
+    const Outcome traced = runKavriSim(work(), {"run", "ok.scn", "--out", "out"});
+    ASSERT_EQ(traced.exitCode, 0) << traced.errors;
+    ASSERT_TRUE(fs::remove(work() / "out" / "trace.jsonl"));
+    ASSERT_TRUE(fs::remove(work() / "out" / "a.png"));
+    const Outcome bare = runKavriSim(work(), {"run", "ok.scn", "--out", "out", "--trace", "none"});
+    ASSERT_EQ(bare.exitCode, 0) << bare.errors;
+    EXPECT_FALSE(fs::exists(work() / "out" / "trace.jsonl"));
+    EXPECT_FALSE(fs::exists(work() / "none"));
+    EXPECT_TRUE(fs::exists(work() / "out" / "a.png"));
+    // The summary is the same but for the line that names the trace file.
+    const std::string written = "trace written to out/trace.jsonl\n";
+    std::string summary = traced.output;
+    const size_t named = summary.find(written);
+    ASSERT_NE(named, std::string::npos) << summary;
+    summary.erase(named, written.size());
+    EXPECT_EQ(bare.output, summary);
+    // A file of that name is still written when the path says so.
+    EXPECT_EQ(runKavriSim(work(), {"run", "ok.scn", "--out", "out", "--trace", "./none"}).exitCode,
+              0);
+    EXPECT_GT(fs::file_size(work() / "none"), 0u);
+}
+
+// play's code comes from the module beside kavri-sim: without a display it says so and ends.
+TEST_F(CommandLine, PlayOpensItsModuleAndSaysWhenNoWindowCanOpen) {
+    ::unsetenv("SDL_VIDEODRIVER");
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    const Outcome outcome = runKavriSim(work(), {"play"});
+    EXPECT_EQ(outcome.exitCode, 5) << outcome.errors;
+    EXPECT_NE(outcome.errors.find("no display to show the window on"), std::string::npos)
+        << outcome.errors;
+}
+
 } // namespace
 } // namespace kavri

@@ -18,6 +18,12 @@ TEST(Utf8, EveryCodePointGoesBothWays) {
     EXPECT_EQ(exactUtf16(utf8), text);
 }
 
+TEST(Utf8, AppendingKeepsWhatTheTextHolds) {
+    std::string out = "file:";
+    appendUtf8(out, u"\u00e9t\u00e9 \xd800 \U0001F600");
+    EXPECT_EQ(out, "file:\xc3\xa9t\xc3\xa9 " + std::string(replaced) + " \xf0\x9f\x98\x80");
+}
+
 TEST(Utf8, EachByteThatStartsNoCharacterIsReplacedAndRefusedWhenExact) {
     const std::string cases[] = {
         "\x80",             // a continuation byte alone

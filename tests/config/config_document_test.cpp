@@ -4,6 +4,7 @@
 #include "device_files.h"
 #include "support/temp_folder.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -43,6 +44,42 @@ struct GetCase {
     int32_t keyAsDefault;
     std::u16string_view expected;
 };
+
+// Fixed texts hold at most their capacity less one; a copy holds the text alone.
+TEST(FixedTexts, CopyTheirTextAndAppendNumbersWithinTheirCapacity) {
+    FixedText<8> text(u"abc");
+    FixedText<8> copy = text;
+    copy.append(u"de");
+    EXPECT_EQ(text.view(), u"abc");
+    EXPECT_EQ(copy.view(), u"abcde");
+    copy = text;
+    EXPECT_EQ(copy.view(), u"abc");
+    EXPECT_EQ(std::u16string_view(copy.c_str()), u"abc") << "the text ends at its null";
+    const FixedText<8>& same = copy;
+    copy = same;
+    EXPECT_EQ(copy.view(), u"abc");
+    EXPECT_TRUE(FixedText<8>().empty());
+    EXPECT_EQ(std::u16string_view(FixedText<8>().c_str()), u"");
+
+    const struct {
+        int64_t value;
+        std::u16string_view shown;
+        bool whole;
+    } numbers[] = {
+        {0, u"0", true},
+        {-42, u"-42", true},
+        {INT64_MIN, u"-9223372036854775808", true},
+        {INT64_MAX, u"9223372036854775807", true},
+    };
+    for (const auto& number : numbers) {
+        FixedText<24> wide(u"n");
+        EXPECT_EQ(appendDecimal(wide, number.value), number.whole);
+        EXPECT_EQ(wide.view(), std::u16string(u"n") + std::u16string(number.shown));
+    }
+    FixedText<5> narrow(u"x");
+    EXPECT_FALSE(appendDecimal(narrow, 123456));
+    EXPECT_EQ(narrow.view(), u"x123");
+}
 
 TEST_F(ConfigDocumentTest, GetValueFindsTheFirstWholeKey) {
     const std::u16string longKey(147, u'k');

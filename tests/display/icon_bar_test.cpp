@@ -2,6 +2,7 @@
 // how large they are copied.
 #include "display/display_test_support.h"
 #include "display/icon_bar.h"
+#include "display/paint.h"
 
 #include <gtest/gtest.h>
 
@@ -171,36 +172,78 @@ class RecordingImages : public ImageService {
     ImageService& inner_;
 };
 
+// The phone's files, counting the folder listings asked for.
+class CountingFiles : public FileService {
+  public:
+    explicit CountingFiles(FileService& inner) : inner_(inner) {}
+    OpenResult openMapped(std::u16string_view path, MappedFile& file) override {
+        return inner_.openMapped(path, file);
+    }
+    void closeMapped(MappedFile& file) override { inner_.closeMapped(file); }
+    FileHandle createNew(std::u16string_view path) override { return inner_.createNew(path); }
+    bool write(FileHandle file, std::span<const uint8_t> bytes) override {
+        return inner_.write(file, bytes);
+    }
+    bool flush(FileHandle file) override { return inner_.flush(file); }
+    bool close(FileHandle file) override { return inner_.close(file); }
+    bool replace(std::u16string_view from, std::u16string_view to) override {
+        return inner_.replace(from, to);
+    }
+    bool flushFolder(std::u16string_view folder) override { return inner_.flushFolder(folder); }
+    bool remove(std::u16string_view path) override { return inner_.remove(path); }
+    bool createFolder(std::u16string_view path) override { return inner_.createFolder(path); }
+    void findFiles(std::u16string_view wildcard,
+                   const std::function<void(std::u16string_view name)>& visit) override {
+        listings.push_back(sim::toUtf8(wildcard));
+        inner_.findFiles(wildcard, visit);
+    }
+    std::u16string decodeText(std::span<const uint8_t> bytes) override {
+        return inner_.decodeText(bytes);
+    }
+    std::vector<uint8_t> encodeText(std::u16string_view text) override {
+        return inner_.encodeText(text);
+    }
+
+    std::vector<std::string> listings;
+
+  private:
+    FileService& inner_;
+};
+
 class RecordingPlatform : public Platform {
   public:
-    explicit RecordingPlatform(sim::SimPhone& phone) : phone_(phone), images_(phone.images()) {}
+    explicit RecordingPlatform(sim::SimPhone& phone)
+        : phone_(phone), images_(phone.images()), files_(phone.files()) {}
     WindowService& windows() override { return phone_.windows(); }
     DrawingService& drawing() override { return phone_.drawing(); }
     ImageService& images() override { return images_; }
-    FileService& files() override { return phone_.files(); }
+    FileService& files() override { return files_; }
     RegistryService& registry() override { return phone_.registry(); }
     ProcessService& processes() override { return phone_.processes(); }
     LocaleService& locale() override { return phone_.locale(); }
     TelephonyService& telephony() override { return phone_.telephony(); }
     ShellService& shell() override { return phone_.shell(); }
     RecordingImages& recorded() { return images_; }
+    CountingFiles& counted() { return files_; }
 
   private:
     sim::SimPhone& phone_;
     RecordingImages images_;
+    CountingFiles files_;
 };
 
-std::vector<std::string> fourFiles(const std::string& stem) {
-    const std::string folder = sim::toUtf8(display_test::iconFolder) + "\\" + stem;
-    return {folder + ".bmp", folder + ".gif", folder + ".jpg", folder + ".png"};
+std::string iconPath(const std::string& fileName) {
+    return sim::toUtf8(display_test::iconFolder) + "\\" + fileName;
 }
 
-std::vector<std::string> followedBy(std::vector<std::string> first, const std::string& last) {
-    first.push_back(last);
-    return first;
+void drawOnce(Platform& platform, IconBar& bar, const ItemState& state, int32_t mode,
+              int32_t checked) {
+    const DeviceContext context = platform.drawing().beginPaint(state.itemWindow);
+    bar.draw(context, state.moduleHandle, mode, checked, 0, state.rightMargin);
+    platform.drawing().endPaint(state.itemWindow, context);
 }
 
-TEST(SearchOrder, FourExtensionsThenTheBuiltInPicture) {
+TEST(SearchOrder, OnlyFilesTheFolderHoldsAreAskedForThenTheBuiltInPicture) {
     auto session = startedItem(smallScreen);
     RecordingPlatform platform(session->phone());
     ItemState& state = session->state();
@@ -208,32 +251,113 @@ TEST(SearchOrder, FourExtensionsThenTheBuiltInPicture) {
     auto& asked = platform.recorded().asked;
 
     bar.measure(state.moduleHandle, 0);
-    EXPECT_EQ(asked, fourFiles("1")) << "measuring never asks for a resource";
+    EXPECT_EQ(asked, std::vector<std::string>{}) << "measuring never asks for a resource";
 
     const struct {
         int32_t mode, checked;
         std::vector<std::string> expected;
     } draws[] = {
-        {2, 1, followedBy(fourFiles("2_checked"), "res:132")},
-        {4, 0, followedBy(fourFiles("4"), "res:120")},
-        {0, 0, followedBy(fourFiles("settings"), "res:145")},
-        // The settings column is always drawn with the empty suffix.
-        {0, 1, followedBy(fourFiles("settings"), "res:145")},
+        {2, 1, {"res:132"}},
+        {4, 0, {"res:120"}},
+        {0, 0, {"res:145"}},
+        {0, 1, {"res:145"}}, // the settings column is always drawn with the empty suffix
     };
     for (const auto& draw : draws) {
         asked.clear();
-        const DeviceContext context = platform.drawing().beginPaint(state.itemWindow);
-        bar.draw(context, state.moduleHandle, draw.mode, draw.checked, 0, state.rightMargin);
-        platform.drawing().endPaint(state.itemWindow, context);
+        drawOnce(platform, bar, state, draw.mode, draw.checked);
+        EXPECT_EQ(asked, draw.expected) << draw.mode << " " << draw.checked;
+    }
+
+    // Files that do not load are passed over in the order of their extensions.
+    const std::vector<uint8_t> damaged = {'B', 'M', 1, 2, 3};
+    for (const auto* name : {u"2_checked.png", u"2_checked.gif", u"2.jpg", u"settings.bmp",
+                             u"settings.jpg", u"lock.gif", u"1.jpg", u"1.png"}) {
+        ASSERT_TRUE(writeIcon(*session, name, damaged));
+    }
+    asked.clear();
+    bar.measure(state.moduleHandle, 0);
+    EXPECT_EQ(asked, (std::vector<std::string>{iconPath("1.jpg"), iconPath("1.png")}));
+    const struct {
+        int32_t mode, checked;
+        std::vector<std::string> expected;
+    } withFiles[] = {
+        {2, 1, {iconPath("2_checked.gif"), iconPath("2_checked.png"), "res:132"}},
+        {2, 0, {iconPath("2.jpg"), "res:118"}},
+        {0, 1, {iconPath("settings.bmp"), iconPath("settings.jpg"), "res:145"}},
+    };
+    for (const auto& draw : withFiles) {
+        asked.clear();
+        drawOnce(platform, bar, state, draw.mode, draw.checked);
         EXPECT_EQ(asked, draw.expected) << draw.mode << " " << draw.checked;
     }
 
     session->run(phoneSettings({"DefaultMode : 3", "SwitchOption : 10"}));
     asked.clear();
-    const DeviceContext context = platform.drawing().beginPaint(state.itemWindow);
-    bar.draw(context, state.moduleHandle, 0, 0, 0, state.rightMargin);
-    platform.drawing().endPaint(state.itemWindow, context);
-    EXPECT_EQ(asked, followedBy(fourFiles("lock"), "res:147"));
+    drawOnce(platform, bar, state, 0, 0);
+    EXPECT_EQ(asked, (std::vector<std::string>{iconPath("lock.gif"), "res:147"}));
+}
+
+TEST(SearchOrder, NamesMatchWhateverTheirCase) {
+    auto session = startedItem(smallScreen);
+    ASSERT_TRUE(writePngIcon(*session, u"3_CHECKED.Png", 20, 20));
+    ASSERT_TRUE(writePngIcon(*session, u"Settings.PNG", 16, 16));
+    ASSERT_TRUE(writeIcon(*session, u"4.BMP", display_test::bmpFile(32, 32)));
+    ASSERT_TRUE(writePngIcon(*session, u"4.png", 32, 32));
+    EXPECT_EQ(sourceOf(drawnImages(*session, 3, 1, 0)), iconSource(u"3_checked.png"));
+    EXPECT_EQ(sourceOf(drawnImages(*session, 0, 0, 0)), iconSource(u"settings.png"));
+    EXPECT_EQ(sourceOf(drawnImages(*session, 4, 0, 0)), iconSource(u"4.bmp"));
+}
+
+TEST(SearchOrder, ListedNamesMayBeWantedOnesOnlyWhenEveryUnitCanMatch) {
+    const struct {
+        std::u16string_view listed, wanted;
+        bool may;
+    } rows[] = {
+        {u"1.bmp", u"1.bmp", true},
+        {u"1.BMP", u"1.bmp", true},
+        {u"SeTTings.Gif", u"settings.gif", true},
+        {u"\u017fettings.gif", u"settings.gif", true},   // the long s folds onto s
+        {u"2_chec\u212aed.png", u"2_checked.png", true}, // and the Kelvin sign onto k
+        {u"1.bmp", u"1.gif", false},
+        {u"11.bmp", u"1.bmp", false},
+        {u"1.bmp.bmp", u"1.bmp", false},
+        {u"\uff11.bmp", u"1.bmp", false}, // no digit folds onto an ASCII one
+        {u"2-checked.png", u"2_checked.png", false},
+        {u"1\u00e9bmp", u"1.bmp", false},
+        {u"", u"1.bmp", false},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(mayBeIconName(row.listed, row.wanted), row.may) << sim::toUtf8(row.listed);
+    }
+}
+
+TEST(Listing, APaintListsTheFolderOnceAndTheNextPaintAfresh) {
+    auto session = startedItem(smallScreen);
+    RecordingPlatform platform(session->phone());
+    ItemState& state = session->state();
+    IconBar bar(platform, state);
+    auto& listings = platform.counted().listings;
+    const std::vector<std::string> one = {sim::toUtf8(display_test::iconFolder) + "\\*"};
+    {
+        const IconBar::PaintListing listing(bar);
+        bar.measure(state.moduleHandle, 0);
+        for (int32_t mode = 0; mode <= 5; ++mode) {
+            drawOnce(platform, bar, state, mode, mode == 3 ? 1 : 0);
+        }
+        EXPECT_EQ(listings, one);
+    }
+    ASSERT_TRUE(writePngIcon(*session, u"1.png", 40, 30));
+    listings.clear();
+    {
+        const IconBar::PaintListing listing(bar);
+        EXPECT_EQ(bar.measure(state.moduleHandle, 1), 30) << "a new file shows at the next paint";
+        EXPECT_EQ(listings, one);
+    }
+    // Without a paint's listing every call lists the folder for itself.
+    listings.clear();
+    bar.measure(state.moduleHandle, 0);
+    drawOnce(platform, bar, state, 1, 0);
+    EXPECT_EQ(listings.size(), 2u);
 }
 
 TEST(SearchOrder, TheFirstFileThatLoadsWins) {
@@ -418,6 +542,27 @@ TEST(Draw, ReleasesEveryPictureAndRereadsEveryCall) {
     ASSERT_TRUE(writePngIcon(*session, u"1.png", 32, 32));
     EXPECT_EQ(sourceOf(drawnImages(*session, 1, 0, 0)), iconSource(u"1.png"));
     EXPECT_EQ(session->phone().deviceImages.liveCount(), 0u);
+}
+
+TEST(Listing, APaintOfTheIconRowListsTheIconFolderOnce) {
+    auto session = startedItem(smallScreen);
+    RecordingPlatform platform(session->phone());
+    ItemState& state = session->state();
+    auto bar = std::make_unique<IconBar>(platform, state);
+    bar->cellsLeft = state.iconBar->cellsLeft;
+    bar->modeCount = state.iconBar->modeCount;
+    std::swap(state.iconBar, bar);
+    ASSERT_TRUE(writePngIcon(*session, u"2.png", 32, 32));
+    paintItem(platform, state);
+    std::swap(state.iconBar, bar);
+    const std::string iconWildcard = sim::toUtf8(display_test::iconFolder) + "\\*";
+    EXPECT_EQ(std::count(platform.counted().listings.begin(), platform.counted().listings.end(),
+                         iconWildcard),
+              1)
+        << "a measure and six pictures";
+    EXPECT_NE(std::find(platform.recorded().asked.begin(), platform.recorded().asked.end(),
+                        iconPath("2.png")),
+              platform.recorded().asked.end());
 }
 
 } // namespace

@@ -40,6 +40,46 @@ TEST(FontLocator, TakesEachFileFromTheFirstFolderThatHasIt) {
     EXPECT_EQ(families[0].bold, bold);
 }
 
+TEST(FontLocator, TheShortSearchEndsAtTheFolderThatCompletesTahoma) {
+    TempDir temp;
+    const fs::path regular = temp.write("first/tahoma.ttf");
+    const fs::path bold = temp.write("second/TahomaBD.ttf");
+    temp.write("second/DejaVuSans.ttf");
+    temp.write("third/tahoma.ttf");
+    const fs::path dejaVu = temp.write("third/dejavusans.ttf");
+    const std::vector<fs::path> dirs{temp.path() / "first", temp.path() / "second",
+                                     temp.path() / "third"};
+    const auto whole = findFontFamilies(dirs);
+    const auto shortSearch = findFontFamilies(dirs, FamilySearch::UntilTheFirstIsWhole);
+    ASSERT_EQ(whole.size(), 2u);
+    ASSERT_EQ(shortSearch.size(), 2u) << "the folder that completes Tahoma is searched whole";
+    for (const auto* families : {&whole, &shortSearch}) {
+        EXPECT_EQ((*families)[0].regular, regular);
+        EXPECT_EQ((*families)[0].bold, bold);
+        EXPECT_EQ((*families)[1].regular, temp.path() / "second/DejaVuSans.ttf");
+    }
+    // Without Tahoma's bold every folder is searched.
+    fs::remove(bold);
+    const auto withoutBold = findFontFamilies(dirs, FamilySearch::UntilTheFirstIsWhole);
+    ASSERT_EQ(withoutBold.size(), 2u);
+    EXPECT_EQ(withoutBold[0].regular, regular);
+    EXPECT_TRUE(withoutBold[0].bold.empty());
+    fs::remove(temp.path() / "second/DejaVuSans.ttf");
+    const auto later = findFontFamilies(dirs, FamilySearch::UntilTheFirstIsWhole);
+    ASSERT_EQ(later.size(), 2u);
+    EXPECT_EQ(later[1].regular, dejaVu);
+}
+
+TEST(FontLocator, TheShortSearchLeavesLaterFoldersAlone) {
+    TempDir temp;
+    temp.write("first/tahoma.ttf");
+    temp.write("first/tahomabd.ttf");
+    temp.write("second/dejavusans.ttf");
+    const std::vector<fs::path> dirs{temp.path() / "first", temp.path() / "second"};
+    EXPECT_EQ(findFontFamilies(dirs).size(), 2u);
+    EXPECT_EQ(findFontFamilies(dirs, FamilySearch::UntilTheFirstIsWhole).size(), 1u);
+}
+
 TEST(FontLocator, PrefersTheSmallestPathWithinOneFolder) {
     TempDir temp;
     temp.write("z/tahoma.ttf");

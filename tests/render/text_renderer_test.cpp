@@ -344,6 +344,15 @@ TEST_F(FontFolderTest, PassesOverADamagedFileAndEmboldensAMissingBold) {
     EXPECT_GT(inkOf(bold, kBackground).count, inkOf(normal, kBackground).count);
 }
 
+TEST_F(FontFolderTest, ADamagedTahomaInAnEarlyFolderFallsToALaterFoldersFont) {
+    temp_.write("early/tahoma.ttf", "not a font");
+    temp_.write("early/tahomabd.ttf", "not a font");
+    const fs::path linked = temp_.link("late/DejaVuSans.ttf", dejaVu_);
+    const auto renderer = createIn({temp_.path() / "early", temp_.path() / "late"});
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->fontPath(400), linked.string());
+}
+
 // A bold file counts only as a bold design: one whose outlines are the regular's (here the
 // regular file itself under the bold name) is left for the synthetic bold.
 TEST_F(FontFolderTest, TakesABoldFileOnlyWhenItsOutlinesDiffer) {

@@ -1,5 +1,6 @@
 // The trace's JSON text, its sinks, and what the tracing layer records of an item on the
 // simulated phone.
+#include "common/handle_table.h"
 #include "common/utf8.h"
 #include "support/sim_session.h"
 #include "trace/trace.h"
@@ -9,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace kavri {
 namespace {
@@ -66,6 +68,61 @@ TEST(TraceText, Utf16QuotesAsJsonTextWhereverItsSpecialCharactersFall) {
         trace::appendQuoted(quoted, c.text);
         EXPECT_EQ(quoted, "x" + c.quoted);
     }
+}
+
+// Plain fields are written whole, others escaped: both give the same JSON, each field after a
+// comma but the first, and a line already begun keeps its text.
+TEST(TraceText, FieldsOfEveryKindReadBackAsWritten) {
+    std::string line = "prefix:";
+    trace::Fields fields(line);
+    fields.number("n", INT64_MIN)
+        .number("big", INT64_MAX)
+        .text("plain", "text")
+        .text("quoted \"name\"", "a \"b\" \\ c")
+        .text("wide", std::u16string_view(u"wide plain"))
+        .text("wide escaped", std::u16string_view(u"\u00e9\t\"x\""))
+        .text("empty", "")
+        .rect("rect", Rect{INT32_MIN, -1, 0, INT32_MAX})
+        .colour("color", rgb(0xAB, 0x01, 0xEF))
+        .flag("on", false)
+        .close();
+    ASSERT_EQ(line.substr(0, 7), "prefix:");
+    const json read = json::parse(line.substr(7));
+    EXPECT_EQ(read["n"], INT64_MIN);
+    EXPECT_EQ(read["big"], INT64_MAX);
+    EXPECT_EQ(read["plain"], "text");
+    EXPECT_EQ(read["quoted \"name\""], "a \"b\" \\ c");
+    EXPECT_EQ(read["wide"], "wide plain");
+    EXPECT_EQ(read["wide escaped"], "\xc3\xa9\t\"x\"");
+    EXPECT_EQ(read["empty"], "");
+    EXPECT_EQ(read["rect"], json::array({INT32_MIN, -1, 0, INT32_MAX}));
+    EXPECT_EQ(read["color"], "#ab01ef");
+    EXPECT_EQ(read["on"], false);
+    EXPECT_EQ(line.substr(7, 22), R"({"n":-9223372036854775)");
+}
+
+TEST(HandleTables, KeepEachHandlesValueAndReuseTheSlotsOfErasedOnes) {
+    HandleTable<std::string> table;
+    table.put(1) = "one";
+    std::string& two = table.put(2);
+    two = "two";
+    for (uintptr_t more = 3; more < 40; ++more) {
+        table.put(more) = std::to_string(more);
+    }
+    EXPECT_EQ(&two, table.find(2)) << "a value stays where it is while others are added";
+    EXPECT_EQ(table.size(), 39u);
+    EXPECT_TRUE(table.erase(1));
+    EXPECT_FALSE(table.erase(1)) << "erased already";
+    EXPECT_FALSE(table.erase(99)) << "never held";
+    EXPECT_EQ(table.find(1), nullptr);
+    std::string& reused = table.put(100);
+    EXPECT_EQ(reused, "one") << "the erased slot is taken again, its value left to overwrite";
+    reused = "hundred";
+    EXPECT_EQ(&table.put(100), &reused) << "a held handle keeps its slot";
+    EXPECT_EQ(*table.find(100), "hundred");
+    EXPECT_EQ(*table.find(2), "two");
+    EXPECT_EQ(*std::as_const(table).find(39), "39");
+    EXPECT_EQ(table.size(), 39u);
 }
 
 TEST(TraceEvents, AStreamSinkHandsOnEveryLineInOrder) {
