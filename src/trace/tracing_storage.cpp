@@ -2,6 +2,8 @@
 #include "common/utf8.h"
 #include "trace/tracing_shared.h"
 
+#include <map>
+
 namespace kavri::trace {
 
 namespace {
