@@ -1,6 +1,7 @@
 #include "scenario_commands.h"
 
 #include "common/text.h"
+#include "common/utf8.h"
 #include "scenario_expect.h"
 #include "scenario_options.h"
 #include "scenario_session.h"
@@ -50,7 +51,7 @@ const std::map<std::string_view, const CommandForm*>& table() {
 } // namespace
 
 std::u16string ScenarioRun::devicePath(const std::string& word) const {
-    const auto path = trace::utf16(word);
+    const auto path = fromUtf8(word);
     if (path.starts_with(u'\\')) {
         return path;
     }

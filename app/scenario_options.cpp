@@ -1,5 +1,7 @@
 #include "scenario_options.h"
 
+#include "common/utf8.h"
+
 #include <map>
 
 namespace kavri::app::options {
@@ -25,10 +27,10 @@ Failure useOptions(ScenarioRun& run, const ScenarioCommand& c) {
         return "options " + verb + " needs an open options dialog (options open)";
     }
     if (verb == "click") {
-        return run.engine.clickOption(trace::utf16(c.words[1]));
+        return run.engine.clickOption(fromUtf8(c.words[1]));
     }
     if (verb == "type") {
-        return run.engine.typeOption(trace::utf16(c.words[1]));
+        return run.engine.typeOption(fromUtf8(c.words[1]));
     }
     if (verb == "up" || verb == "down") {
         return run.engine.optionsArrow(verb == "up");

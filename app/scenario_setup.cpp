@@ -1,5 +1,6 @@
 #include "scenario_setup.h"
 
+#include "common/utf8.h"
 #include "locale/locale_formatter.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@ namespace kavri::app::setup {
 namespace {
 
 std::u16string wide(const std::string& word) {
-    return trace::utf16(word);
+    return fromUtf8(word);
 }
 
 int32_t int32Of(const std::string& word) {

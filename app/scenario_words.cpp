@@ -1,5 +1,7 @@
 #include "scenario_words.h"
 
+#include "common/utf8.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -62,29 +64,7 @@ bool isControl(char c) {
 }
 
 std::optional<char32_t> nextCodePoint(std::string_view text, size_t& at) {
-    const auto lead = static_cast<uint8_t>(text[at]);
-    const size_t length = lead < 0x80                   ? 1
-                          : lead >= 0xC2 && lead < 0xE0 ? 2
-                          : lead >= 0xE0 && lead < 0xF0 ? 3
-                          : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                        : 0;
-    if (length == 0 || at + length > text.size()) {
-        return std::nullopt;
-    }
-    char32_t point = length == 1 ? lead : lead & (0x7Fu >> length);
-    for (size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<uint8_t>(text[at + i]);
-        if ((next & 0xC0) != 0x80) {
-            return std::nullopt;
-        }
-        point = point << 6 | (next & 0x3Fu);
-    }
-    constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (point < least[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-        return std::nullopt;
-    }
-    at += length;
-    return point;
+    return kavri::nextCodePoint(text, at);
 }
 
 bool isUtf8(std::string_view text) {

@@ -1,6 +1,7 @@
 // Formats a picture taken from the input with a local-time record taken from the input.
 // Layout: the picture in UTF-8, then optionally a zero byte, a locale selector byte and the
 // record's eight fields as little-endian 16-bit numbers (missing bytes read as zero).
+#include "common/utf8.h"
 #include "locale_formatter.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <unicode/unistr.h>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,10 +32,8 @@ std::vector<LocaleFormatter> allFormatters() {
 }
 
 std::u16string decodePicture(std::span<const uint8_t> bytes) {
-    const auto size = static_cast<int32_t>(std::min(bytes.size(), kMaxPictureBytes));
-    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(reinterpret_cast<const char*>(bytes.data()), size));
-    return {text.getBuffer(), static_cast<size_t>(text.length())};
+    const size_t size = std::min(bytes.size(), kMaxPictureBytes);
+    return kavri::fromUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), size));
 }
 
 uint16_t readField(std::span<const uint8_t> bytes, size_t index) {

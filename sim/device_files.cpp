@@ -1,12 +1,12 @@
 #include "device_files.h"
 
 #include "device_tree.h"
+#include "host_output.h"
 #include "support_errors.h"
 #include "text_codec.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,29 +16,6 @@ namespace kavri::sim {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr mode_t newFileMode = 0666;
-
-bool writeAll(int descriptor, std::span<const uint8_t> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes = bytes.subspan(static_cast<size_t>(written));
-    }
-    return true;
-}
-
-// Only documents are kept in memory; a longer file is read afresh when it is asked for.
-FileBytes kept(std::vector<uint8_t> bytes) {
-    return bytes.size() <= maxMappedBytes
-               ? std::make_shared<const std::vector<uint8_t>>(std::move(bytes))
-               : nullptr;
-}
 
 std::string watchBaseOf(const fs::path& root) {
     std::error_code error;
@@ -229,7 +206,7 @@ bool DeviceFiles::close(FileHandle file) {
     if (Node* node = find(found->second.path); node != nullptr && !node->folder) {
         node->size = found->second.written.size();
         node->version = nextVersion_++;
-        node->bytes = kept(std::move(found->second.written));
+        node->bytes = keptInMemory(std::move(found->second.written));
     }
     open_.erase(found);
     return closed;
@@ -329,102 +306,6 @@ std::u16string DeviceFiles::decodeText(std::span<const uint8_t> bytes) {
 
 std::vector<uint8_t> DeviceFiles::encodeText(std::u16string_view text) {
     return toCodePage(text);
-}
-
-std::optional<fs::path> DeviceFiles::hostPath(std::u16string_view devicePath) {
-    catchUpIfSignalled();
-    if (const Node* node = find(devicePath)) {
-        return root_ / node->relative;
-    }
-    std::u16string_view name;
-    if (const Node* folder = parentOf(devicePath, name, false)) {
-        return root_ / folder->relative / toUtf8(name);
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> DeviceFiles::store(std::u16string_view devicePath,
-                                              std::span<const uint8_t> bytes,
-                                              Durability durability) {
-    const bool durable = durability == Durability::HostDisk;
-    catchUpIfSignalled();
-    std::u16string_view name;
-    Node* folder = parentOf(devicePath, name, true);
-    if (folder == nullptr) {
-        return toUtf8(devicePath) + ": not a path in a folder of the device";
-    }
-    Node* target = child(*folder, name);
-    if (target != nullptr && target->folder) {
-        return hostText(target->relative) + ": a folder";
-    }
-    const std::string relative =
-        target != nullptr ? target->relative : joinRelative(folder->relative, toUtf8(name));
-    const std::string temporary =
-        joinRelative(folder->relative, ".~" + relative.substr(relative.rfind('/') + 1) + ".new");
-    // A store cut short by a kill leaves its temporary file; it would refuse every later store.
-    // Its node, if the device saw it, goes when the host reports the removal.
-    removeHostFile(temporary);
-    const int descriptor =
-        host_.open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, newFileMode);
-    if (descriptor < 0) {
-        return hostText(relative) + ": " + std::strerror(errno);
-    }
-    const bool written = writeAll(descriptor, bytes) && (!durable || ::fsync(descriptor) == 0);
-    const int writeError = errno;
-    const bool closed = ::close(descriptor) == 0;
-    if (!written || !closed || !host_.rename(temporary, relative)) {
-        const int error = !written ? writeError : errno;
-        host_.unlink(temporary, false);
-        return hostText(relative) + ": " + std::strerror(error);
-    }
-    if (durable) {
-        host_.sync(folder->relative);
-    }
-    expect(*folder, relative);
-    auto entry = std::make_unique<Node>();
-    entry->relative = relative;
-    entry->name = target != nullptr ? target->name : std::u16string(name);
-    entry->size = bytes.size();
-    entry->version = nextVersion_++;
-    entry->bytes = kept(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-    if (target != nullptr) {
-        drop(*target);
-    }
-    adopt(*folder, std::move(entry));
-    return std::nullopt;
-}
-
-bool DeviceFiles::writeFile(std::u16string_view devicePath, std::span<const uint8_t> bytes) {
-    return !store(devicePath, bytes);
-}
-
-FileBytes DeviceFiles::contents(std::u16string_view devicePath) {
-    catchUpIfSignalled();
-    Node* node = find(devicePath);
-    if (node == nullptr || node->folder) {
-        return nullptr;
-    }
-    return node->size <= maxMappedBytes ? load(*node) : readHost(*node, node->size);
-}
-
-std::optional<std::vector<uint8_t>> DeviceFiles::readFile(std::u16string_view devicePath) {
-    const FileBytes bytes = contents(devicePath);
-    return bytes ? std::optional(*bytes) : std::nullopt;
-}
-
-std::optional<FileStamp> DeviceFiles::stamp(std::u16string_view devicePath) {
-    catchUpIfSignalled();
-    const Node* node = find(devicePath);
-    if (node == nullptr || node->folder) {
-        return std::nullopt;
-    }
-    return FileStamp{node->version, node->size};
-}
-
-bool DeviceFiles::isFolder(std::u16string_view devicePath) {
-    catchUpIfSignalled();
-    const Node* node = find(devicePath);
-    return node != nullptr && node->folder;
 }
 
 } // namespace kavri::sim

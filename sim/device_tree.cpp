@@ -267,4 +267,10 @@ DeviceFiles::Node* DeviceFiles::parentOf(std::u16string_view devicePath, std::u1
     return node;
 }
 
+FileBytes keptInMemory(std::vector<uint8_t> bytes) {
+    return bytes.size() <= maxMappedBytes
+               ? std::make_shared<const std::vector<uint8_t>>(std::move(bytes))
+               : nullptr;
+}
+
 } // namespace kavri::sim

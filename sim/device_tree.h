@@ -19,6 +19,9 @@ struct DeviceFiles::Node {
     FileBytes bytes; // read on first use, dropped when the host file changes
 };
 
+// Only documents are kept in memory; a longer file is read afresh when it is asked for.
+FileBytes keptInMemory(std::vector<uint8_t> bytes);
+
 // A name the phone can hold: not ".", "..", empty, or with a character its file system refuses.
 bool validComponent(std::u16string_view name);
 // The names of a device path; false for a path that could leave the device's folder.

@@ -49,4 +49,7 @@ class HostFolder {
 
 std::string joinRelative(const std::string& folder, const std::string& name);
 
+// Read and write for everyone, less the process's umask: what a new host file is made with.
+inline constexpr mode_t newFileMode = 0666;
+
 } // namespace kavri::sim

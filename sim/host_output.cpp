@@ -15,6 +15,12 @@ std::string reason(int error) {
     return error == 0 ? std::string("the write failed") : std::generic_category().message(error);
 }
 
+std::span<const uint8_t> bytesOf(std::string_view text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+} // namespace
+
 bool writeAll(int descriptor, std::span<const uint8_t> bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
@@ -28,12 +34,6 @@ bool writeAll(int descriptor, std::span<const uint8_t> bytes) {
     }
     return true;
 }
-
-std::span<const uint8_t> bytesOf(std::string_view text) {
-    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
-} // namespace
 
 std::optional<std::string> writeHostFile(const std::filesystem::path& path,
                                          std::span<const uint8_t> bytes) {

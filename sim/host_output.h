@@ -13,6 +13,9 @@
 
 namespace kavri::sim {
 
+// Writes every byte, going on after an interrupted call; false with errno set on a failure.
+bool writeAll(int descriptor, std::span<const uint8_t> bytes);
+
 // The reason the write failed, or nothing when PATH now holds exactly BYTES.
 std::optional<std::string> writeHostFile(const std::filesystem::path& path,
                                          std::span<const uint8_t> bytes);

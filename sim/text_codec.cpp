@@ -34,18 +34,6 @@ UConverter* codePage() {
 
 } // namespace
 
-std::u16string fromUtf8(std::string_view text) {
-    const auto unicode = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    return std::u16string(unicode.getBuffer(), static_cast<size_t>(unicode.length()));
-}
-
-std::string toUtf8(std::u16string_view text) {
-    std::string utf8;
-    icu::UnicodeString(text.data(), static_cast<int32_t>(text.size())).toUTF8String(utf8);
-    return utf8;
-}
-
 std::u16string fromCodePage(std::span<const uint8_t> bytes) {
     std::u16string text(bytes.size(), u'\0');
     UErrorCode status = U_ZERO_ERROR;

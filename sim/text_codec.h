@@ -1,5 +1,7 @@
-// Text conversions at the simulated phone's boundaries, through ICU.
+// Text conversions at the simulated phone's boundaries.
 #pragma once
+
+#include "common/utf8.h"
 
 #include <cstdint>
 #include <span>
@@ -9,8 +11,10 @@
 
 namespace kavri::sim {
 
-std::u16string fromUtf8(std::string_view text);
-std::string toUtf8(std::u16string_view text);
+// The common conversions, under the names the phone's callers use.
+using kavri::fromUtf8;
+using kavri::toUtf8;
+
 // The phone's 8-bit code page for documents: Windows-1252. Unmappable characters become "?".
 std::u16string fromCodePage(std::span<const uint8_t> bytes);
 std::vector<uint8_t> toCodePage(std::u16string_view text);

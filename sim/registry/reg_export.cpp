@@ -1,38 +1,17 @@
 // .reg text out of the tree: sorted, so equal trees give equal texts.
+#include "common/utf8.h"
 #include "registry/reg_roots.h"
 #include "registry/registry_tree.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <unicode/ustring.h>
 
 namespace kavri::sim {
 namespace {
 
 constexpr size_t kLineWidth = 80;
 constexpr size_t kContinuationIndent = 2;
-
-// UTF-8 of the text; nullopt when it holds a lone surrogate and substitute is U_SENTINEL.
-std::optional<std::string> toUtf8(std::u16string_view text, UChar32 substitute) {
-    if (text.empty()) {
-        return std::string();
-    }
-    std::string bytes(text.size() * 3, '\0'); // never more than 3 UTF-8 bytes per UTF-16 unit
-    int32_t length = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    u_strToUTF8WithSub(bytes.data(), static_cast<int32_t>(bytes.size()), &length, text.data(),
-                       static_cast<int32_t>(text.size()), substitute, nullptr, &status);
-    if (U_FAILURE(status)) {
-        return std::nullopt;
-    }
-    bytes.resize(static_cast<size_t>(length));
-    return bytes;
-}
-
-std::string nameUtf8(std::u16string_view name) {
-    return *toUtf8(name, 0xFFFD);
-}
 
 std::string quoted(std::string_view text) {
     std::string result = "\"";
@@ -60,7 +39,7 @@ std::optional<std::string> plainText(const RegistryValue& value) {
         text.find_first_of(std::u16string_view(u"\0\n\r", 3)) != text.npos) {
         return std::nullopt;
     }
-    return toUtf8(text, U_SENTINEL);
+    return exactUtf8(text);
 }
 
 std::string hexNumberText(uint32_t number, int width) {
@@ -91,7 +70,7 @@ void appendHexList(std::string& out, size_t column, const std::vector<uint8_t>& 
 
 void appendValue(std::string& out, std::u16string_view name, const RegistryValue& value) {
     const size_t lineStart = out.size();
-    out += name.empty() ? "@" : quoted(nameUtf8(name));
+    out += name.empty() ? "@" : quoted(toUtf8(name));
     out += '=';
     if (const std::optional<std::string> text = plainText(value)) {
         out += quoted(*text);
@@ -112,7 +91,7 @@ void appendValue(std::string& out, std::u16string_view name, const RegistryValue
 class RegTextWriter {
   public:
     static void appendRoot(std::string& out, const RegistryTree& tree, const RootName& root) {
-        std::string header = nameUtf8(root.full);
+        std::string header = toUtf8(root.full);
         appendKey(out, tree.roots_.at(static_cast<size_t>(root.root)), header, true);
     }
 
@@ -130,7 +109,7 @@ class RegTextWriter {
         const size_t headerLength = header.size();
         for (const auto& entry : key.subkeys) {
             header += '\\';
-            header += nameUtf8(entry.second->name);
+            header += toUtf8(entry.second->name);
             appendKey(out, *entry.second, header, false);
             header.resize(headerLength);
         }

@@ -1,32 +1,21 @@
-// .reg text: parsed whole into a list of key changes, then applied, so that a damaged text
-// changes nothing.
+// .reg text: its statements parsed whole into a list of key changes, then applied, so that a
+// damaged text changes nothing.
 #include "registry/reg_roots.h"
+#include "registry/reg_statements.h"
 #include "registry/registry_tree.h"
-#include "registry/windows_1252.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <unicode/ustring.h>
-#include <unicode/utf16.h>
 
 namespace kavri::sim {
 namespace {
 
-constexpr size_t kMaxRegTextBytes = size_t{16} << 20;
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-constexpr std::string_view kUtf16LeBom = "\xFF\xFE";
-constexpr std::u16string_view kVersion5Header = u"Windows Registry Editor Version 5.00";
-constexpr std::u16string_view kVersion4Header = u"REGEDIT4";
-
-// Thrown inside the parser; importRegText returns it.
-[[noreturn]] void fail(size_t line, std::string_view what) {
-    throw RegFileError{line, std::string(what)};
-}
-
-bool isBlank(char16_t unit) {
-    return unit == u' ' || unit == u'\t';
-}
+using reg_text::isBlank;
+using reg_text::isValueLine;
+using reg_text::LineReader;
+using reg_text::Statement;
+using reg_text::trimmed;
 
 bool isHexDigit(char16_t unit) {
     return (unit >= u'0' && unit <= u'9') || (unit >= u'a' && unit <= u'f') ||
@@ -40,221 +29,6 @@ char16_t asciiLower(char16_t unit) {
 bool equalIgnoringAsciiCase(std::u16string_view left, std::u16string_view right) {
     return std::ranges::equal(
         left, right, [](char16_t a, char16_t b) { return asciiLower(a) == asciiLower(b); });
-}
-
-// Drops the blanks around a line.
-std::u16string_view trimmed(std::u16string_view text) {
-    while (!text.empty() && isBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    while (!text.empty() && isBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    return text;
-}
-
-bool isWellFormedUtf16(std::u16string_view text) {
-    for (size_t index = 0; index < text.size(); ++index) {
-        if (U16_IS_LEAD(text[index]) && index + 1 < text.size() && U16_IS_TRAIL(text[index + 1])) {
-            ++index;
-        } else if (U16_IS_SURROGATE(text[index])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-enum class Encoding { Utf8, Utf16Le, Windows1252 };
-
-// Without a byte order mark, a "REGEDIT4" text is in Windows-1252, as that editor writes it, and
-// any other in UTF-8.
-Encoding encodingOf(std::string_view& bytes) {
-    if (bytes.starts_with(kUtf16LeBom)) {
-        bytes.remove_prefix(kUtf16LeBom.size());
-        return Encoding::Utf16Le;
-    }
-    if (bytes.starts_with(kUtf8Bom)) {
-        bytes.remove_prefix(kUtf8Bom.size());
-        return Encoding::Utf8;
-    }
-    const size_t first = std::min(bytes.find_first_not_of(" \t\r\n"), bytes.size());
-    std::string_view header = bytes.substr(first, bytes.find_first_of("\r\n", first) - first);
-    header = header.substr(0, header.find_last_not_of(" \t") + 1);
-    return header == "REGEDIT4" ? Encoding::Windows1252 : Encoding::Utf8;
-}
-
-// The text's lines one at a time, decoded to UTF-16, numbered from 1. A line ends at LF, CR LF
-// or a lone CR.
-class LineReader {
-  public:
-    explicit LineReader(std::string_view bytes) : rest_(bytes) {
-        if (bytes.size() > kMaxRegTextBytes) {
-            fail(1, "the text is larger than 16 MiB");
-        }
-        encoding_ = encodingOf(rest_);
-        if (encoding_ == Encoding::Utf16Le) {
-            halfUnitAtEnd_ = rest_.size() % 2 != 0;
-            rest_.remove_suffix(rest_.size() % 2);
-        }
-    }
-
-    // The next line without its line end; nullopt after the last one.
-    std::optional<std::u16string> next() {
-        if (done_) {
-            return std::nullopt;
-        }
-        ++number_;
-        const size_t unit = encoding_ == Encoding::Utf16Le ? 2 : 1;
-        size_t end = 0;
-        while (end < rest_.size() && !isLineEnd(end)) {
-            end += unit;
-        }
-        const std::string_view raw = rest_.substr(0, end);
-        done_ = end == rest_.size();
-        const bool crLf = !done_ && unitAt(end) == '\r' && end + unit < rest_.size() &&
-                          unitAt(end + unit) == '\n';
-        rest_.remove_prefix(done_ ? end : end + (crLf ? 2 : 1) * unit);
-        if (done_ && halfUnitAtEnd_) {
-            fail(number_, "the UTF-16 text ends in half a character");
-        }
-        switch (encoding_) {
-        case Encoding::Utf16Le:
-            return decodeUtf16Le(raw);
-        case Encoding::Windows1252:
-            return decodeWindows1252(raw);
-        case Encoding::Utf8:
-            break;
-        }
-        return decodeUtf8(raw);
-    }
-
-    size_t lineNumber() const { return number_; }
-
-  private:
-    char16_t unitAt(size_t offset) const {
-        const auto low = static_cast<uint8_t>(rest_[offset]);
-        if (encoding_ != Encoding::Utf16Le) {
-            return low;
-        }
-        return static_cast<char16_t>(low | static_cast<uint8_t>(rest_[offset + 1]) << 8);
-    }
-
-    bool isLineEnd(size_t offset) const {
-        const char16_t unit = unitAt(offset);
-        return unit == u'\n' || unit == u'\r';
-    }
-
-    std::u16string decodeUtf16Le(std::string_view raw) const {
-        std::u16string text(raw.size() / 2, u'\0');
-        for (size_t index = 0; index < text.size(); ++index) {
-            const auto low = static_cast<uint8_t>(raw[2 * index]);
-            const auto high = static_cast<uint8_t>(raw[2 * index + 1]);
-            text[index] = static_cast<char16_t>(low | high << 8);
-        }
-        if (!isWellFormedUtf16(text)) {
-            fail(number_, "the text is not valid UTF-16");
-        }
-        return text;
-    }
-
-    static std::u16string decodeWindows1252(std::string_view raw) {
-        std::u16string text;
-        text.reserve(raw.size());
-        for (const char byte : raw) {
-            text.push_back(fromWindows1252(static_cast<uint8_t>(byte)));
-        }
-        return text;
-    }
-
-    std::u16string decodeUtf8(std::string_view raw) const {
-        if (raw.empty()) {
-            return {};
-        }
-        std::u16string text(raw.size(), u'\0'); // never more UTF-16 units than UTF-8 bytes
-        int32_t length = 0;
-        UErrorCode status = U_ZERO_ERROR;
-        u_strFromUTF8(text.data(), static_cast<int32_t>(text.size()), &length, raw.data(),
-                      static_cast<int32_t>(raw.size()), &status);
-        if (U_FAILURE(status)) {
-            fail(number_, "the text is not valid UTF-8");
-        }
-        text.resize(static_cast<size_t>(length));
-        return text;
-    }
-
-    std::string_view rest_;
-    Encoding encoding_ = Encoding::Utf8;
-    bool halfUnitAtEnd_ = false;
-    bool done_ = false;
-    size_t number_ = 0;
-};
-
-bool isValueLine(std::u16string_view text) {
-    return !text.empty() && (text.front() == u'"' || text.front() == u'@');
-}
-
-// One statement: a key or value line, a value line joined with its continuation lines. Knows
-// which text line each part came from, so that errors name the line where they are.
-class Statement {
-  public:
-    Statement(size_t line, std::u16string_view text) : text_(text), pieces_{{0, line}} {}
-
-    bool continues() const { return isValueLine(text_) && text_.ends_with(u'\\'); }
-
-    void continueWith(size_t line, std::u16string_view text) {
-        text_.pop_back();
-        pieces_.push_back({text_.size(), line});
-        text_ += text;
-    }
-
-    std::u16string_view text() const { return text_; }
-
-    size_t lineAt(size_t offset) const {
-        const auto piece =
-            std::ranges::find_if(pieces_.rbegin(), pieces_.rend(),
-                                 [offset](const Piece& p) { return p.start <= offset; });
-        return piece->line;
-    }
-
-  private:
-    struct Piece {
-        size_t start;
-        size_t line;
-    };
-    std::u16string text_;
-    std::vector<Piece> pieces_;
-};
-
-void expectHeader(LineReader& reader) {
-    while (const std::optional<std::u16string> line = reader.next()) {
-        const std::u16string_view text = trimmed(*line);
-        if (text.empty()) {
-            continue;
-        }
-        if (text == kVersion5Header || text == kVersion4Header) {
-            return;
-        }
-        break;
-    }
-    fail(1, "the text must start with \"Windows Registry Editor Version 5.00\" or \"REGEDIT4\"");
-}
-
-// The next statement, skipping blank lines and comments.
-std::optional<Statement> nextStatement(LineReader& reader) {
-    while (const std::optional<std::u16string> line = reader.next()) {
-        const std::u16string_view text = trimmed(*line);
-        if (text.empty() || text.front() == u';') {
-            continue;
-        }
-        Statement statement(reader.lineNumber(), text);
-        while (statement.continues()) {
-            const std::optional<std::u16string> continuation = reader.next();
-            statement.continueWith(reader.lineNumber(),
-                                   continuation ? trimmed(*continuation) : u"");
-        }
-        return statement;
-    }
-    return std::nullopt;
 }
 
 // Reads through one statement; every failure names the line of the position where it is.
@@ -317,7 +91,7 @@ class Cursor {
 
     [[noreturn]] void fail(std::string_view what) const { failAt(pos_, what); }
     [[noreturn]] void failAt(size_t offset, std::string_view what) const {
-        kavri::sim::fail(statement_.lineAt(offset), what);
+        reg_text::failAtLine(statement_.lineAt(offset), what);
     }
 
   private:
@@ -506,9 +280,9 @@ KeyChange parseKeyLine(Cursor& cursor) {
 
 std::vector<KeyChange> parseRegText(std::string_view bytes) {
     LineReader reader(bytes);
-    expectHeader(reader);
+    reg_text::expectHeader(reader);
     std::vector<KeyChange> changes;
-    while (const std::optional<Statement> statement = nextStatement(reader)) {
+    while (const std::optional<Statement> statement = reg_text::nextStatement(reader)) {
         Cursor cursor(*statement);
         if (cursor.at(u'[')) {
             changes.push_back(parseKeyLine(cursor));

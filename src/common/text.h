@@ -20,6 +20,5 @@ char16_t lowerCase(char16_t unit);
 std::u16string_view folderOf(std::u16string_view path);
 
 std::u16string widen(std::string_view ascii);
-std::string narrow(std::u16string_view text); // UTF-8, for the trace and messages
 
 } // namespace kavri

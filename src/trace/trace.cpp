@@ -1,5 +1,7 @@
 #include "trace/trace.h"
 
+#include "common/utf8.h"
+
 #include <algorithm>
 #include <charconv>
 #include <iterator>
@@ -10,24 +12,6 @@
 namespace kavri::trace {
 
 namespace {
-
-void appendCode(std::string& out, uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
 
 void appendCodePoint(std::string& out, uint32_t code) {
     if (code < 0x20 || code == '"' || code == '\\') {
@@ -55,49 +39,12 @@ void appendCodePoint(std::string& out, uint32_t code) {
             return;
         }
     }
-    appendCode(out, code);
-}
-
-constexpr uint32_t replacement = 0xFFFD;
-
-// The code point at `at` and its length in bytes; U+FFFD and 1 for a byte that starts none.
-std::pair<uint32_t, size_t> decodeUtf8(std::string_view text, size_t at) {
-    const auto lead = static_cast<uint8_t>(text[at]);
-    if (lead < 0x80) {
-        return {lead, 1};
-    }
-    const size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4
-                          : lead >= 0xE0               ? 3
-                          : lead >= 0xC2               ? 2
-                                                       : 0;
-    if (length == 0 || at + length > text.size()) {
-        return {replacement, 1};
-    }
-    uint32_t code = lead & (0x7Fu >> length);
-    for (size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<uint8_t>(text[at + i]);
-        if ((next & 0xC0) != 0x80) {
-            return {replacement, 1};
-        }
-        code = (code << 6) | (next & 0x3F);
-    }
-    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    if (overlong || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-        return {replacement, 1};
-    }
-    return {code, length};
+    appendUtf8(out, code);
 }
 
 template <typename Visit> void forEachCodePoint(std::u16string_view text, Visit visit) {
-    for (size_t at = 0; at < text.size(); ++at) {
-        uint32_t code = text[at];
-        if (code >= 0xD800 && code <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 &&
-            text[at + 1] <= 0xDFFF) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (text[++at] - 0xDC00u);
-        } else if (code >= 0xD800 && code <= 0xDFFF) {
-            code = replacement;
-        }
-        visit(code);
+    for (size_t at = 0; at < text.size();) {
+        visit(nextUtf16CodePoint(text, at));
     }
 }
 
@@ -144,38 +91,9 @@ void appendQuoted(std::string& out, std::string_view utf8) {
         if (at == utf8.size()) {
             break;
         }
-        const auto [code, length] = decodeUtf8(utf8, at);
-        appendCodePoint(out, code);
-        at += length;
+        appendCodePoint(out, nextCodePointOrReplacement(utf8, at));
     }
     out += '"';
-}
-
-std::string utf8(std::u16string_view text) {
-    std::string out;
-    appendUtf8(out, text);
-    return out;
-}
-
-void appendUtf8(std::string& out, std::u16string_view text) {
-    out.reserve(out.size() + text.size());
-    forEachCodePoint(text, [&](uint32_t code) { appendCode(out, code); });
-}
-
-std::u16string utf16(std::string_view text) {
-    std::u16string out;
-    out.reserve(text.size());
-    for (size_t at = 0; at < text.size();) {
-        const auto [code, length] = decodeUtf8(text, at);
-        if (code >= 0x10000) {
-            out += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(code);
-        }
-        at += length;
-    }
-    return out;
 }
 
 void appendQuoted(std::string& out, std::u16string_view text) {

@@ -105,10 +105,6 @@ class Fields {
     bool first_ = true;
 };
 
-// UTF-16 as UTF-8 and back; a lone surrogate or a byte that starts no character becomes U+FFFD.
-std::string utf8(std::u16string_view text);
-void appendUtf8(std::string& out, std::u16string_view text);
-std::u16string utf16(std::string_view utf8);
 void appendQuoted(std::string& out, std::string_view utf8);
 void appendQuoted(std::string& out, std::u16string_view text);
 void appendRect(std::string& out, const Rect& rect);

@@ -1,7 +1,8 @@
 #include "trace/tracing_platform.h"
 
-#include "common/handle_table.h"
+#include "common/utf8.h"
 #include "item/today_contract.h"
+#include "trace/tracing_shared.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,71 +15,9 @@ namespace kavri::trace {
 
 namespace {
 
-struct FontSize {
-    int32_t height = 0;
-    int32_t weight = 0;
-};
-
-// Draw operations as JSON objects one after another, written in place.
-struct OpList {
-    std::string text;
-    bool any = false;
-
-    // The text to write the next operation into, its separator written.
-    std::string& next() {
-        if (any) {
-            text += ',';
-        }
-        any = true;
-        return text;
-    }
-};
-
-// One paint from its begin to its end: the event's line, its operations appended to it.
-struct OpenPaint {
-    FontHandle font = FontHandle::None;
-    Colour text = 0;
-    OpList line;
-};
-
 bool answersTheHost(uint32_t message) {
     return message >= today::ClearCache && message <= today::Action;
 }
-
-std::string_view rootName(RegistryRoot root) {
-    return root == RegistryRoot::CurrentUser ? "HKEY_CURRENT_USER" : "HKEY_LOCAL_MACHINE";
-}
-
-} // namespace
-
-// What the wrappers share: the inner platform, the trace, and what the item made so far.
-struct Shared {
-    Shared(Platform& innerPlatform, Trace& sharedTrace)
-        : inner(innerPlatform), trace(sharedTrace) {}
-
-    Platform& inner;
-    Trace& trace;
-    std::set<uintptr_t> itemWindows;
-    // The windows the item's windows were made in: the Today screen, which draws the watermark.
-    std::set<uintptr_t> hosts;
-    HandleTable<FontSize> fonts;
-    HandleTable<Colour> brushes;
-    HandleTable<std::string> imageSources;
-    HandleTable<OpenPaint> paints;
-    // Operations asked while a paint begins (the background erase), before its handle is known.
-    OpList beginning;
-    bool beginningOpen = false;
-
-    // Where an operation on `context` goes; null outside a paint.
-    OpList* opsOf(DeviceContext context) {
-        if (OpenPaint* paint = paints.find(handleValue(context))) {
-            return &paint->line;
-        }
-        return beginningOpen ? &beginning : nullptr;
-    }
-};
-
-namespace {
 
 class TracingWindows : public WindowService {
   public:
@@ -180,142 +119,6 @@ class TracingWindows : public WindowService {
     Shared& s_;
 };
 
-class TracingDrawing : public DrawingService {
-  public:
-    explicit TracingDrawing(Shared& shared) : s_(shared) {}
-
-    DrawingService& inner() { return s_.inner.drawing(); }
-
-    DeviceContext beginPaint(WindowHandle window) override {
-        if (!s_.trace.active()) {
-            return inner().beginPaint(window);
-        }
-        s_.beginning.text.clear();
-        s_.beginning.any = false;
-        s_.beginningOpen = true;
-        const DeviceContext context = inner().beginPaint(window);
-        s_.beginningOpen = false;
-        OpenPaint& paint = s_.paints.put(handleValue(context));
-        paint.font = FontHandle::None;
-        paint.text = 0;
-        paint.line.text.clear();
-        auto fields = s_.trace.begin("paint", paint.line.text);
-        if (!s_.itemWindows.contains(handleValue(window))) {
-            fields.text("window", "dialog");
-        }
-        fields.rect("clip", inner().paintArea(context));
-        paint.line.text += ",\"ops\":[";
-        paint.line.text += s_.beginning.text;
-        paint.line.any = s_.beginning.any;
-        return context;
-    }
-    void endPaint(WindowHandle window, DeviceContext context) override {
-        if (OpenPaint* paint = s_.paints.find(handleValue(context))) {
-            paint->line.text += "]}";
-            s_.trace.write("paint", paint->line.text);
-            s_.paints.erase(handleValue(context));
-        }
-        inner().endPaint(window, context);
-    }
-    Rect paintArea(DeviceContext context) override { return inner().paintArea(context); }
-    FontDescription systemFont() override { return inner().systemFont(); }
-    FontHandle createFont(const FontDescription& description) override {
-        const FontHandle font = inner().createFont(description);
-        s_.fonts.put(handleValue(font)) = FontSize{description.height, description.weight};
-        return font;
-    }
-    FontHandle selectFont(DeviceContext context, FontHandle font) override {
-        if (OpenPaint* paint = s_.paints.find(handleValue(context))) {
-            paint->font = font;
-        }
-        return inner().selectFont(context, font);
-    }
-    void deleteFont(FontHandle font) override {
-        s_.fonts.erase(handleValue(font));
-        inner().deleteFont(font);
-    }
-    BrushHandle createSolidBrush(Colour colour) override {
-        const BrushHandle brush = inner().createSolidBrush(colour);
-        s_.brushes.put(handleValue(brush)) = colour;
-        return brush;
-    }
-    void deleteBrush(BrushHandle brush) override {
-        s_.brushes.erase(handleValue(brush));
-        inner().deleteBrush(brush);
-    }
-    void fillRect(DeviceContext context, const Rect& rect, BrushHandle brush) override {
-        if (OpList* ops = s_.opsOf(context)) {
-            Fields op(ops->next());
-            op.text("op", "fill").rect("rect", rect);
-            if (const Colour* colour = s_.brushes.find(handleValue(brush))) {
-                op.colour("color", *colour);
-            }
-            op.close();
-        }
-        inner().fillRect(context, rect, brush);
-    }
-    void setTextColour(DeviceContext context, Colour colour) override {
-        if (OpenPaint* paint = s_.paints.find(handleValue(context))) {
-            paint->text = colour;
-        }
-        inner().setTextColour(context, colour);
-    }
-    void setBackgroundColour(DeviceContext context, Colour colour) override {
-        inner().setBackgroundColour(context, colour);
-    }
-    void setTransparentBackground(DeviceContext context) override {
-        inner().setTransparentBackground(context);
-    }
-    void drawText(DeviceContext context, std::u16string_view text, const Rect& rect,
-                  uint32_t format) override {
-        if (OpenPaint* paint = s_.paints.find(handleValue(context))) {
-            const FontSize font = fontOf(paint->font);
-            Fields(paint->line.next())
-                .text("op", "text")
-                .text("text", text)
-                .rect("rect", rect)
-                .number("weight", font.weight)
-                .number("size", std::max(1, std::abs(font.height)))
-                .colour("color", paint->text)
-                .text("format", (format & draw::TextCenter) != 0 ? "center" : "left")
-                .close();
-        }
-        inner().drawText(context, text, rect, format);
-    }
-    TextExtent textExtent(DeviceContext context, std::u16string_view text) override {
-        return inner().textExtent(context, text);
-    }
-    void transparentImage(DeviceContext context, const Rect& destination, ImageHandle image,
-                          Colour key) override {
-        if (OpList* ops = s_.opsOf(context)) {
-            Fields op(ops->next());
-            op.text("op", "image");
-            if (const std::string* source = s_.imageSources.find(handleValue(image))) {
-                op.text("source", *source);
-            }
-            op.number("x", destination.left)
-                .number("y", destination.top)
-                .number("w", destination.right - destination.left)
-                .number("h", destination.bottom - destination.top)
-                .close();
-        }
-        inner().transparentImage(context, destination, image, key);
-    }
-    ScreenDensity screenDensity() override { return inner().screenDensity(); }
-
-  private:
-    // A font the item did not make is the one a paint starts with: the system font.
-    FontSize fontOf(FontHandle font) {
-        if (const FontSize* size = s_.fonts.find(handleValue(font))) {
-            return *size;
-        }
-        const FontDescription system = inner().systemFont();
-        return FontSize{system.height, system.weight};
-    }
-
-    Shared& s_;
-};
-
 class TracingImages : public ImageService {
   public:
     explicit TracingImages(Shared& shared) : s_(shared) {}
@@ -350,122 +153,6 @@ class TracingImages : public ImageService {
     Shared& s_;
 };
 
-// A save's steps, each failure as the item sees it; a replaced file is a file written.
-class TracingFiles : public FileService {
-  public:
-    explicit TracingFiles(Shared& shared) : s_(shared) {}
-
-    FileService& inner() { return s_.inner.files(); }
-
-    OpenResult openMapped(std::u16string_view path, MappedFile& file) override {
-        return inner().openMapped(path, file);
-    }
-    void closeMapped(MappedFile& file) override { inner().closeMapped(file); }
-    FileHandle createNew(std::u16string_view path) override {
-        const FileHandle file = inner().createNew(path);
-        if (file == FileHandle::None) {
-            failed("create", path);
-        } else {
-            creating_[handleValue(file)] = std::u16string(path);
-        }
-        return file;
-    }
-    bool write(FileHandle file, std::span<const uint8_t> bytes) override {
-        return checked("write", file, inner().write(file, bytes));
-    }
-    bool flush(FileHandle file) override { return checked("flush", file, inner().flush(file)); }
-    bool close(FileHandle file) override {
-        const bool closed = checked("close", file, inner().close(file));
-        creating_.erase(handleValue(file));
-        return closed;
-    }
-    bool replace(std::u16string_view from, std::u16string_view to) override {
-        const bool replaced = inner().replace(from, to);
-        if (replaced) {
-            s_.trace.record("file-write").text("path", to);
-        } else {
-            failed("replace", to);
-        }
-        return replaced;
-    }
-    bool flushFolder(std::u16string_view folder) override {
-        const bool flushed = inner().flushFolder(folder);
-        if (!flushed) {
-            failed("flush-folder", folder);
-        }
-        return flushed;
-    }
-    bool remove(std::u16string_view path) override { return inner().remove(path); }
-    bool createFolder(std::u16string_view path) override { return inner().createFolder(path); }
-    void findFiles(std::u16string_view wildcard,
-                   const std::function<void(std::u16string_view name)>& visit) override {
-        inner().findFiles(wildcard, visit);
-    }
-    std::u16string decodeText(std::span<const uint8_t> bytes) override {
-        return inner().decodeText(bytes);
-    }
-    std::vector<uint8_t> encodeText(std::u16string_view text) override {
-        return inner().encodeText(text);
-    }
-
-  private:
-    void failed(std::string_view step, std::u16string_view path) {
-        s_.trace.record("file-failed").text("step", step).text("path", path);
-    }
-    bool checked(std::string_view step, FileHandle file, bool done) {
-        if (!done) {
-            const auto found = creating_.find(handleValue(file));
-            failed(step, found != creating_.end() ? std::u16string_view(found->second) : u"");
-        }
-        return done;
-    }
-
-    Shared& s_;
-    std::map<uintptr_t, std::u16string> creating_;
-};
-
-class TracingRegistry : public RegistryService {
-  public:
-    explicit TracingRegistry(Shared& shared) : s_(shared) {}
-
-    RegistryService& inner() { return s_.inner.registry(); }
-
-    RegistryKey openKey(RegistryRoot root, std::u16string_view path) override {
-        const RegistryKey key = inner().openKey(root, path);
-        if (key != RegistryKey::None) {
-            opened_[handleValue(key)] = std::string(rootName(root)) + utf8(path);
-        }
-        return key;
-    }
-    void closeKey(RegistryKey key) override {
-        opened_.erase(handleValue(key));
-        inner().closeKey(key);
-    }
-    std::optional<uint32_t> subkeyCount(RegistryKey key) override {
-        return inner().subkeyCount(key);
-    }
-    std::optional<std::u16string> subkeyName(RegistryKey key, uint32_t index) override {
-        return inner().subkeyName(key, index);
-    }
-    std::optional<std::vector<uint8_t>> queryValue(RegistryKey key,
-                                                   std::u16string_view name) override {
-        return inner().queryValue(key, name);
-    }
-    bool setDword(RegistryKey key, std::u16string_view name, uint32_t value) override {
-        const bool set = inner().setDword(key, name, value);
-        const auto found = opened_.find(handleValue(key));
-        auto event = s_.trace.record(set ? "registry-set" : "registry-failed");
-        event.text("key", found != opened_.end() ? std::string_view(found->second) : "")
-            .text("name", name)
-            .number("dword", value);
-        return set;
-    }
-
-  private:
-    Shared& s_;
-    std::map<uintptr_t, std::string> opened_;
-};
-
 class TracingProcesses : public ProcessService {
   public:
     explicit TracingProcesses(Shared& shared) : s_(shared) {}
@@ -493,15 +180,15 @@ class TracingProcesses : public ProcessService {
 
 struct TracingPlatform::Services {
     Services(Platform& inner, Trace& trace)
-        : shared(inner, trace), windows(shared), drawing(shared), images(shared), files(shared),
-          registry(shared), processes(shared) {}
+        : shared(inner, trace), windows(shared), drawing(tracingDrawing(shared)), images(shared),
+          files(tracingFiles(shared)), registry(tracingRegistry(shared)), processes(shared) {}
 
     Shared shared;
     TracingWindows windows;
-    TracingDrawing drawing;
+    std::unique_ptr<DrawingService> drawing;
     TracingImages images;
-    TracingFiles files;
-    TracingRegistry registry;
+    std::unique_ptr<FileService> files;
+    std::unique_ptr<RegistryService> registry;
     TracingProcesses processes;
 };
 
@@ -514,16 +201,16 @@ WindowService& TracingPlatform::windows() {
     return services_->windows;
 }
 DrawingService& TracingPlatform::drawing() {
-    return services_->drawing;
+    return *services_->drawing;
 }
 ImageService& TracingPlatform::images() {
     return services_->images;
 }
 FileService& TracingPlatform::files() {
-    return services_->files;
+    return *services_->files;
 }
 RegistryService& TracingPlatform::registry() {
-    return services_->registry;
+    return *services_->registry;
 }
 ProcessService& TracingPlatform::processes() {
     return services_->processes;

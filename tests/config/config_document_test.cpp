@@ -1,3 +1,4 @@
+#include "common/utf8.h"
 #include "config/config_document.h"
 #include "config/default_documents.h"
 #include "device_files.h"
@@ -101,7 +102,7 @@ TEST_F(ConfigDocumentTest, GetValueFindsTheFirstWholeKey) {
     for (const auto& c : cases) {
         FixedText<260> out(u"stale");
         documentWith(c.text).getValue(c.key, out, c.keyAsDefault);
-        EXPECT_EQ(out.view(), c.expected) << "key " << std::string(c.key.begin(), c.key.end());
+        EXPECT_EQ(out.view(), c.expected) << "key " << toUtf8(c.key);
     }
 }
 

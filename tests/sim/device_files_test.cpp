@@ -1,3 +1,4 @@
+#include "common/utf8.h"
 #include "device_files.h"
 #include "support/temp_folder.h"
 
@@ -42,7 +43,7 @@ TEST(DeviceFiles, PathsThatCouldLeaveTheDeviceAreRefused) {
     for (const std::u16string_view path :
          {u"\\..\\outside.txt", u"\\a\\..\\..\\outside.txt", u"\\a\\.\\b.txt", u"\\a\\\\b.txt",
           u"\\a/b.txt", u"\\c:\\x.txt", u"\\a\\b\x01.txt"}) {
-        EXPECT_FALSE(files.writeFile(path, {})) << std::string(path.begin(), path.end());
+        EXPECT_FALSE(files.writeFile(path, {})) << toUtf8(path);
         EXPECT_FALSE(files.hostPath(path).has_value());
     }
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "outside.txt"));

@@ -1,6 +1,7 @@
 // The trace's JSON text, its sinks, and what the tracing layer records of an item on the
 // simulated phone.
 #include "common/handle_table.h"
+#include "common/utf8.h"
 #include "support/sim_session.h"
 #include "trace/trace.h"
 
@@ -31,6 +32,7 @@ TEST(TraceText, EveryTextIsValidJsonWithItsCharacters) {
         {"cut \xe6\x97", "cut \xef\xbf\xbd\xef\xbf\xbd"},
         {"overlong \xc0\xaf", "overlong \xef\xbf\xbd\xef\xbf\xbd"},
         {"surrogate \xed\xa0\x80", "surrogate \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        {"no lead \xf8\x80\x80", "no lead \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
     };
     for (const auto& c : cases) {
         std::string quoted;
@@ -43,9 +45,9 @@ TEST(TraceText, Utf16ComesOutAsUtf8AndBack) {
     const std::u16string text = u"\u00c9t\u00e9 \u65e5 \U0001F600 \"\\";
     std::string quoted;
     trace::appendQuoted(quoted, text);
-    EXPECT_EQ(json::parse(quoted).get<std::string>(), trace::utf8(text));
-    EXPECT_EQ(trace::utf16(trace::utf8(text)), text);
-    EXPECT_EQ(trace::utf8(std::u16string(u"lone \xd800 high")), "lone \xef\xbf\xbd high");
+    EXPECT_EQ(json::parse(quoted).get<std::string>(), toUtf8(text));
+    EXPECT_EQ(fromUtf8(toUtf8(text)), text);
+    EXPECT_EQ(toUtf8(std::u16string(u"lone \xd800 high")), "lone \xef\xbf\xbd high");
 }
 
 TEST(TraceText, Utf16QuotesAsJsonTextWhereverItsSpecialCharactersFall) {

@@ -55,7 +55,8 @@ std::optional<Request> requestOf(const std::vector<std::wstring>& words) {
     return request.scenario.empty() ? std::nullopt : std::optional(request);
 }
 
-std::string narrow(const std::wstring& text) {
+// In the host's own 8-bit code page, as narrow file names and the console take text.
+std::string inHostCodePage(const std::wstring& text) {
     return std::filesystem::path(text).string();
 }
 
@@ -67,7 +68,7 @@ std::string systemMessage(DWORD error) {
     while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r')) {
         message.pop_back();
     }
-    return message.empty() ? "system error " + std::to_string(error) : narrow(message);
+    return message.empty() ? "system error " + std::to_string(error) : inHostCodePage(message);
 }
 
 std::wstring folderOfProgram() {
@@ -148,7 +149,7 @@ int runAtDensity(int density) {
 
 int run(const Request& request) {
     app::Scenario scenario;
-    if (auto bad = app::loadScenario(narrow(request.scenario), scenario)) {
+    if (auto bad = app::loadScenario(inHostCodePage(request.scenario), scenario)) {
         std::fprintf(stderr, "%s\n", bad->text().c_str());
         return 2;
     }
@@ -172,7 +173,7 @@ int run(const Request& request) {
         request.trace.value_or((std::filesystem::path(request.out) / L"trace.jsonl").wstring());
     win32::TraceFileSink sink;
     if (!sink.open(tracePath, true)) {
-        std::fprintf(stderr, "%s: cannot write the trace\n", narrow(tracePath).c_str());
+        std::fprintf(stderr, "%s: cannot write the trace\n", inHostCodePage(tracePath).c_str());
         return 2;
     }
     // The library appends its lines to the same file, its times counted from the same tick.
@@ -195,14 +196,15 @@ int run(const Request& request) {
     host.stop();
     win32::withdrawTraceRequest();
     for (const auto& shot : host.shots()) {
-        std::printf("screenshot %s\n", narrow(shot).c_str());
+        std::printf("screenshot %s\n", inHostCodePage(shot).c_str());
     }
     if (!sink.flush()) {
-        std::fprintf(stderr, "%s: the trace was not written: %s\n", narrow(tracePath).c_str(),
+        std::fprintf(stderr, "%s: the trace was not written: %s\n",
+                     inHostCodePage(tracePath).c_str(),
                      systemMessage(sink.writeError().value_or(ERROR_WRITE_FAULT)).c_str());
         return 3;
     }
-    std::printf("trace written to %s\n", narrow(tracePath).c_str());
+    std::printf("trace written to %s\n", inHostCodePage(tracePath).c_str());
     if (failure) {
         std::fprintf(stderr, "%s\n", failure->text().c_str());
         return 3;
@@ -213,7 +215,7 @@ int run(const Request& request) {
     }
     for (const std::wstring& library : environment().foreignLibraries) {
         std::fprintf(stderr, "the item loaded %s, which is none of the phone's libraries\n",
-                     narrow(library).c_str());
+                     inHostCodePage(library).c_str());
     }
     if (!environment().foreignLibraries.empty()) {
         return 3;

@@ -1,5 +1,6 @@
 #include "scenario_host.h"
 
+#include "common/utf8.h"
 #include "device_environment.h"
 #include "phone/phone_status.h"
 #include "pixels.h"
@@ -15,29 +16,16 @@ constexpr std::string_view moduleName = "KavriToday.dll";
 constexpr std::string_view companionName = "KavriTools.exe";
 
 std::wstring wideOf(std::string_view utf8) {
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring text(static_cast<size_t>(std::max(length, 0)), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(),
-                        length);
-    return text;
+    const std::u16string text = fromUtf8(utf8);
+    return std::wstring(text.begin(), text.end());
 }
 
 std::string utf8Of(std::wstring_view text) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<size_t>(std::max(length, 0)), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
-                        length, nullptr, nullptr);
-    return bytes;
+    return toUtf8(std::u16string(text.begin(), text.end()));
 }
 
 std::string folderOf(const std::string& path) {
     return path.substr(0, path.find_last_of('\\'));
-}
-
-std::string utf8Of(std::u16string_view text) {
-    return utf8Of(std::wstring_view(reinterpret_cast<const wchar_t*>(text.data()), text.size()));
 }
 
 std::wstring wideOf(std::u16string_view text) {
@@ -133,7 +121,7 @@ void ScenarioHost::setClock(const LocalTime& time) {
 }
 
 void ScenarioHost::setModulePath(std::u16string_view devicePath) {
-    setModule(utf8Of(devicePath));
+    setModule(toUtf8(devicePath));
 }
 
 // The phone status lives in the coredll stand-in, which the item's line calls reach.
@@ -169,7 +157,7 @@ std::optional<std::string> ScenarioHost::expect(const app::ScenarioCommand&,
 
 app::Failure ScenarioHost::writeFile(std::u16string_view devicePath,
                                      std::span<const uint8_t> bytes) {
-    const std::string path = utf8Of(devicePath);
+    const std::string path = toUtf8(devicePath);
     const std::filesystem::path target(hostPath(path));
     std::error_code error;
     std::filesystem::create_directories(target.parent_path(), error);
@@ -192,7 +180,7 @@ app::Failure ScenarioHost::writeFile(std::u16string_view devicePath,
 
 app::Failure ScenarioHost::deleteFile(std::u16string_view devicePath) {
     std::error_code error;
-    std::filesystem::remove_all(std::filesystem::path(hostPath(utf8Of(devicePath))), error);
+    std::filesystem::remove_all(std::filesystem::path(hostPath(toUtf8(devicePath))), error);
     return std::nullopt;
 }
 
@@ -294,7 +282,7 @@ app::Failure ScenarioHost::openOptions() {
 
 app::Failure ScenarioHost::clickOption(std::u16string_view labelKey) {
     if (!screen_.clickOption(wideOf(labelKey))) {
-        return "no control of the options dialog shows the label '" + utf8Of(labelKey) + "'";
+        return "no control of the options dialog shows the label '" + toUtf8(labelKey) + "'";
     }
     return std::nullopt;
 }

@@ -1,0 +1,74 @@
+// What the tracing wrappers of the platform's services share, and the wrappers that live in
+// files of their own.
+#pragma once
+
+#include "common/handle_table.h"
+#include "platform/platform.h"
+#include "trace/trace.h"
+
+#include <memory>
+#include <set>
+#include <string>
+
+namespace kavri::trace {
+
+struct FontSize {
+    int32_t height = 0;
+    int32_t weight = 0;
+};
+
+// Draw operations as JSON objects one after another, written in place.
+struct OpList {
+    std::string text;
+    bool any = false;
+
+    // The text to write the next operation into, its separator written.
+    std::string& next() {
+        if (any) {
+            text += ',';
+        }
+        any = true;
+        return text;
+    }
+};
+
+// One paint from its begin to its end: the event's line, its operations appended to it.
+struct OpenPaint {
+    FontHandle font = FontHandle::None;
+    Colour text = 0;
+    OpList line;
+};
+
+// What the wrappers share: the inner platform, the trace, and what the item made so far.
+struct Shared {
+    Shared(Platform& innerPlatform, Trace& sharedTrace)
+        : inner(innerPlatform), trace(sharedTrace) {}
+
+    Platform& inner;
+    Trace& trace;
+    std::set<uintptr_t> itemWindows;
+    // The windows the item's windows were made in: the Today screen, which draws the watermark.
+    std::set<uintptr_t> hosts;
+    HandleTable<FontSize> fonts;
+    HandleTable<Colour> brushes;
+    HandleTable<std::string> imageSources;
+    HandleTable<OpenPaint> paints;
+    // Operations asked while a paint begins (the background erase), before its handle is known.
+    OpList beginning;
+    bool beginningOpen = false;
+
+    // Where an operation on `context` goes; null outside a paint.
+    OpList* opsOf(DeviceContext context) {
+        if (OpenPaint* paint = paints.find(handleValue(context))) {
+            return &paint->line;
+        }
+        return beginningOpen ? &beginning : nullptr;
+    }
+};
+
+// The wrappers that write the most, each in its own file.
+std::unique_ptr<DrawingService> tracingDrawing(Shared& shared);
+std::unique_ptr<FileService> tracingFiles(Shared& shared);
+std::unique_ptr<RegistryService> tracingRegistry(Shared& shared);
+
+} // namespace kavri::trace
