@@ -101,6 +101,28 @@ int32_t modeOfPicture(std::string_view source) {
 }
 
 void ShownItem::paint(std::string_view line) {
+    if (pendingLines_ == maxPendingLines) {
+        settle();
+    }
+    if (pendingLines_ == pending_.size()) {
+        pending_.emplace_back();
+    }
+    pending_[pendingLines_++].assign(line);
+}
+
+const std::vector<ShownDrawing>& ShownItem::shown() const {
+    settle();
+    return shown_;
+}
+
+void ShownItem::settle() const {
+    for (size_t line = 0; line < pendingLines_; ++line) {
+        apply(pending_[line]);
+    }
+    pendingLines_ = 0;
+}
+
+void ShownItem::apply(std::string_view line) const {
     const auto paint = nlohmann::json::parse(line, nullptr, false);
     if (!paint.is_object()) {
         return;
@@ -117,7 +139,7 @@ void ShownItem::paint(std::string_view line) {
 
 std::string ShownItem::textsSaid() const {
     std::string texts;
-    for (const auto& drawing : shown_) {
+    for (const auto& drawing : shown()) {
         if (drawing.text) {
             texts += (texts.empty() ? "\"" : ", \"") + drawing.value + "\"";
         }
@@ -127,7 +149,7 @@ std::string ShownItem::textsSaid() const {
 
 std::variant<Point, std::string> ShownItem::locate(const TapTarget& target) const {
     if (target.kind == TapTarget::Date) {
-        for (const auto& drawing : shown_) {
+        for (const auto& drawing : shown()) {
             if (drawing.text && holdsYear(drawing.value)) {
                 return centreOf(drawing.rect);
             }
@@ -135,7 +157,7 @@ std::variant<Point, std::string> ShownItem::locate(const TapTarget& target) cons
         return std::string("the date is not shown: the item shows ") + textsSaid();
     }
     std::set<int32_t> modes;
-    for (const auto& drawing : shown_) {
+    for (const auto& drawing : shown()) {
         const int32_t mode = drawing.text ? -1 : modeOfPicture(drawing.value);
         if (mode == (target.kind == TapTarget::Settings ? 0 : target.mode)) {
             return centreOf(drawing.rect);

@@ -21,19 +21,31 @@ struct ShownDrawing {
 
 class ShownItem {
   public:
-    // A paint line of the item's window.
+    // A paint line of the item's window. Lines are kept as they come and read only when asked
+    // what is shown, so that a run without such a question parses no paint.
     void paint(std::string_view line);
     // The item window is gone, or is about to be made anew.
-    void clear() { shown_.clear(); }
+    void clear() {
+        shown_.clear();
+        pendingLines_ = 0;
+    }
 
-    const std::vector<ShownDrawing>& shown() const { return shown_; }
+    const std::vector<ShownDrawing>& shown() const;
     // The texts shown, in the order drawn, each quoted, or "no text".
     std::string textsSaid() const;
     // The centre of what the item shows for the target, or why it is not shown.
     std::variant<Point, std::string> locate(const TapTarget& target) const;
 
   private:
-    std::vector<ShownDrawing> shown_;
+    // Paint lines kept since the last question, at most this many before they are read.
+    static constexpr size_t maxPendingLines = 64;
+
+    void apply(std::string_view line) const;
+    void settle() const;
+
+    mutable std::vector<ShownDrawing> shown_;
+    mutable std::vector<std::string> pending_; // reused, so that keeping a line allocates rarely
+    mutable size_t pendingLines_ = 0;
 };
 
 // The mode a picture source shows (its icon, checked or not), 0 for the settings or lock icon,
