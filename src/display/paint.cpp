@@ -257,12 +257,14 @@ using LineBuilder = std::function<std::vector<LineText>(const PhoneStatus&)>;
 
 // The status as the line shows it where this paint redraws a text only in part: that text keeps
 // the value it showed, so that none is half old and half new, and its status stays unrecorded
-// for the next status tick, which repaints it whole.
+// for the next status tick, which repaints it whole. A text that gives way has no place of its
+// own left of where a line's texts may start, so that a tick's whole row covers it.
 PhoneStatus statusToDraw(PaintRun& run, const std::vector<LineText>& line, int32_t top) {
     PhoneStatus status = run.fresh;
     const PhoneStatus shown = run.shown();
     for (const LineText& text : line) {
-        if (text.whole == nullptr || run.redrawsWhole(text.left, top, text.right)) {
+        const int32_t left = std::max(text.left, firstTextLeft(run.state));
+        if (text.whole == nullptr || run.redrawsWhole(left, top, text.right)) {
             continue;
         }
         *text.whole = false;
