@@ -242,5 +242,17 @@ TEST(Walk, RegressionsStayMended) {
     EXPECT_GT(count, 0u) << "no scenario in regressions/";
 }
 
+// The scenarios of open/ are sessions the walk fails on faults not mended yet; each must still
+// fail, so that a mend is seen: its scenario then moves to regressions/.
+TEST(Walk, OpenFaultsAreStillOpen) {
+    for (const auto& file : scenariosIn("open")) {
+        const WalkRun run = runSteps(scenarioSteps(test::readHostFile(file)));
+        EXPECT_FALSE(run.notCarriedOut.has_value())
+            << file.string() << ": " << run.notCarriedOut.value_or("");
+        EXPECT_TRUE(run.fault.has_value())
+            << file.string() << " passes now: move it to tests/walk/regressions/";
+    }
+}
+
 } // namespace
 } // namespace kavri::walk
