@@ -297,46 +297,67 @@ void placeLine(PaintRun& run, Line& line) {
     }
 }
 
-// The status as the line shows it where this paint redraws a text only in part: that text keeps
-// the value it showed, so that none is half old and half new, and its status stays unrecorded
-// for the next status tick, which repaints it whole.
-PhoneStatus statusToDraw(PaintRun& run, const Line& line, int32_t top) {
-    PhoneStatus status = run.fresh;
-    const PhoneStatus shown = run.shown();
-    for (const LineText& text : line) {
-        if (text.whole == nullptr || run.redrawsWhole(text.left, top, text.right)) {
-            continue;
-        }
-        *text.whole = false;
-        if (text.whole == &run.dateWhole) {
-            status.clock.year = shown.clock.year;
-            status.clock.month = shown.clock.month;
-            status.clock.dayOfWeek = shown.clock.dayOfWeek;
-            status.clock.day = shown.clock.day;
-        } else if (text.whole == &run.timeWhole) {
-            status.clock.hour = shown.clock.hour;
-            status.clock.minute = shown.clock.minute;
-            status.clock.second = shown.clock.second;
-            status.clock.milliseconds = shown.clock.milliseconds;
-        } else {
-            status.level = shown.level;
-            status.operatorName = shown.operatorName;
-        }
-    }
-    return status;
+// Whether this paint redraws all of a text's place. A text that gives way has no place left of
+// where a line's texts may start, so that a tick's whole row covers it.
+bool placeRedrawn(const PaintRun& run, const LineText& text, int32_t top) {
+    return run.redrawsWhole(std::max(text.left, firstTextLeft(run.state)), top, text.right);
 }
 
-// `build` makes the line's texts for a status.
-template <typename Build> void drawLine(PaintRun& run, const Build& build, int32_t top) {
+// Takes the shown value of the status that `whole` stands for into `status`.
+void keepShown(const PaintRun& run, const bool* whole, PhoneStatus& status) {
+    const PhoneStatus shown = run.shown();
+    if (whole == &run.dateWhole) {
+        status.clock.year = shown.clock.year;
+        status.clock.month = shown.clock.month;
+        status.clock.dayOfWeek = shown.clock.dayOfWeek;
+        status.clock.day = shown.clock.day;
+    } else if (whole == &run.timeWhole) {
+        status.clock.hour = shown.clock.hour;
+        status.clock.minute = shown.clock.minute;
+        status.clock.second = shown.clock.second;
+        status.clock.milliseconds = shown.clock.milliseconds;
+    } else {
+        status.level = shown.level;
+        status.operatorName = shown.operatorName;
+    }
+}
+
+// The line as this paint draws it; `build` makes the line's texts for a status. Where the paint
+// redraws a text only in part, at its place as shown or as it would stand now, that text keeps
+// the value it showed, so that none is half old and half new, and its status stays unrecorded
+// for the next status tick, which repaints it whole. A kept value may move its neighbours, so
+// the check repeats until no more is kept.
+template <typename Build> Line lineToDraw(PaintRun& run, const Build& build, int32_t top) {
     Line line = build(run.fresh);
     placeLine(run, line);
-    const PhoneStatus status = statusToDraw(run, line, top);
-    if (!(status.clock == run.fresh.clock) || status.level != run.fresh.level ||
-        status.operatorName.view() != run.fresh.operatorName.view()) {
-        line = build(status);
-        placeLine(run, line);
+    if (run.redrawsWhole(firstTextLeft(run.state), top, run.client.right)) {
+        return line;
     }
-    for (const LineText& text : line) {
+    Line shownLine = build(run.shown());
+    placeLine(run, shownLine);
+    PhoneStatus status = run.fresh;
+    for (bool kept = true; kept;) {
+        kept = false;
+        for (size_t index = 0; index < line.size(); ++index) {
+            bool* whole = line[index].whole;
+            if (whole != nullptr && *whole &&
+                !(placeRedrawn(run, line[index], top) &&
+                  placeRedrawn(run, shownLine[index], top))) {
+                *whole = false;
+                keepShown(run, whole, status);
+                kept = true;
+            }
+        }
+        if (kept) {
+            line = build(status);
+            placeLine(run, line);
+        }
+    }
+    return line;
+}
+
+template <typename Build> void drawLine(PaintRun& run, const Build& build, int32_t top) {
+    for (const LineText& text : lineToDraw(run, build, top)) {
         if (text.chosen >= 0) {
             run.platform.drawing().selectFont(run.context, text.font);
             run.drawAt(text.forms[static_cast<size_t>(text.chosen)].view(), text.left, top,

@@ -32,7 +32,7 @@ sim_runs=$win32/diff
 rm -rf "$runs" "$sim_runs"
 mkdir -p "$runs" "$sim_runs"
 cp "$win32/win32/KavriToday.dll" "$win32/win32/KavriTools.exe" "$win32/win32/kavri-today-host.exe" \
-  "$win32"/win32/{aygshell,cellcore,coredll}.dll "$runs/"
+  "$win32"/win32/{aygshell,cellcore,coredll}.dll "$win32/win32/ctlpnl.exe" "$runs/"
 
 # The simulated default device's registry, which every Wine run starts from.
 : >"$sim_runs/empty.scn"

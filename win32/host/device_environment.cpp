@@ -68,11 +68,20 @@ BOOL WINAPI endedDialog(HWND dialog, INT_PTR result) {
     return EndDialog(dialog, result);
 }
 
+// The phone has no drives: a path from the root (\Windows\ctlpnl.exe) names the device's own.
+std::wstring onDevice(LPCWSTR program) {
+    const std::wstring path = program == nullptr ? L"" : program;
+    const bool fromRoot = path.size() > 1 && path[0] == L'\\' && path[1] != L'\\';
+    return fromRoot ? environment().deviceFolder + path : path;
+}
+
 BOOL WINAPI startedProgram(LPCWSTR program, LPWSTR commandLine, LPSECURITY_ATTRIBUTES process,
                            LPSECURITY_ATTRIBUTES thread, BOOL inherit, DWORD flags, LPVOID block,
                            LPCWSTR folder, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION started) {
-    const BOOL done = CreateProcessW(program, commandLine, process, thread, inherit, flags, block,
-                                     folder, startup, started);
+    const std::wstring path = onDevice(program);
+    const BOOL done =
+        CreateProcessW(program == nullptr ? nullptr : path.c_str(), commandLine, process, thread,
+                       inherit, flags, block, folder, startup, started);
     HANDLE kept = nullptr;
     if (done != 0 && DuplicateHandle(GetCurrentProcess(), started->hProcess, GetCurrentProcess(),
                                      &kept, SYNCHRONIZE, FALSE, 0) != 0) {

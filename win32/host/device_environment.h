@@ -1,8 +1,9 @@
 // What the scenario says of the phone, given to a loaded library through its own imports: the
 // local time (the scenario's clock, running on in real time), the screen's size and work area,
 // the user locale of its date and time texts, the phone's stock system font, the end of its options
-// dialog and the programs it starts, which the host waits for; and the libraries it loads by
-// name that the phone lacks.
+// dialog and the programs it starts, which the host waits for (a program named from the
+// device's root, \Windows\ctlpnl.exe, starts from the device folder); and the libraries it
+// loads by name that the phone lacks.
 #pragma once
 
 #include <optional>
@@ -22,6 +23,7 @@ struct DeviceEnvironment {
     std::vector<HANDLE> started;                // processes started by the library, not yet ended
     HFONT systemFont = nullptr;                 // the phone's stock system font
     std::vector<std::wstring> foreignLibraries; // loaded by the library, not the phone's own
+    std::wstring deviceFolder;                  // the host folder of the device's root
 };
 
 DeviceEnvironment& environment();

@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::string_view moduleName = "KavriToday.dll";
 constexpr std::string_view companionName = "KavriTools.exe";
+constexpr std::string_view controlPanelName = "ctlpnl.exe";
+constexpr std::string_view controlPanelPath = "\\Windows\\ctlpnl.exe";
 
 std::wstring wideOf(std::string_view utf8) {
     const std::u16string text = fromUtf8(utf8);
@@ -62,6 +64,8 @@ ScenarioHost::ScenarioHost(std::wstring deviceFolder, std::wstring programFolder
 
 bool ScenarioHost::open() {
     setModule(modulePath_);
+    environment().deviceFolder = device_;
+    placeControlPanel();
     environment().screenWidth = pendingWidth_;
     environment().screenHeight = pendingHeight_;
     return screen_.open(pendingWidth_, pendingHeight_);
@@ -90,6 +94,13 @@ void ScenarioHost::placeCompanion(bool present) {
     } else {
         DeleteFileW(target.c_str());
     }
+}
+
+// The phone's control panel, which a tap on the date row starts, lies in its \Windows folder.
+void ScenarioHost::placeControlPanel() {
+    const std::wstring target = hostPath(std::string(controlPanelPath));
+    std::filesystem::create_directories(std::filesystem::path(target).parent_path());
+    CopyFileW((programs_ + wideOf(controlPanelName)).c_str(), target.c_str(), FALSE);
 }
 
 // The screen and the locale change only while no program of the item's runs.

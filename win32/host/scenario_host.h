@@ -68,6 +68,7 @@ class ScenarioHost : public app::ScenarioEngine {
   private:
     void setModule(const std::string& devicePath);
     void placeCompanion(bool present);
+    void placeControlPanel();
     void applyPendingSettings();
     std::wstring hostPath(const std::string& devicePath) const;
 
