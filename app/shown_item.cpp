@@ -3,7 +3,9 @@
 #include "display/icon_bar.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <charconv>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -47,6 +49,32 @@ std::optional<ShownDrawing> drawingOf(const nlohmann::json& op) {
                             Rect{x, y, x + op.value("w", 0), y + op.value("h", 0)}};
     }
     return std::nullopt;
+}
+
+bool holds(const Rect& outer, const Rect& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+// The clip as the trace writes it, "clip":[L,T,R,B]; nothing when the line says it otherwise.
+std::optional<Rect> plainClip(std::string_view line) {
+    constexpr std::string_view key = R"("clip":[)";
+    const size_t at = line.find(key);
+    if (at == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const char* next = line.data() + at + key.size();
+    const char* const end = line.data() + line.size();
+    std::array<int32_t, 4> sides{};
+    for (size_t side = 0; side < sides.size(); ++side) {
+        const auto [stop, error] = std::from_chars(next, end, sides[side]);
+        const char expected = side + 1 < sides.size() ? ',' : ']';
+        if (error != std::errc() || stop == end || *stop != expected) {
+            return std::nullopt;
+        }
+        next = stop + 1;
+    }
+    return Rect{sides[0], sides[1], sides[2], sides[3]};
 }
 
 Point centreOf(const Rect& rect) {
@@ -101,13 +129,23 @@ int32_t modeOfPicture(std::string_view source) {
 }
 
 void ShownItem::paint(std::string_view line) {
+    const std::optional<Rect> clip = plainClip(line);
+    size_t kept = 0;
+    for (size_t index = 0; index < pendingLines_; ++index) {
+        const auto& earlier = pending_[index].clip;
+        if (!(clip && earlier && holds(*clip, *earlier))) {
+            std::swap(pending_[kept++], pending_[index]);
+        }
+    }
+    pendingLines_ = kept;
     if (pendingLines_ == maxPendingLines) {
         settle();
     }
     if (pendingLines_ == pending_.size()) {
         pending_.emplace_back();
     }
-    pending_[pendingLines_++].assign(line);
+    pending_[pendingLines_].clip = clip;
+    pending_[pendingLines_++].line.assign(line);
 }
 
 const std::vector<ShownDrawing>& ShownItem::shown() const {
@@ -117,7 +155,7 @@ const std::vector<ShownDrawing>& ShownItem::shown() const {
 
 void ShownItem::settle() const {
     for (size_t line = 0; line < pendingLines_; ++line) {
-        apply(pending_[line]);
+        apply(pending_[line].line);
     }
     pendingLines_ = 0;
 }

@@ -6,6 +6,7 @@
 #include "platform/records.h"
 #include "scenario_engine.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -22,7 +23,8 @@ struct ShownDrawing {
 class ShownItem {
   public:
     // A paint line of the item's window. Lines are kept as they come and read only when asked
-    // what is shown, so that a run without such a question parses no paint.
+    // what is shown, so that a run without such a question parses no paint; a kept line whose
+    // clip a later paint's clip holds is dropped unread, since that paint replaces all it showed.
     void paint(std::string_view line);
     // The item window is gone, or is about to be made anew.
     void clear() {
@@ -43,8 +45,13 @@ class ShownItem {
     void apply(std::string_view line) const;
     void settle() const;
 
+    struct PendingPaint {
+        std::optional<Rect> clip; // unknown when the line does not say it plainly
+        std::string line;
+    };
+
     mutable std::vector<ShownDrawing> shown_;
-    mutable std::vector<std::string> pending_; // reused, so that keeping a line allocates rarely
+    mutable std::vector<PendingPaint> pending_; // reused, so that keeping a line allocates rarely
     mutable size_t pendingLines_ = 0;
 };
 
