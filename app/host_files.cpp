@@ -1,6 +1,7 @@
 #include "host_files.h"
 
 #include "sim_phone.h"
+#include "support_errors.h"
 
 #include <algorithm>
 #include <cerrno>

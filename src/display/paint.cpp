@@ -417,9 +417,16 @@ void paintIconRow(PaintRun& run) {
     const auto cells =
         cellGeometry(run.screenWidth, bar.cellsLeft, state.rightMargin, run.s, state.modeCount);
     if (!cells || cells->width < iconWidth) {
-        // Centred in the mode area, below the text rows.
+        // Centred in the mode area, below the text rows; a text too wide to pass the settings
+        // column so is centred right of it and clipped there, clear of the settings picture.
         Rect modeArea = run.client;
         modeArea.top = rowTop;
+        const int32_t cellsLeft = saturate(int64_t{bar.cellsLeft} * run.s);
+        const int64_t width =
+            run.platform.drawing().textExtent(run.context, state.tooManyModesText.view()).width;
+        if ((int64_t{modeArea.left} + modeArea.right - width) / 2 < cellsLeft) {
+            modeArea.left = std::min(cellsLeft, modeArea.right);
+        }
         run.platform.drawing().drawText(run.context, state.tooManyModesText.view(), modeArea,
                                         draw::TextCenter | draw::TextVCenter |
                                             draw::TextSingleLine);

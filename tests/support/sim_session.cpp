@@ -14,8 +14,22 @@ std::vector<nlohmann::json> parsedLines(const trace::MemorySink& sink, size_t ma
     return lines;
 }
 
-SimSession::SimSession(sim::ScreenConfig screen)
-    : phone_(std::make_unique<sim::SimPhone>(folder_.path() / "device", screen)),
+namespace {
+
+// The device folder of a new phone, a copy of another phone's when one is named.
+std::filesystem::path deviceFolderOf(const TempFolder& folder,
+                                     const std::filesystem::path& copyOf) {
+    const auto device = folder.path() / "device";
+    if (!copyOf.empty()) {
+        std::filesystem::copy(copyOf, device, std::filesystem::copy_options::recursive);
+    }
+    return device;
+}
+
+} // namespace
+
+SimSession::SimSession(sim::ScreenConfig screen, const std::filesystem::path& copyOfDevice)
+    : phone_(std::make_unique<sim::SimPhone>(deviceFolderOf(folder_, copyOfDevice), screen)),
       engine_(std::make_unique<app::SimEngine>(*phone_)),
       runner_(
           std::make_unique<app::ScenarioRunner>(*engine_, phone_->trace, folder_.path() / "out")) {
@@ -24,11 +38,19 @@ SimSession::SimSession(sim::ScreenConfig screen)
 }
 
 void SimSession::run(std::string_view scenarioText) {
+    const auto fault = tryRun(scenarioText);
+    ASSERT_FALSE(fault.has_value()) << *fault;
+}
+
+std::optional<std::string> SimSession::tryRun(std::string_view scenarioText) {
     app::Scenario scenario;
-    const auto parseError = app::parseScenario(scenarioText, "test", scenario);
-    ASSERT_FALSE(parseError.has_value()) << parseError->text();
-    const auto runError = runner_->run(scenario);
-    ASSERT_FALSE(runError.has_value()) << runError->text();
+    if (const auto parseError = app::parseScenario(scenarioText, "test", scenario)) {
+        return parseError->text();
+    }
+    if (const auto runError = runner_->run(scenario)) {
+        return runError->text();
+    }
+    return std::nullopt;
 }
 
 std::vector<nlohmann::json> SimSession::events() const {

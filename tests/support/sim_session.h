@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +26,15 @@ std::vector<nlohmann::json> parsedLines(const trace::MemorySink& sink, size_t ma
 
 class SimSession {
   public:
-    explicit SimSession(sim::ScreenConfig screen = {});
+    // The device starts as a copy of the folder `copyOfDevice` when one is named: its documents
+    // and its registry.reg.
+    explicit SimSession(sim::ScreenConfig screen = {},
+                        const std::filesystem::path& copyOfDevice = {});
 
     // Runs scenario lines; a line that does not parse or cannot be carried out fails the test.
     void run(std::string_view scenarioText);
+    // The same, answering the fault as FILE:LINE: what is wrong instead of failing the test.
+    std::optional<std::string> tryRun(std::string_view scenarioText);
 
     sim::SimPhone& phone() { return *phone_; }
     sim::TodayHost& host() { return engine_->host(); }

@@ -200,6 +200,26 @@ full_disk_trace() {
 }
 check "a trace on a full disk: the host names the file and why, and exits 3" full_disk_trace
 
+# The services' own checks, in a process whose ANSI code page is Windows-1251 (Wine takes it
+# from the locale's name, installed or not), so that a document read in the ANSI code page
+# reads differently from one read in Windows-1252. A new code page makes Wine rewrite its font
+# links, so the prefix's registry is put back afterwards.
+service_checks() {
+  local folder=$runs/services
+  rm -rf "$folder" && mkdir -p "$folder/registry"
+  cp "$programs/kavri-service-checks.exe" "${phone_libraries[@]}" "$folder/"
+  wineserver -w
+  cp "$WINEPREFIX"/*.reg "$folder/registry/"
+  (cd "$folder" && LC_ALL=ru_RU.UTF-8 timeout 60 wine kavri-service-checks.exe >checks.raw 2>&1)
+  local rc=$?
+  stop_wine
+  wineserver -w
+  cp "$folder"/registry/*.reg "$WINEPREFIX/"
+  tr -d '\r' <"$folder/checks.raw" | sed 's/^/    /'
+  [[ $rc -eq 0 ]] && grep -q '^ok ' "$folder/checks.raw" && ! grep -q '^FAIL' "$folder/checks.raw"
+}
+check "the services' own checks under the Windows-1251 ANSI code page" service_checks
+
 # The default device's entry lets the item take the selection.
 registry add 'HKLM\Software\Microsoft\Today\Items\KavriToday' /v Selectability /t REG_DWORD \
   /d 2 /f
@@ -246,6 +266,13 @@ check "192 dpi: the item shot is 480 x 140" \
   traced_in_order large '"ev":"shot","by":"host","file":"[^"]*large.png","w":480,"h":140'
 check "192 dpi: the density is put back after the run" \
   eval '! host_reg query "HKCU\\Control Panel\\Desktop" /v LogPixels >/dev/null 2>&1'
+
+# The options page at exactly 192 dpi: SHInitDialog puts it below the doubled task bar (52) and
+# the item raises it by as much, so it covers the 480 x 640 screen.
+run_host large-options large-options.scn
+check "192 dpi options: the host ran its scenario" finished large-options
+check "192 dpi options: the page covers the screen" traced_in_order large-options \
+  '"ev":"dialog-place","by":"host","left":0,"top":0,"right":480,"bottom":640}' "$(dialog_end 0)"
 
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -3,6 +3,7 @@
 #include "import_patch.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace kavri::host {
 
@@ -80,6 +81,22 @@ BOOL WINAPI startedProgram(LPCWSTR program, LPWSTR commandLine, LPSECURITY_ATTRI
     return done;
 }
 
+// The libraries the item may load by name are the phone's own; any other (a desktop's line
+// interface, say) is noted, and the host fails the run.
+HMODULE WINAPI loadedLibrary(LPCWSTR name) {
+    static constexpr const wchar_t* phoneLibraries[] = {L"aygshell.dll", L"cellcore.dll",
+                                                        L"coredll.dll"};
+    const std::wstring asked = name == nullptr ? L"" : name;
+    const std::wstring file = asked.substr(asked.find_last_of(L"\\/") + 1);
+    const bool phone = std::any_of(
+        std::begin(phoneLibraries), std::end(phoneLibraries),
+        [&file](const wchar_t* library) { return _wcsicmp(file.c_str(), library) == 0; });
+    if (!phone) {
+        environment().foreignLibraries.push_back(asked);
+    }
+    return LoadLibraryW(name);
+}
+
 } // namespace
 
 DeviceEnvironment& environment() {
@@ -116,6 +133,7 @@ bool patchLibrary(HMODULE library) {
         {"KERNEL32.dll", "GetDateFormatW", reinterpret_cast<const void*>(&scenarioDate)},
         {"KERNEL32.dll", "GetTimeFormatW", reinterpret_cast<const void*>(&scenarioTime)},
         {"KERNEL32.dll", "CreateProcessW", reinterpret_cast<const void*>(&startedProgram)},
+        {"KERNEL32.dll", "LoadLibraryW", reinterpret_cast<const void*>(&loadedLibrary)},
         {"GDI32.dll", "GetStockObject", reinterpret_cast<const void*>(&stockObject)},
         {"USER32.dll", "GetSystemMetrics", reinterpret_cast<const void*>(&scenarioSystemMetrics)},
         {"USER32.dll", "EndDialog", reinterpret_cast<const void*>(&endedDialog)},

@@ -1,10 +1,12 @@
 // What the scenario says of the phone, given to a loaded library through its own imports: the
 // local time (the scenario's clock, running on in real time), the screen's size and work area,
 // the user locale of its date and time texts, the phone's stock system font, the end of its options
-// dialog and the programs it starts, which the host waits for.
+// dialog and the programs it starts, which the host waits for; and the libraries it loads by
+// name that the phone lacks.
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 #include <windows.h>
 
@@ -13,12 +15,13 @@ namespace kavri::host {
 struct DeviceEnvironment {
     int screenWidth = 240;
     int screenHeight = 320;
-    LCID locale = 0;                     // 0: the machine's own
-    std::optional<ULONGLONG> clockStart; // the scenario's clock as a FILETIME count
-    ULONGLONG clockTick = 0;             // GetTickCount64 when the clock was set
-    std::optional<INT_PTR> dialogResult; // set when the options dialog procedure ends it
-    std::vector<HANDLE> started;         // processes started by the library, not yet ended
-    HFONT systemFont = nullptr;          // the phone's stock system font
+    LCID locale = 0;                            // 0: the machine's own
+    std::optional<ULONGLONG> clockStart;        // the scenario's clock as a FILETIME count
+    ULONGLONG clockTick = 0;                    // GetTickCount64 when the clock was set
+    std::optional<INT_PTR> dialogResult;        // set when the options dialog procedure ends it
+    std::vector<HANDLE> started;                // processes started by the library, not yet ended
+    HFONT systemFont = nullptr;                 // the phone's stock system font
+    std::vector<std::wstring> foreignLibraries; // loaded by the library, not the phone's own
 };
 
 DeviceEnvironment& environment();

@@ -211,6 +211,13 @@ int run(const Request& request) {
         std::fprintf(stderr, "the item broke the Today screen's contract: %s\n", fault->c_str());
         return 3;
     }
+    for (const std::wstring& library : environment().foreignLibraries) {
+        std::fprintf(stderr, "the item loaded %s, which is none of the phone's libraries\n",
+                     narrow(library).c_str());
+    }
+    if (!environment().foreignLibraries.empty()) {
+        return 3;
+    }
     return 0;
 }
 

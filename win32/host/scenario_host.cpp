@@ -1,6 +1,7 @@
 #include "scenario_host.h"
 
 #include "device_environment.h"
+#include "phone/phone_status.h"
 #include "pixels.h"
 
 #include <filesystem>
@@ -51,8 +52,6 @@ LRESULT CALLBACK systemWindowProcedure(HWND window, UINT message, WPARAM wParam,
 
 std::optional<std::string> simulatorOnly(const app::ScenarioCommand& command) {
     static const std::map<std::string, std::string> reasons = {
-        {"operator", "the operator and the signal level are simulated only"},
-        {"lines", "the telephony line devices are simulated only"},
         {"registry", "a .reg file is imported by kavri-sim only"},
         {"inspect", "the item's state is read by kavri-sim only"},
         {"expect", "expectations are checked by kavri-sim only"},
@@ -137,15 +136,24 @@ void ScenarioHost::setModulePath(std::u16string_view devicePath) {
     setModule(utf8Of(devicePath));
 }
 
+// The phone status lives in the coredll stand-in, which the item's line calls reach.
+app::Failure ScenarioHost::setOperator(const std::optional<std::u16string>& name, uint32_t level) {
+    phone::PhoneStatus& status = *KavriPhoneStatus();
+    status.operatorName = name ? std::optional(wideOf(*name)) : std::nullopt;
+    status.signalLevel = name ? level : 0;
+    return std::nullopt;
+}
+
+app::Failure ScenarioHost::setLines(const std::vector<std::u16string>& names) {
+    std::vector<std::wstring>& lines = KavriPhoneStatus()->lines;
+    lines.clear();
+    for (const std::u16string& name : names) {
+        lines.push_back(wideOf(name));
+    }
+    return std::nullopt;
+}
+
 // simulatorOnly refuses these before a run.
-app::Failure ScenarioHost::setOperator(const std::optional<std::u16string>&, uint32_t) {
-    return std::string("operator needs kavri-sim");
-}
-
-app::Failure ScenarioHost::setLines(const std::vector<std::u16string>&) {
-    return std::string("lines needs kavri-sim");
-}
-
 app::Failure ScenarioHost::importRegistry(const std::filesystem::path&) {
     return std::string("registry needs kavri-sim");
 }

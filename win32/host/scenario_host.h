@@ -27,8 +27,8 @@ class ScenarioHost : public app::ScenarioEngine {
     void setLocale(const std::string& name) override;
     void setClock(const LocalTime& time) override;
     void setModulePath(std::u16string_view devicePath) override;
-    app::Failure setOperator(const std::optional<std::u16string>&, uint32_t) override;
-    app::Failure setLines(const std::vector<std::u16string>&) override;
+    app::Failure setOperator(const std::optional<std::u16string>& name, uint32_t level) override;
+    app::Failure setLines(const std::vector<std::u16string>& names) override;
     app::Failure writeFile(std::u16string_view devicePath, std::span<const uint8_t> bytes) override;
     app::Failure deleteFile(std::u16string_view devicePath) override;
     app::Failure importRegistry(const std::filesystem::path&) override;

@@ -301,9 +301,26 @@ bool TodayScreen::openOptions() {
                                  host_, optionsProcedure, reinterpret_cast<LPARAM>(record_.data()));
     // The settings page shows its dialog as a modal one is shown, whatever its template says.
     ShowWindow(dialog_, SW_SHOW);
+    recordDialogPlace();
     finishDialogIfEnded();
     settle();
     return true;
+}
+
+// Where the page lies on the phone's screen once the item has laid it out: the Wine checks
+// hold it to the whole screen, which only the host sees.
+void TodayScreen::recordDialogPlace() {
+    RECT place{};
+    if (dialog_ == nullptr || GetWindowRect(dialog_, &place) == 0) {
+        return;
+    }
+    MapWindowPoints(HWND_DESKTOP, host_, reinterpret_cast<POINT*>(&place), 2);
+    trace_.record("dialog-place")
+        .byHost()
+        .number("left", place.left)
+        .number("top", place.top)
+        .number("right", place.right)
+        .number("bottom", place.bottom);
 }
 
 HWND TodayScreen::dialogChild(const wchar_t* className) const {

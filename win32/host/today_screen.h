@@ -77,6 +77,7 @@ class TodayScreen {
     void askHeight();
     bool selectable() const;
     int itemTop() const;
+    void recordDialogPlace();
     HWND dialogChild(const wchar_t* className) const;
     void finishDialogIfEnded();
     void paintHost(HWND window);

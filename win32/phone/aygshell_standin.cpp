@@ -4,11 +4,16 @@
 //   window's queue, which leaves every message in place);
 // - pictures from files and from a module's "GIF" resources, decoded through WIC;
 // - the full-screen dialog: the page covers the work area below a task bar of the phone's
-//   height, and is brought to the front.
+//   height, and is brought to the front;
+// - the UI metrics: the phone's text is 12 pixels high, doubled from 192 dpi on, as its task
+//   bar is.
 #include "phone_api.h"
 #include "wic_pictures.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
 namespace {
 
@@ -16,6 +21,10 @@ constexpr DWORD holdMilliseconds = 1000;
 // The phone's task bar above a full-screen page, unscaled.
 constexpr int taskBarHeight = 26;
 constexpr int largeDensity = 192;
+constexpr int textPixels = 12;
+constexpr int metricFontHundredthsOfPoint = 1; // SHUIM_FONTSIZE_POINT
+constexpr int metricFontPixels = 2;            // SHUIM_FONTSIZE_PIXEL
+constexpr int metricScalePercent = 3;          // SHUIM_FONTSIZE_PERCENTAGE
 
 bool movedBeyondDrag(const MSG& move, POINT start) {
     const int x = static_cast<short>(LOWORD(move.lParam));
@@ -45,11 +54,29 @@ bool buttonHeld(HWND window, POINT start) {
     }
 }
 
-int densityScale() {
+int screenDensity(int axis) {
     const HDC screen = GetDC(nullptr);
-    const int density = GetDeviceCaps(screen, LOGPIXELSX);
+    const int density = GetDeviceCaps(screen, axis);
     ReleaseDC(nullptr, screen);
-    return density >= largeDensity ? 2 : 1;
+    return density;
+}
+
+int densityScale() {
+    return screenDensity(LOGPIXELSX) >= largeDensity ? 2 : 1;
+}
+
+std::optional<DWORD> uiMetric(int metric) {
+    const int pixels = textPixels * densityScale();
+    switch (metric) {
+    case metricFontHundredthsOfPoint:
+        return static_cast<DWORD>(pixels * 7200 / std::max(screenDensity(LOGPIXELSY), 1));
+    case metricFontPixels:
+        return static_cast<DWORD>(pixels);
+    case metricScalePercent:
+        return 100;
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -93,4 +120,19 @@ extern "C" BOOL SHInitDialog(kavri::phone::ShellDialogInit* info) {
 
 extern "C" BOOL SHFullScreen(HWND window, DWORD) {
     return SetForegroundWindow(window);
+}
+
+// A buffer below 4 bytes is told the size it needs and gets nothing; an unknown metric gets
+// nothing.
+extern "C" HRESULT SHGetUIMetrics(int metric, void* buffer, DWORD size, DWORD* needed) {
+    if (buffer == nullptr || size < sizeof(DWORD)) {
+        if (needed != nullptr) {
+            *needed = sizeof(DWORD);
+        }
+        return S_OK;
+    }
+    if (const auto value = uiMetric(metric)) {
+        std::memcpy(buffer, &*value, sizeof *value);
+    }
+    return S_OK;
 }
