@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "expect.h"
 #include "scenario.h"
+#include "shown_item.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -260,6 +261,70 @@ TEST_F(ExpectTest, TheTraceShowsAWrittenTextAsWritten) {
     const std::string words =
         "\"name\":\"write\",\"words\":[\"a.txt\",\"Caf\xC3\xA9 \xE2\x82\xAC \xC5\xB8\xC2\x81\"]}";
     EXPECT_NE(trace.find(words), std::string::npos) << trace;
+}
+
+// Paint lines are read only when asked; a line whose clip a later clip holds is dropped unread,
+// and every other line still counts in its order, whatever the number of paints kept.
+std::string paintLine(const std::string& clip, const std::string& text, const std::string& at) {
+    return R"({"t":0,"ev":"paint","clip":[)" + clip + R"(],"ops":[{"op":"text","text":")" + text +
+           R"(","rect":[)" + at + R"(,240,40],"weight":400,"size":12,"color":"#000000",)" +
+           R"("format":"left"}]})";
+}
+
+TEST(ShownItem, ReadsKeptPaintsAsTheyCameAndDropsOnlyThoseALaterClipHolds) {
+    struct Case {
+        std::string name;
+        std::vector<std::string> lines;
+        int repeats; // the last line painted this many times more
+        std::string said;
+    };
+    const std::string whole = "0,0,240,40";
+    const Case cases[] = {
+        {"a whole repaint replaces all",
+         {paintLine(whole, "old", "2,2"), paintLine(whole, "new", "2,2")},
+         0,
+         R"("new")"},
+        {"a part keeps what lies outside it",
+         {paintLine(whole, "date", "2,2"), paintLine("100,20,240,40", "level", "100,20")},
+         0,
+         R"("date", "level")"},
+        {"a part then a whole",
+         {paintLine("100,20,240,40", "level", "100,20"), paintLine(whole, "all", "2,2")},
+         0,
+         R"("all")"},
+        {"a clip the trace does not say plainly is still read",
+         {paintLine(whole, "date", "2,2"), R"({"t":0,"ev":"paint","clip": [0,0,240,40],"ops":[]})"},
+         0,
+         "no text"},
+    };
+    for (const auto& test : cases) {
+        ShownItem item;
+        for (const auto& line : test.lines) {
+            item.paint(line);
+        }
+        for (int repeat = 0; repeat < test.repeats; ++repeat) {
+            item.paint(repeat % 2 == 0 ? test.lines[1] : test.lines.back());
+        }
+        EXPECT_EQ(item.textsSaid(), test.said) << test.name;
+    }
+}
+
+// Asked after every paint or only at the end, over more overlapping paints than are kept unread,
+// the item shows the same.
+TEST(ShownItem, ShowsTheSameWhenAskedOnlyAtTheEnd) {
+    ShownItem everyTime;
+    ShownItem atTheEnd;
+    for (int paint = 0; paint < 150; ++paint) {
+        const int left = (paint * 37) % 200;
+        const std::string line =
+            paintLine(std::to_string(left) + ",0," + std::to_string(left + 30 + paint % 7) + ",40",
+                      "t" + std::to_string(paint), std::to_string(left + paint % 5) + ",0");
+        everyTime.paint(line);
+        atTheEnd.paint(line);
+        everyTime.textsSaid();
+    }
+    EXPECT_EQ(atTheEnd.textsSaid(), everyTime.textsSaid());
+    EXPECT_NE(atTheEnd.textsSaid(), "no text");
 }
 
 TEST(ComparePictures, NamesTheFirstPixelBeyondTheTolerance) {
