@@ -285,5 +285,15 @@ check "192 dpi options: the host ran its scenario" finished large-options
 check "192 dpi options: the page covers the screen" traced_in_order large-options \
   '"ev":"dialog-place","by":"host","left":0,"top":0,"right":480,"bottom":640}' "$(dialog_end 0)"
 
+# A tap by name needs the item's paints, which only kavri-sim watches: the host refuses the
+# scenario before it runs, naming the line.
+run_host tap-by-name tap-by-name.scn
+refused_by_name() {
+  [[ $(cat "$runs/tap-by-name/host.rc") == 2 ]] &&
+    grep -Fq "tap-by-name.scn:2: tap mode needs kavri-sim" "$runs/tap-by-name/host.err" &&
+    [[ ! -e $runs/tap-by-name/out/trace.jsonl ]]
+}
+check "a tap by name: refused before the run with its line" refused_by_name
+
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -50,6 +50,14 @@ std::optional<std::string> simulatorOnly(const app::ScenarioCommand& command) {
     if (found != reasons.end()) {
         return command.name + " needs kavri-sim: " + found->second;
     }
+    const bool tapByName = (command.name == "tap" || command.name == "hold") &&
+                           !command.words.empty() &&
+                           (command.words[0] == "mode" || command.words[0] == "settings" ||
+                            command.words[0] == "date");
+    if (tapByName) {
+        return command.name + " " + command.words[0] +
+               " needs kavri-sim: this host does not watch the item's paints";
+    }
     if (command.name == "screen" && command.words.size() == 4 &&
         command.words[3] != command.words[2]) {
         return std::string("two densities need kavri-sim: Wine has one LogPixels");
