@@ -20,13 +20,15 @@ for tool in i686-w64-mingw32-g++-win32 x86_64-w64-mingw32-g++-win32 wine wineboo
   fi
 done
 
+# configure_windows BUILD TOOLCHAIN BUILD_TYPE
 configure_windows() {
   cmake -S "$root" -B "$1" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$2" \
-    -DCMAKE_BUILD_TYPE=MinSizeRel -DKAVRI_TESTS=OFF -DKAVRI_BENCH=OFF >/dev/null
+    -DCMAKE_BUILD_TYPE="$3" -DKAVRI_TESTS=OFF -DKAVRI_BENCH=OFF >/dev/null
 }
-configure_windows "$build" mingw-w64-i686.cmake
+configure_windows "$build" mingw-w64-i686.cmake MinSizeRel
 cmake --build "$build"
-configure_windows "$build64" mingw-w64-x86_64.cmake
+# The 64-bit build is a compile check only: unoptimised, it compiles in about half the time.
+configure_windows "$build64" mingw-w64-x86_64.cmake ""
 cmake --build "$build64"
 if [[ ! -f $native/CMakeCache.txt ]]; then
   cmake -S "$root" -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=Release \
