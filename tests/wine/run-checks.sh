@@ -95,7 +95,7 @@ run_host() {
   ln -s "device/Program Files/Kavri" "$folder/module"
   echo "  $1:"
   tr -d '\r' <"$folder/host.err" | sed 's/^/    /'
-  sed 's/^/    /' "$folder/out/trace.jsonl"
+  if [[ -f $folder/out/trace.jsonl ]]; then sed 's/^/    /' "$folder/out/trace.jsonl"; fi
 }
 
 finished() { [[ -s $runs/$1/out/trace.jsonl && $(cat "$runs/$1/host.rc") == 0 ]]; }
