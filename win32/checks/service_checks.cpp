@@ -3,11 +3,16 @@
 // or the fault only shows on another machine's settings. Run in a process whose ANSI code page
 // is not Windows-1252, so that a document read in the ANSI code page reads differently.
 // Prints "ok NAME" or "FAIL NAME: WHY" a check, and exits 1 when any fails.
+#include "display/icon_bar.h"
+#include "phone/wic_pictures.h"
 #include "services/native.h"
+#include "services/win32_drawing.h"
 #include "services/win32_files.h"
+#include "services/win32_images.h"
 #include "services/win32_registry.h"
 #include "services/win32_shell.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -170,6 +175,183 @@ Failure uiMetricsShortBufferAsksForFourBytes() {
     return std::nullopt;
 }
 
+// A picture wider than high and one higher than wide, as a picture file in the icon folder may
+// be (the built-in ones are square), drawn as the icon bar draws it: loaded through the shell,
+// copied with the transparent key into a destination scaled for the density.
+struct PictureCase {
+    int32_t width;
+    int32_t height;
+    int32_t density;
+};
+
+constexpr PictureCase pictureCases[] = {{5, 3, 96}, {3, 5, 96}, {5, 3, 192}, {3, 5, 192}};
+constexpr kavri::Colour canvasColour = kavri::rgb(0x10, 0x20, 0x30);
+constexpr int32_t pictureLeft = 3;
+constexpr int32_t pictureTop = 2;
+// Untouched pixels checked beyond the destination on the right and below.
+constexpr int32_t ring = 3;
+
+// Each column has its own red and each row its own green, so a turned or shifted copy shows;
+// the diagonal is the key, which leaves the canvas as it was.
+kavri::Colour picturePixel(int32_t column, int32_t row) {
+    if (column == row) {
+        return kavri::pictures::transparentKey;
+    }
+    return kavri::rgb(static_cast<uint8_t>(0x20 + 0x28 * column),
+                      static_cast<uint8_t>(0x30 + 0x28 * row), 0x80);
+}
+
+uint32_t bgra(kavri::Colour colour) {
+    return 0xFF000000u | ((colour & 0xFFu) << 16) | (colour & 0xFF00u) | ((colour >> 16) & 0xFFu);
+}
+
+std::string colourText(kavri::Colour colour) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06x", static_cast<unsigned>(bgra(colour) & 0xFFFFFFu));
+    return text;
+}
+
+std::string caseName(const PictureCase& c) {
+    return std::to_string(c.width) + " x " + std::to_string(c.height) + " at " +
+           std::to_string(c.density) + " dpi";
+}
+
+std::optional<std::wstring> writePictureFile(const PictureCase& c) {
+    std::vector<uint32_t> pixels;
+    for (int32_t row = 0; row < c.height; ++row) {
+        for (int32_t column = 0; column < c.width; ++column) {
+            pixels.push_back(bgra(picturePixel(column, row)));
+        }
+    }
+    std::array<wchar_t, MAX_PATH + 1> folder{};
+    const DWORD length = GetTempPathW(MAX_PATH, folder.data());
+    if (length == 0 || length > MAX_PATH) {
+        return std::nullopt;
+    }
+    const std::wstring path = std::wstring(folder.data(), length) + L"kavri-check-" +
+                              std::to_wstring(c.width) + L"x" + std::to_wstring(c.height) + L".png";
+    if (!kavri::win32::writePng(path, c.width, c.height, pixels)) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+// A canvas like the screen the item draws on, filled with the canvas colour. A bitmap of the
+// screen's own format, not a 32-bit DIB section: Wine's key copy onto a DIB section takes the
+// alpha byte into the comparison, and the key pixels of a picture decoded opaque never match.
+struct Canvas {
+    HDC context = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ previous = nullptr;
+    Canvas(int32_t width, int32_t height) {
+        const HDC screen = GetDC(nullptr);
+        context = CreateCompatibleDC(screen);
+        bitmap = CreateCompatibleBitmap(screen, width, height);
+        ReleaseDC(nullptr, screen);
+        if (context == nullptr || bitmap == nullptr) {
+            return;
+        }
+        previous = SelectObject(context, bitmap);
+        kavri::win32::Win32Drawing drawing;
+        const kavri::BrushHandle brush = drawing.createSolidBrush(canvasColour);
+        drawing.fillRect(handle(), kavri::Rect{0, 0, width, height}, brush);
+        drawing.deleteBrush(brush);
+    }
+    ~Canvas() {
+        if (previous != nullptr) {
+            SelectObject(context, previous);
+        }
+        if (bitmap != nullptr) {
+            DeleteObject(bitmap);
+        }
+        if (context != nullptr) {
+            DeleteDC(context);
+        }
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+    bool ready() const { return previous != nullptr; }
+    kavri::DeviceContext handle() const { return toHandle<kavri::DeviceContext>(context); }
+};
+
+kavri::Colour expectedPixel(const PictureCase& c, int32_t x, int32_t y) {
+    const int32_t column = x - pictureLeft;
+    const int32_t row = y - pictureTop;
+    if (column < 0 || column >= c.width || row < 0 || row >= c.height ||
+        picturePixel(column, row) == kavri::pictures::transparentKey) {
+        return canvasColour;
+    }
+    return picturePixel(column, row);
+}
+
+// Every pixel of the destination and of a ring around it: the picture at its own size in the
+// destination's top-left corner, the key and the rest untouched. Names the first wrong pixel.
+Failure comparePixels(const PictureCase& c, const Canvas& canvas, int32_t width, int32_t height) {
+    int wrong = 0;
+    std::string first;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const kavri::Colour expected = expectedPixel(c, x, y);
+            const kavri::Colour found = GetPixel(canvas.context, x, y);
+            if (found != expected && wrong++ == 0) {
+                first = "at (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+                        colourText(found) + ", not " + colourText(expected);
+            }
+        }
+    }
+    if (wrong == 0) {
+        return std::nullopt;
+    }
+    return caseName(c) + ", placed at (" + std::to_string(pictureLeft) + ", " +
+           std::to_string(pictureTop) + "): " + std::to_string(wrong) +
+           " pixels wrong, the first " + first;
+}
+
+// The destination as the icon bar makes it: the picture's sides scaled for the density.
+Failure copyPicture(const PictureCase& c, kavri::ImageHandle image, kavri::ImageSize size) {
+    const kavri::Rect destination{pictureLeft, pictureTop,
+                                  pictureLeft + kavri::pictures::scaledSide(size.width, c.density),
+                                  pictureTop + kavri::pictures::scaledSide(size.height, c.density)};
+    const Canvas canvas(destination.right + ring, destination.bottom + ring);
+    if (!canvas.ready()) {
+        return caseName(c) + ": no canvas";
+    }
+    kavri::win32::Win32Drawing drawing;
+    drawing.transparentImage(canvas.handle(), destination, image, kavri::pictures::transparentKey);
+    return comparePixels(c, canvas, destination.right + ring, destination.bottom + ring);
+}
+
+Failure drawPicture(const PictureCase& c, const std::wstring& path) {
+    kavri::win32::Win32Images images;
+    const kavri::ImageHandle image = images.loadFile(kavri::win32::fromWide(path));
+    if (image == kavri::ImageHandle::None) {
+        return caseName(c) + ": the shell loaded no picture";
+    }
+    const kavri::ImageSize size = images.size(image);
+    const Failure failure = size.width == c.width && size.height == c.height
+                                ? copyPicture(c, image, size)
+                                : caseName(c) + ": the picture measures " +
+                                      std::to_string(size.width) + " x " +
+                                      std::to_string(size.height);
+    images.release(image);
+    return failure;
+}
+
+Failure nonSquarePicturesDrawnAtTheirSize() {
+    for (const PictureCase& c : pictureCases) {
+        const std::optional<std::wstring> path = writePictureFile(c);
+        if (!path) {
+            return caseName(c) + ": the picture file was not written";
+        }
+        const Failure failure = drawPicture(c, *path);
+        DeleteFileW(path->c_str());
+        if (failure) {
+            return failure;
+        }
+    }
+    return std::nullopt;
+}
+
 struct Check {
     const char* name;
     std::function<Failure()> run;
@@ -187,6 +369,8 @@ int main() {
         {"SHGetUIMetrics gets the whole buffer", uiMetricsPassedWholeBuffer},
         {"SHGetUIMetrics asks for 4 bytes of a shorter buffer",
          uiMetricsShortBufferAsksForFourBytes},
+        {"a picture that is not square is copied at its own size",
+         nonSquarePicturesDrawnAtTheirSize},
     };
     int failed = 0;
     for (const Check& check : checks) {
