@@ -1,6 +1,7 @@
 // The scenario reader: the forms it takes and what they mean, and every bad form of every command
 // refused with its line before anything runs.
 #include "scenario.h"
+#include "sim_checks.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ const Accepted kAccepted[] = {
 TEST(ScenarioReader, TakesEachFormAsMeant) {
     for (const auto& c : kAccepted) {
         Scenario scenario;
-        const auto error = parseScenario(c.text, "test", scenario);
+        const auto error = parseScenario(c.text, "test", simChecks(), scenario);
         ASSERT_FALSE(error.has_value()) << error->text() << "\nfor\n" << c.text;
         ASSERT_FALSE(scenario.commands.empty()) << c.text;
         const auto& last = scenario.commands.back();
@@ -253,7 +254,7 @@ const Refused kBadLines[] = {
 
 void expectRefused(const Refused& c) {
     Scenario scenario;
-    const auto error = parseScenario(c.text, "test", scenario);
+    const auto error = parseScenario(c.text, "test", simChecks(), scenario);
     ASSERT_TRUE(error.has_value()) << c.text;
     const std::string place = "test:" + std::to_string(c.line) + ": ";
     EXPECT_TRUE(error->text().starts_with(place)) << error->text() << "\nfor\n" << c.text;
@@ -307,13 +308,13 @@ TEST(ScenarioReader, ChecksTheFilesItReadsBeforeAnythingRuns) {
         test::writeHostFile(scenario,
                             "start\nregistry " + (registryLine ? c.file : "\"good.reg\""));
         Scenario read;
-        const auto error = loadScenario(registryLine ? scenario : c.file, read);
+        const auto error = loadScenario(registryLine ? scenario : c.file, simChecks(), read);
         ASSERT_TRUE(error.has_value()) << c.file;
         EXPECT_NE(error->text().find(c.said), std::string::npos) << error->text();
     }
     test::writeHostFile(scenario, "start\nregistry \"good.reg\"");
     Scenario good;
-    EXPECT_EQ(loadScenario(scenario, good), std::nullopt);
+    EXPECT_EQ(loadScenario(scenario, simChecks(), good), std::nullopt);
 }
 
 } // namespace
