@@ -317,5 +317,56 @@ TEST(ScenarioReader, ChecksTheFilesItReadsBeforeAnythingRuns) {
     EXPECT_EQ(loadScenario(scenario, simChecks(), good), std::nullopt);
 }
 
+// What a program other than kavri-sim answers: two locales no phone has, and every .reg text
+// wrong at line 7. It counts the locales it is asked about.
+class MadeUpChecks final : public ScenarioChecks {
+  public:
+    bool knowsLocale(std::string_view name) const override {
+        ++localesAsked;
+        return name == "xx-YY" || name == "zz-ZZ";
+    }
+    std::vector<std::string> knownLocales() const override { return {"xx-YY", "zz-ZZ"}; }
+    std::optional<RegTextFault> regTextFault(std::string_view text) const override {
+        return RegTextFault{7, "made up for " + std::to_string(text.size()) + " bytes"};
+    }
+
+    mutable int localesAsked = 0;
+};
+
+TEST(ScenarioReader, TakesTheLocalesThatTheRunningProgramKnows) {
+    const MadeUpChecks checks;
+    Scenario scenario;
+    EXPECT_EQ(parseScenario("locale xx-YY\nlocale zz-ZZ", "test", checks, scenario), std::nullopt);
+    const auto error = parseScenario("start\nlocale en-US", "test", checks, scenario);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->text(),
+              "test:2: no date and time pictures for locale 'en-US'; known: xx-YY zz-ZZ");
+}
+
+TEST(ScenarioReader, AsksAboutALocaleOnlyOnceTheLineNamesOne) {
+    const MadeUpChecks checks;
+    for (const std::string text : {"locale", "locale xx-YY zz-ZZ"}) {
+        Scenario scenario;
+        const auto error = parseScenario(text, "test", checks, scenario);
+        ASSERT_TRUE(error.has_value()) << text;
+        EXPECT_EQ(error->text(), "test:1: locale takes: NAME");
+    }
+    EXPECT_EQ(checks.localesAsked, 0);
+}
+
+TEST(ScenarioReader, AsksTheRunningProgramWhetherARegistryFileImports) {
+    const test::TempFolder folder;
+    const std::string regText = "REGEDIT4\r[HKCU\\A]\r";
+    test::writeHostFile(folder.path() / "good.reg", regText);
+    const auto scenario = (folder.path() / "s.scn").string();
+    test::writeHostFile(scenario, "start\nregistry \"good.reg\"");
+    Scenario read;
+    ASSERT_EQ(loadScenario(scenario, simChecks(), read), std::nullopt);
+    const auto error = loadScenario(scenario, MadeUpChecks(), read);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->text(), scenario + ":2: in " + (folder.path() / "good.reg").string() +
+                                 ":7: made up for " + std::to_string(regText.size()) + " bytes");
+}
+
 } // namespace
 } // namespace kavri::app
