@@ -1,5 +1,6 @@
-// The scenario checks as the simulated phone answers them: a locale is known when ICU gives its
-// date and time pictures, and a .reg file must import into the phone's registry.
+// The scenario checks as the simulated phone answers them: a locale is known when the phone has
+// its date and time pictures (and ICU its names of days and months), and a .reg file must import
+// into the phone's registry.
 #pragma once
 
 #include "scenario_checks.h"
