@@ -7,6 +7,7 @@
 #include "scenario_expect.h"
 #include "scenario_runner.h"
 #include "scratch_folder.h"
+#include "sim_checks.h"
 #include "sim_engine.h"
 #include "support_errors.h"
 #include "text_codec.h"
@@ -182,7 +183,7 @@ int runSetup(const SetupRequest& request, std::ostream& output, std::ostream& er
 
 int runScenario(const RunRequest& request, std::ostream& output, std::ostream& errors) {
     Scenario scenario;
-    if (const auto error = loadScenario(request.scenario.string(), scenario)) {
+    if (const auto error = loadScenario(request.scenario.string(), simChecks(), scenario)) {
         errors << error->text() << '\n';
         return 2;
     }
@@ -219,7 +220,8 @@ int runDemo(const fs::path& out, std::ostream& output, std::ostream& errors) {
     // The tour is written out beside its trace, so that the report lists the lines it names.
     const fs::path scenarioFile = out / "demo.scn";
     Scenario scenario;
-    if (const auto error = parseScenario(demoScenario(), scenarioFile.string(), scenario)) {
+    if (const auto error =
+            parseScenario(demoScenario(), scenarioFile.string(), simChecks(), scenario)) {
         errors << error->text() << '\n';
         return 2;
     }

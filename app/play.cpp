@@ -5,6 +5,7 @@
 #include "play_trace.h"
 #include "play_window.h"
 #include "scratch_folder.h"
+#include "sim_checks.h"
 #include "support_errors.h"
 
 #include <SDL.h>
@@ -169,7 +170,7 @@ int runPlay(const PlayRequest& request, std::ostream& output, std::ostream& erro
     std::string opening;
     if (request.scenario) {
         Scenario checked;
-        if (const auto error = loadScenario(request.scenario->string(), checked)) {
+        if (const auto error = loadScenario(request.scenario->string(), simChecks(), checked)) {
             errors << error->text() << '\n';
             return 2;
         }

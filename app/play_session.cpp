@@ -1,5 +1,6 @@
 #include "play_session.h"
 
+#include "sim_checks.h"
 #include "text_codec.h"
 
 #include <algorithm>
@@ -94,7 +95,7 @@ std::string renameHostFiles(const std::string& text, const std::string& file,
     const fs::path from = realFolder(fromFolder);
     const fs::path to = realFolder(toFolder);
     Scenario scenario;
-    if (from == to || parseScenario(text, file, scenario)) {
+    if (from == to || parseScenario(text, file, simChecks(), scenario)) {
         return text;
     }
     std::vector<std::string> lines;
@@ -171,7 +172,7 @@ PlaySession::PlaySession(sim::SimPhone& phone, fs::path outFolder, std::string r
 
 std::optional<std::string> PlaySession::runLines(const std::string& text) {
     Scenario scenario;
-    if (const auto error = parseScenario(text, recordName_, scenario)) {
+    if (const auto error = parseScenario(text, recordName_, simChecks(), scenario)) {
         return error->text();
     }
     for (auto& command : scenario.commands) {
@@ -211,7 +212,7 @@ std::optional<std::string> PlaySession::recordingFault() const {
 std::optional<std::string> PlaySession::open(const std::string& scenarioText,
                                              const std::string& scenarioFile) {
     Scenario opening;
-    if (const auto error = parseScenario(scenarioText, scenarioFile, opening)) {
+    if (const auto error = parseScenario(scenarioText, scenarioFile, simChecks(), opening)) {
         return error->text();
     }
     if (!setsClock(opening)) {

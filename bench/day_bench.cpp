@@ -7,6 +7,7 @@
 #include "scenario.h"
 #include "scenario_runner.h"
 #include "scratch_folder.h"
+#include "sim_checks.h"
 #include "sim_engine.h"
 #include "sim_phone.h"
 
@@ -63,7 +64,7 @@ class SimulatedDay {
             setup += "select\n";
         }
         app::Scenario scenario;
-        if (const auto error = app::parseScenario(setup, "setup", scenario)) {
+        if (const auto error = app::parseScenario(setup, "setup", app::simChecks(), scenario)) {
             throw std::runtime_error(error->text());
         }
         if (const auto failure = runner_.run(scenario)) {

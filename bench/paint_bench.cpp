@@ -5,6 +5,7 @@
 #include "display/layout.h"
 #include "scenario_runner.h"
 #include "scratch_folder.h"
+#include "sim_checks.h"
 #include "sim_engine.h"
 #include "sim_phone.h"
 
@@ -64,7 +65,8 @@ class StartedItem {
           runner_(engine_, phone_.trace, folder_.path() / "out") {
         app::Scenario scenario;
         const std::string text = "clock 2026-12-05 18:09\noperator \"Net\" 47815\n" + setup;
-        if (app::parseScenario(text, "bench", scenario) || runner_.run(scenario)) {
+        if (app::parseScenario(text, "bench", app::simChecks(), scenario) ||
+            runner_.run(scenario)) {
             throw std::runtime_error("the bench scenario does not run");
         }
     }

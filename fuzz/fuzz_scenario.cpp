@@ -1,5 +1,6 @@
 // Any scenario text: the parser either accepts it or names the line that is wrong.
 #include "scenario.h"
+#include "sim_checks.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -8,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kavri::app::Scenario scenario;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const auto error = kavri::app::parseScenario(text, "fuzz", scenario);
+    const auto error = kavri::app::parseScenario(text, "fuzz", kavri::app::simChecks(), scenario);
     if (error && (error->line == 0 || error->message.empty())) {
         std::abort();
     }

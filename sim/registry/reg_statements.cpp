@@ -1,8 +1,8 @@
 #include "registry/reg_statements.h"
 
 #include "common/utf8.h"
+#include "common/windows_1252.h"
 #include "registry/registry_tree.h"
-#include "registry/windows_1252.h"
 
 #include <algorithm>
 

@@ -5,6 +5,7 @@
 #include "expect.h"
 #include "scenario.h"
 #include "shown_item.h"
+#include "sim_checks.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -367,7 +368,7 @@ TEST(BadExpectation, IsRefusedWithItsLine) {
     };
     for (const auto& c : cases) {
         Scenario scenario;
-        const auto error = parseScenario(c.text, "test", scenario);
+        const auto error = parseScenario(c.text, "test", simChecks(), scenario);
         ASSERT_TRUE(error.has_value()) << c.text;
         EXPECT_TRUE(error->text().starts_with(c.said)) << error->text() << "\nfor " << c.text;
     }

@@ -1,6 +1,7 @@
 // The scenario reader: the forms it takes and what they mean, and every bad form of every command
 // refused with its line before anything runs.
 #include "scenario.h"
+#include "sim_checks.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ const Accepted kAccepted[] = {
 TEST(ScenarioReader, TakesEachFormAsMeant) {
     for (const auto& c : kAccepted) {
         Scenario scenario;
-        const auto error = parseScenario(c.text, "test", scenario);
+        const auto error = parseScenario(c.text, "test", simChecks(), scenario);
         ASSERT_FALSE(error.has_value()) << error->text() << "\nfor\n" << c.text;
         ASSERT_FALSE(scenario.commands.empty()) << c.text;
         const auto& last = scenario.commands.back();
@@ -253,7 +254,7 @@ const Refused kBadLines[] = {
 
 void expectRefused(const Refused& c) {
     Scenario scenario;
-    const auto error = parseScenario(c.text, "test", scenario);
+    const auto error = parseScenario(c.text, "test", simChecks(), scenario);
     ASSERT_TRUE(error.has_value()) << c.text;
     const std::string place = "test:" + std::to_string(c.line) + ": ";
     EXPECT_TRUE(error->text().starts_with(place)) << error->text() << "\nfor\n" << c.text;
@@ -307,13 +308,64 @@ TEST(ScenarioReader, ChecksTheFilesItReadsBeforeAnythingRuns) {
         test::writeHostFile(scenario,
                             "start\nregistry " + (registryLine ? c.file : "\"good.reg\""));
         Scenario read;
-        const auto error = loadScenario(registryLine ? scenario : c.file, read);
+        const auto error = loadScenario(registryLine ? scenario : c.file, simChecks(), read);
         ASSERT_TRUE(error.has_value()) << c.file;
         EXPECT_NE(error->text().find(c.said), std::string::npos) << error->text();
     }
     test::writeHostFile(scenario, "start\nregistry \"good.reg\"");
     Scenario good;
-    EXPECT_EQ(loadScenario(scenario, good), std::nullopt);
+    EXPECT_EQ(loadScenario(scenario, simChecks(), good), std::nullopt);
+}
+
+// What a program other than kavri-sim answers: two locales no phone has, and every .reg text
+// wrong at line 7. It counts the locales it is asked about.
+class MadeUpChecks final : public ScenarioChecks {
+  public:
+    bool knowsLocale(std::string_view name) const override {
+        ++localesAsked;
+        return name == "xx-YY" || name == "zz-ZZ";
+    }
+    std::vector<std::string> knownLocales() const override { return {"xx-YY", "zz-ZZ"}; }
+    std::optional<RegTextFault> regTextFault(std::string_view text) const override {
+        return RegTextFault{7, "made up for " + std::to_string(text.size()) + " bytes"};
+    }
+
+    mutable int localesAsked = 0;
+};
+
+TEST(ScenarioReader, TakesTheLocalesThatTheRunningProgramKnows) {
+    const MadeUpChecks checks;
+    Scenario scenario;
+    EXPECT_EQ(parseScenario("locale xx-YY\nlocale zz-ZZ", "test", checks, scenario), std::nullopt);
+    const auto error = parseScenario("start\nlocale en-US", "test", checks, scenario);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->text(),
+              "test:2: no date and time pictures for locale 'en-US'; known: xx-YY zz-ZZ");
+}
+
+TEST(ScenarioReader, AsksAboutALocaleOnlyOnceTheLineNamesOne) {
+    const MadeUpChecks checks;
+    for (const std::string text : {"locale", "locale xx-YY zz-ZZ"}) {
+        Scenario scenario;
+        const auto error = parseScenario(text, "test", checks, scenario);
+        ASSERT_TRUE(error.has_value()) << text;
+        EXPECT_EQ(error->text(), "test:1: locale takes: NAME");
+    }
+    EXPECT_EQ(checks.localesAsked, 0);
+}
+
+TEST(ScenarioReader, AsksTheRunningProgramWhetherARegistryFileImports) {
+    const test::TempFolder folder;
+    const std::string regText = "REGEDIT4\r[HKCU\\A]\r";
+    test::writeHostFile(folder.path() / "good.reg", regText);
+    const auto scenario = (folder.path() / "s.scn").string();
+    test::writeHostFile(scenario, "start\nregistry \"good.reg\"");
+    Scenario read;
+    ASSERT_EQ(loadScenario(scenario, simChecks(), read), std::nullopt);
+    const auto error = loadScenario(scenario, MadeUpChecks(), read);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->text(), scenario + ":2: in " + (folder.path() / "good.reg").string() +
+                                 ":7: made up for " + std::to_string(regText.size()) + " bytes");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 // the verdict says to take the name off the list; --known trace does the same for the trace.
 #include "engine_diff.h"
 #include "scenario.h"
+#include "sim_checks.h"
 
 #include <fstream>
 #include <iostream>
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path simOut = argv[2];
     const std::filesystem::path wineOut = argv[3];
     app::Scenario scenario;
-    if (const auto bad = app::loadScenario(argv[1], scenario)) {
+    if (const auto bad = app::loadScenario(argv[1], app::simChecks(), scenario)) {
         std::cerr << bad->text() << '\n';
         return 2;
     }

@@ -3,6 +3,7 @@
 // kavri-sim's answers to bad scenario files.
 #include "scenario.h"
 #include "scenario_runner.h"
+#include "sim_checks.h"
 #include "sim_engine.h"
 #include "sim_phone.h"
 #include "support/sim_session.h"
@@ -67,7 +68,7 @@ class ScenarioFile {
           runner_(engine_, phone_.trace, folder_.path() / "out") {
         phone_.trace.setSink(&sink_);
         app::Scenario scenario;
-        if (const auto error = app::loadScenario(path_, scenario)) {
+        if (const auto error = app::loadScenario(path_, app::simChecks(), scenario)) {
             ADD_FAILURE() << error->text();
         } else if (const auto failure = runner_.run(scenario)) {
             ADD_FAILURE() << failure->text();
@@ -248,7 +249,7 @@ std::vector<uint32_t> startBarAfter(const std::string& text) {
     app::SimEngine engine(phone);
     app::ScenarioRunner runner(engine, phone.trace, folder.path() / "out");
     app::Scenario scenario;
-    EXPECT_EQ(app::parseScenario(text, "test", scenario), std::nullopt);
+    EXPECT_EQ(app::parseScenario(text, "test", app::simChecks(), scenario), std::nullopt);
     EXPECT_EQ(runner.run(scenario), std::nullopt);
     const auto screen = engine.host().screenshot();
     return {screen.pixels.begin(), screen.pixels.begin() + 26 * screen.width};
@@ -289,7 +290,7 @@ TEST(BadScenario, IsRefusedWithItsLineAndWhatIsWrong) {
     };
     for (const auto& c : cases) {
         app::Scenario scenario;
-        const auto error = app::parseScenario(c.text, "test", scenario);
+        const auto error = app::parseScenario(c.text, "test", app::simChecks(), scenario);
         ASSERT_TRUE(error.has_value()) << c.text;
         EXPECT_TRUE(error->text().starts_with(c.said)) << error->text() << "\nfor\n" << c.text;
     }

@@ -1,5 +1,7 @@
 #include "sim_session.h"
 
+#include "sim_checks.h"
+
 #include <gtest/gtest.h>
 
 namespace kavri::test {
@@ -44,7 +46,8 @@ void SimSession::run(std::string_view scenarioText) {
 
 std::optional<std::string> SimSession::tryRun(std::string_view scenarioText) {
     app::Scenario scenario;
-    if (const auto parseError = app::parseScenario(scenarioText, "test", scenario)) {
+    if (const auto parseError =
+            app::parseScenario(scenarioText, "test", app::simChecks(), scenario)) {
         return parseError->text();
     }
     if (const auto runError = runner_->run(scenario)) {

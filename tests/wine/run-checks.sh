@@ -81,14 +81,16 @@ registry() { host_reg "$@" >/dev/null 2>&1; }
 # The stand-ins for the phone's own libraries, which the host's folder provides to the item.
 phone_libraries=("$programs"/{aygshell,cellcore,coredll}.dll)
 
-# run_host CASE SCENARIO: the host on SCENARIO with a fresh device; the device's module folder
-# is $runs/CASE/module, the trace and screenshots are in $runs/CASE/out.
+# run_host CASE SCENARIO [FILE...]: the host on SCENARIO with a fresh device, the FILEs of this
+# folder beside it; the device's module folder is $runs/CASE/module, the trace and screenshots
+# are in $runs/CASE/out.
 run_host() {
-  local folder=$runs/$1
+  local folder=$runs/$1 file
   rm -rf "$folder"
   mkdir -p "$folder"
   cp "$programs/KavriToday.dll" "$programs/KavriTools.exe" "$programs/kavri-today-host.exe" \
-    "${phone_libraries[@]}" "$here/$2" "$folder/"
+    "${phone_libraries[@]}" "$folder/"
+  for file in "${@:2}"; do cp "$here/$file" "$folder/"; done
   (cd "$folder" && timeout 120 wine kavri-today-host.exe "$2" --device "C:\\kavri\\$1\\device" \
     --out "C:\\kavri\\$1\\out" >host.raw 2>host.err)
   echo $? >"$folder/host.rc"
@@ -294,6 +296,26 @@ refused_by_name() {
     [[ ! -e $runs/tap-by-name/out/trace.jsonl ]]
 }
 check "a tap by name: refused before the run with its line" refused_by_name
+
+# The host answers the scenario's checks as Windows does: a locale is known when Windows has it,
+# whether kavri-sim has its pictures or not, and a .reg file is refused before the run, named
+# with its line, since only kavri-sim imports one.
+run_host host-checks host-checks.scn host-checks.reg
+refused_registry_file() {
+  [[ $(cat "$runs/host-checks/host.rc") == 2 ]] &&
+    grep -Fq "host-checks.scn:5: in host-checks.reg:1: a .reg file is imported by kavri-sim only" \
+      "$runs/host-checks/host.err" &&
+    [[ ! -e $runs/host-checks/out/trace.jsonl ]]
+}
+check "the host's checks: a locale only Windows has, then a .reg file refused" \
+  refused_registry_file
+run_host unknown-locale unknown-locale.scn
+names_windows_locales() {
+  [[ $(cat "$runs/unknown-locale/host.rc") == 2 ]] &&
+    tr -d '\r' <"$runs/unknown-locale/host.err" |
+    grep -Eq "^unknown-locale.scn:2: no date and time pictures for locale 'xx-YY'; known: .* sv-SE "
+}
+check "the host's checks: an unknown locale, refused naming Windows' locales" names_windows_locales
 
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]

@@ -7,6 +7,7 @@
 // folder); the library and KavriTools.exe are copied into it from beside the host. Exit codes as
 // kavri-sim's: 0 done, 2 a bad scenario, 3 a command that could not be carried out.
 #include "device_environment.h"
+#include "host_checks.h"
 #include "scenario.h"
 #include "scenario_host.h"
 #include "scenario_runner.h"
@@ -149,7 +150,7 @@ int runAtDensity(int density) {
 
 int run(const Request& request) {
     app::Scenario scenario;
-    if (auto bad = app::loadScenario(inHostCodePage(request.scenario), scenario)) {
+    if (auto bad = app::loadScenario(inHostCodePage(request.scenario), hostChecks(), scenario)) {
         std::fprintf(stderr, "%s\n", bad->text().c_str());
         return 2;
     }

@@ -3,6 +3,8 @@
 // (any other backslash is kept as it is).
 #pragma once
 
+#include "scenario_checks.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -32,12 +34,14 @@ struct ScenarioError {
     std::string text() const;
 };
 
-// Reads and checks every line before anything runs; the first fault is the result. Touches no
-// file: the registry files a scenario names are checked by loadScenario.
+// Reads and checks every line before anything runs, asking `checks` what only the program
+// running it knows; the first fault is the result. Touches no file: the registry files a
+// scenario names are checked by loadScenario.
 std::optional<ScenarioError> parseScenario(std::string_view text, const std::string& file,
-                                           Scenario& scenario);
+                                           const ScenarioChecks& checks, Scenario& scenario);
 // Reads the file, parses it, and checks every registry file it imports.
-std::optional<ScenarioError> loadScenario(const std::string& path, Scenario& scenario);
+std::optional<ScenarioError> loadScenario(const std::string& path, const ScenarioChecks& checks,
+                                          Scenario& scenario);
 
 // A host file read whole; on failure the reason ("no such file", "is a folder, not a file", ...).
 std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::string& text);

@@ -1,7 +1,6 @@
 #include "scenario.h"
 
-#include "registry/registry_tree.h"
-#include "registry/windows_1252.h"
+#include "common/windows_1252.h"
 #include "scenario_commands.h"
 
 #include <algorithm>
@@ -103,7 +102,7 @@ std::optional<std::string> toCodePage(const Word& word, std::string& message) {
         }
         const size_t start = at;
         const auto point = nextCodePoint(word.text, at);
-        const auto byte = point ? sim::toWindows1252(*point) : std::nullopt;
+        const auto byte = point ? toWindows1252(*point) : std::nullopt;
         if (!byte) {
             message = "write's text holds '" + word.text.substr(start, at - start) +
                       "', which Windows-1252 cannot hold (\\xHH gives any byte)";
@@ -146,7 +145,8 @@ bool nextLine(std::string_view text, size_t& start, std::string_view& line) {
     return true;
 }
 
-LineFault parseLine(std::string_view line, bool& started, std::optional<ScenarioCommand>& parsed) {
+LineFault parseLine(std::string_view line, const ScenarioChecks& checks, bool& started,
+                    std::optional<ScenarioCommand>& parsed) {
     if (!isUtf8(line)) {
         return std::string("the line is not UTF-8 text");
     }
@@ -171,6 +171,9 @@ LineFault parseLine(std::string_view line, bool& started, std::optional<Scenario
     if (auto fault = form->check(command)) {
         return fault;
     }
+    if (auto fault = form->programCheck ? form->programCheck(command, checks) : std::nullopt) {
+        return fault;
+    }
     if (command.name == "module" && started) {
         return std::string("module must come before the first start (or after a stop)");
     }
@@ -179,7 +182,8 @@ LineFault parseLine(std::string_view line, bool& started, std::optional<Scenario
     return std::nullopt;
 }
 
-std::optional<ScenarioError> checkRegistryFiles(const Scenario& scenario) {
+std::optional<ScenarioError> checkRegistryFiles(const Scenario& scenario,
+                                                const ScenarioChecks& checks) {
     for (const auto& command : scenario.commands) {
         if (command.name != "registry") {
             continue;
@@ -190,8 +194,7 @@ std::optional<ScenarioError> checkRegistryFiles(const Scenario& scenario) {
             return ScenarioError{scenario.file, command.line,
                                  "the registry file " + path.string() + " " + *reason};
         }
-        sim::RegistryTree scratch;
-        if (const auto bad = sim::importRegText(scratch, text)) {
+        if (const auto bad = checks.regTextFault(text)) {
             return ScenarioError{scenario.file, command.line,
                                  "in " + path.string() + ":" + std::to_string(bad->line) + ": " +
                                      bad->message};
@@ -207,7 +210,7 @@ std::string ScenarioError::text() const {
 }
 
 std::optional<ScenarioError> parseScenario(std::string_view text, const std::string& file,
-                                           Scenario& scenario) {
+                                           const ScenarioChecks& checks, Scenario& scenario) {
     scenario.file = file;
     scenario.commands.clear();
     if (text.starts_with(kUtf8Bom)) {
@@ -220,7 +223,7 @@ std::optional<ScenarioError> parseScenario(std::string_view text, const std::str
     while (nextLine(text, start, line)) {
         ++lineNumber;
         std::optional<ScenarioCommand> command;
-        if (const auto error = parseLine(line, started, command)) {
+        if (const auto error = parseLine(line, checks, started, command)) {
             return ScenarioError{file, lineNumber, *error};
         }
         if (command) {
@@ -231,15 +234,16 @@ std::optional<ScenarioError> parseScenario(std::string_view text, const std::str
     return std::nullopt;
 }
 
-std::optional<ScenarioError> loadScenario(const std::string& path, Scenario& scenario) {
+std::optional<ScenarioError> loadScenario(const std::string& path, const ScenarioChecks& checks,
+                                          Scenario& scenario) {
     std::string text;
     if (const auto reason = readWholeFile(path, text)) {
         return ScenarioError{path, 0, "the scenario file " + *reason};
     }
-    if (auto error = parseScenario(text, path, scenario)) {
+    if (auto error = parseScenario(text, path, checks, scenario)) {
         return error;
     }
-    return checkRegistryFiles(scenario);
+    return checkRegistryFiles(scenario, checks);
 }
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::string& text) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "scenario.h"
+#include "scenario_checks.h"
 #include "scenario_engine.h"
 #include "scenario_words.h"
 #include "trace/trace.h"
@@ -39,6 +40,10 @@ struct CommandForm {
     Failure (*carryOut)(ScenarioRun& run, const ScenarioCommand& command);
     // The word (from 1) read into the phone's code page instead of UTF-8; 0 for none.
     size_t codePageWord = 0;
+    // The rest of the check, which the program running the scenario answers (the locales it
+    // knows); after `check`, and only when that passes. nullptr for none.
+    LineFault (*programCheck)(const ScenarioCommand& command,
+                              const ScenarioChecks& checks) = nullptr;
 };
 
 // A command that only calls the engine, and reaches only an item with a window.

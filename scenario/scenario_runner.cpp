@@ -1,7 +1,7 @@
 #include "scenario_runner.h"
 
+#include "common/windows_1252.h"
 #include "item/today_contract.h"
-#include "registry/windows_1252.h"
 
 namespace kavri::app {
 
@@ -11,7 +11,7 @@ namespace {
 std::u16string fromCodePage(std::string_view bytes) {
     std::u16string text;
     for (const char byte : bytes) {
-        text.push_back(sim::fromWindows1252(static_cast<uint8_t>(byte)));
+        text.push_back(fromWindows1252(static_cast<uint8_t>(byte)));
     }
     return text;
 }

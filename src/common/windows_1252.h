@@ -1,13 +1,14 @@
-// Windows-1252, the phone's 8-bit code page, without a converter library, so that the scenario
-// reader also builds for Windows. The five bytes it leaves undefined map to the C1 controls of
-// the same value, as the platform's own conversion does.
+// Windows-1252, the phone's 8-bit code page, without a converter library, so that code built for
+// both the simulated phone and Windows (the scenario language, the registry's .reg reader) reads
+// it one way. The five bytes it leaves undefined map to the C1 controls of the same value, as the
+// platform's own conversion does.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
 
-namespace kavri::sim {
+namespace kavri {
 
 inline constexpr std::array<char16_t, 32> kWindows1252From80 = {
     0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -34,4 +35,4 @@ constexpr std::optional<uint8_t> toWindows1252(char32_t character) {
 static_assert(fromWindows1252(0x80) == 0x20AC && toWindows1252(0x20AC) == 0x80);
 static_assert(!toWindows1252(0x0100) && toWindows1252(0xE9) == 0xE9);
 
-} // namespace kavri::sim
+} // namespace kavri

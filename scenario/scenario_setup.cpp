@@ -1,7 +1,6 @@
 #include "scenario_setup.h"
 
 #include "common/utf8.h"
-#include "locale/locale_formatter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -45,14 +44,15 @@ Failure setScreen(ScenarioRun& run, const ScenarioCommand& c) {
 }
 
 LineFault checkLocale(const ScenarioCommand& c) {
-    if (auto fault = expectCount(c, 1, 1, "NAME")) {
-        return fault;
-    }
-    if (sim::LocaleFormatter::create(c.words[0])) {
+    return expectCount(c, 1, 1, "NAME");
+}
+
+LineFault checkKnownLocale(const ScenarioCommand& c, const ScenarioChecks& checks) {
+    if (checks.knowsLocale(c.words[0])) {
         return std::nullopt;
     }
     std::string known;
-    for (const auto& name : sim::LocaleFormatter::knownLocales()) {
+    for (const auto& name : checks.knownLocales()) {
         known += " " + name;
     }
     return "no date and time pictures for locale '" + c.words[0] + "'; known:" + known;
@@ -259,7 +259,8 @@ Failure setColours(ScenarioRun& run, const ScenarioCommand& c) {
 } // namespace
 
 const CommandForm screen{checkScreen, setScreen};
-const CommandForm locale{checkLocale, setLocale};
+const CommandForm locale{
+    .check = checkLocale, .carryOut = setLocale, .programCheck = checkKnownLocale};
 const CommandForm clock{checkClock, setClock};
 const CommandForm module{checkOnePath<kMaxModulePathUnits>, setModule};
 const CommandForm radioOperator{checkOperator, setOperator};
