@@ -5,6 +5,7 @@
 #include "config/default_documents.h"
 #include "display/icon_bar.h"
 #include "display/layout.h"
+#include "display/ui_metric.h"
 #include "item/today_contract.h"
 #include "phone/line_monitor.h"
 

@@ -2,6 +2,7 @@
 // the single-cell invalidation.
 #include "display/display_test_support.h"
 #include "display/layout.h"
+#include "display/ui_metric.h"
 
 #include <array>
 #include <climits>
