@@ -13,8 +13,13 @@ namespace kavri {
 
 constexpr int32_t largeDensity = 192;
 
+// From 192 dots per inch every length doubles and the large pictures are drawn.
+constexpr bool isLargeDensity(int32_t dpiX) {
+    return dpiX >= largeDensity;
+}
+
 constexpr int32_t scaleForDensity(int32_t dpiX) {
-    return dpiX < largeDensity ? 1 : 2;
+    return isLargeDensity(dpiX) ? 2 : 1;
 }
 
 // Results wider than 32 bits (a margin read from a document can be anything) saturate.

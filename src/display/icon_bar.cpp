@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "config/config_document.h"
 #include "config/default_documents.h"
+#include "display/geometry.h"
 #include "display/layout.h"
 
 #include <algorithm>
@@ -128,7 +129,7 @@ int32_t IconBar::measure(InstanceHandle, int32_t which) {
         iconHeight = size.height;
         platform_.images().release(image);
     } else {
-        const int32_t side = state_.dpiX < largeDensity ? smallIconSide : largeIconSide;
+        const int32_t side = isLargeDensity(state_.dpiX) ? largeIconSide : smallIconSide;
         iconWidth = side;
         iconHeight = side;
     }
@@ -156,7 +157,7 @@ ImageHandle IconBar::choosePicture(InstanceHandle moduleHandle, int32_t mode, in
     if (file != ImageHandle::None) {
         return file;
     }
-    const int32_t id = pictures::builtInId(mode, checked == 1, lock, state_.dpiX >= largeDensity);
+    const int32_t id = pictures::builtInId(mode, checked == 1, lock, isLargeDensity(state_.dpiX));
     if (id < pictures::firstId || id > pictures::lastId) {
         return ImageHandle::None;
     }
