@@ -12,6 +12,10 @@ int32_t saturate(int64_t value) {
                                                     std::numeric_limits<int32_t>::max()));
 }
 
+bool settingsIconShown(const ItemState& state) {
+    return static_cast<uint32_t>(state.settingsColumnWidth) > 2;
+}
+
 int32_t textLinesShown(const ItemState& state) {
     return (state.showDate == 1 ? 1 : 0) + (state.showSignal == 1 ? 1 : 0);
 }
@@ -55,19 +59,19 @@ int32_t rightAlignedLeft(int32_t screenWidth, int64_t characters, int32_t rightM
 }
 
 int32_t firstTextLeft(const ItemState& state) {
-    return static_cast<uint32_t>(state.settingsColumnWidth) > 2 ? textColumnEdge(state) : 0;
+    return settingsIconShown(state) ? textColumnEdge(state) : 0;
 }
 
 Rect highlightRect(const ItemState& state, int32_t screenWidth, int32_t itemHeight) {
     const int32_t s = state.scale;
-    if (static_cast<uint32_t>(state.settingsColumnWidth) > 2) {
+    if (settingsIconShown(state)) {
         return Rect{0, 0, 20 * s, saturate(int64_t{state.iconBar->cellsLeft} * s)};
     }
     return Rect{0, 0, saturate(int64_t{screenWidth} * s), saturate(int64_t{itemHeight} * s)};
 }
 
 bool highlightCoversItem(const ItemState& state, int32_t screenWidth, const Rect& client) {
-    if (state.selected != 1 || static_cast<uint32_t>(state.settingsColumnWidth) > 2) {
+    if (state.selected != 1 || settingsIconShown(state)) {
         return false;
     }
     const Rect fill = highlightRect(state, screenWidth, state.oneLine == 1 ? 20 : state.itemHeight);
@@ -75,12 +79,46 @@ bool highlightCoversItem(const ItemState& state, int32_t screenWidth, const Rect
            fill.bottom >= client.bottom;
 }
 
+int32_t halfScreen(int32_t screenWidth) {
+    return screenWidth / 2;
+}
+
+int32_t oneLineSignalLeft(int32_t screenWidth, int32_t scale) {
+    return halfScreen(screenWidth) - 30 * scale;
+}
+
+Rect modeNameArea(const ItemState& state, Rect client, int32_t screenWidth) {
+    client.left = textColumnEdge(state);
+    client.right = oneLineSignalLeft(screenWidth, state.scale);
+    return client;
+}
+
+Rect modeArea(const ItemState& state, Rect client) {
+    client.top = modeAreaTop(state);
+    return client;
+}
+
+Rect modeTextArea(const ItemState& state, Rect client) {
+    Rect rect = modeArea(state, client);
+    rect.left = textColumnEdge(state);
+    return rect;
+}
+
+bool onSettingsColumn(const ItemState& state, int32_t x) {
+    const auto settingsEdge = static_cast<uint32_t>(state.iconBar->cellsLeft * state.scale);
+    return settingsIconShown(state) && static_cast<uint32_t>(x) <= settingsEdge;
+}
+
+bool onDateRow(const ItemState& state, int32_t y) {
+    return state.showDate == 1 && y < 20 * state.scale;
+}
+
 OneLineLefts oneLineLefts(const ItemState& state, int32_t screenWidth, int64_t timeCharacters,
                           int64_t dateCharacters) {
     const int32_t s = state.scale;
     const int64_t both = timeCharacters + dateCharacters;
     return OneLineLefts{
-        screenWidth / 2 - 30 * s,
+        oneLineSignalLeft(screenWidth, s),
         saturate(int64_t{screenWidth} - (6 * both + int64_t{state.rightMargin} + 5) * s),
         rightAlignedLeft(screenWidth, timeCharacters, state.rightMargin, s)};
 }

@@ -25,6 +25,9 @@ constexpr int32_t scaleForDensity(int32_t dpiX) {
 // Results wider than 32 bits (a margin read from a document can be anything) saturate.
 int32_t saturate(int64_t value);
 
+// The settings icon counts as shown while its column is wider than 2.
+bool settingsIconShown(const ItemState& state);
+
 // How many of the two text lines (date, signal) are shown.
 int32_t textLinesShown(const ItemState& state);
 int32_t itemHeightFor(const ItemState& state, int32_t iconHeight);
@@ -54,6 +57,23 @@ int32_t firstTextLeft(const ItemState& state);
 constexpr int32_t textGap(int32_t scale) {
     return scale;
 }
+
+// Half the screen: in the one-line layout a tap from here on opens the control panel.
+int32_t halfScreen(int32_t screenWidth);
+// Where the one-line signal text starts, and so where the mode-name area ends: W / 2 - 30 x s.
+int32_t oneLineSignalLeft(int32_t screenWidth, int32_t scale);
+// The one-line mode name's area, which a pick repaints: from the text column edge to the signal's
+// place, over the client's height.
+Rect modeNameArea(const ItemState& state, Rect client, int32_t screenWidth);
+// The mode area of the two-line layouts: the client below the mode-area top.
+Rect modeArea(const ItemState& state, Rect client);
+// The text display's mode area: the mode area from the text column edge on.
+Rect modeTextArea(const ItemState& state, Rect client);
+
+// Where taps fall: on the settings column (up to the cells' left edge, while its picture is
+// shown), and on the date row of the two-line layouts (the top 20 x s, while the date is shown).
+bool onSettingsColumn(const ItemState& state, int32_t x);
+bool onDateRow(const ItemState& state, int32_t y);
 
 // Left edges of the one-line layout's texts; the mode-name area ends where the signal starts.
 struct OneLineLefts {
