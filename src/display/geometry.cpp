@@ -38,6 +38,18 @@ int32_t textColumnEdge(const ItemState& state) {
     return state.settingsColumnWidth * state.scale;
 }
 
+int32_t firstLineTop(int32_t scale) {
+    return 2 * scale;
+}
+
+int32_t textLineHeight(int32_t scale) {
+    return 16 * scale;
+}
+
+int32_t rowStep(const ItemState& state) {
+    return state.textMode == 1 ? textLineHeight(state.scale) : 19 * state.scale;
+}
+
 int32_t modeAreaTop(const ItemState& state) {
     constexpr int32_t tops[] = {0, 16, 35};
     return tops[textLinesShown(state)] * state.scale;

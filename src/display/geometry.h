@@ -32,6 +32,13 @@ bool settingsIconShown(const ItemState& state);
 int32_t textLinesShown(const ItemState& state);
 int32_t itemHeightFor(const ItemState& state, int32_t iconHeight);
 int32_t textColumnEdge(const ItemState& state);
+// Top of the first text line: 2 x s.
+int32_t firstLineTop(int32_t scale);
+// A text line's height, 16 x s, which is also the step from the date line to the signal line.
+int32_t textLineHeight(int32_t scale);
+// The row step: the signal row's height in the two-line layouts, a text line with text display,
+// 19 x s with the icon row.
+int32_t rowStep(const ItemState& state);
 // Top of the mode area as taps and keys see it: 0, 16 or 35, scaled.
 int32_t modeAreaTop(const ItemState& state);
 // Top of the icon row: 0, 19 or 36, scaled.

@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "config/config_document.h"
 #include "config/default_documents.h"
+#include "display/geometry.h"
 #include "display/icon_bar.h"
 #include "display/layout.h"
 #include "display/ui_metric.h"
@@ -101,9 +102,10 @@ struct PaintRun {
                     std::min(rect.right, client.right), std::min(rect.bottom, client.bottom)};
     }
     // Whether this paint redraws all of a text's place on its line: from its left edge to the end
-    // of its room, one line (16 x s) high.
+    // of its room, one text line high.
     bool redrawsWhole(int32_t left, int32_t top, int32_t right) const {
-        const Rect place = withinClient(Rect{left, top, right, saturate(int64_t{top} + 16 * s)});
+        const Rect place =
+            withinClient(Rect{left, top, right, saturate(int64_t{top} + textLineHeight(s))});
         const bool empty = place.left >= place.right || place.top >= place.bottom;
         return empty || (area.left <= place.left && area.top <= place.top &&
                          area.right >= place.right && area.bottom >= place.bottom);
@@ -442,7 +444,7 @@ void paintDateLine(PaintRun& run, int32_t x0) {
         },
         run.text.top);
     run.releaseSecondFont();
-    run.text.top += 16 * run.s;
+    run.text.top += textLineHeight(run.s);
 }
 
 void paintSignalLine(PaintRun& run) {
@@ -573,8 +575,8 @@ int32_t paintItem(Platform& platform, ItemState& state) {
     run.previousFont = platform.drawing().selectFont(run.context, run.normalFont);
     platform.drawing().setTransparentBackground(run.context);
 
-    run.text.left = state.settingsColumnWidth * run.s;
-    run.text.top = 2 * run.s;
+    run.text.left = textColumnEdge(state);
+    run.text.top = firstLineTop(run.s);
     platform.drawing().setTextColour(run.context, todayColour(run, today::ColorText));
     run.area = platform.drawing().paintArea(run.context);
     state.lineMonitor->readOperatorName(run.fresh.operatorName);

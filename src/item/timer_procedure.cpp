@@ -1,3 +1,4 @@
+#include "display/geometry.h"
 #include "display/icon_bar.h"
 #include "display/layout.h"
 #include "display/paint.h"
@@ -107,16 +108,14 @@ void statusTickOneLine(Platform& platform, ItemState& state, Rect rect, const Lo
 // form, of the date before it, so the whole date row is repainted.
 void statusTickTwoLines(Platform& platform, ItemState& state, Rect rect,
                         const StatusChanges& changes) {
-    const int32_t s = state.scale;
     if (state.textMode == 1) {
         // The mode line's top: the text rows' descenders reach below 20 x s above the bottom.
         rect.bottom = modeTextTop(state);
     } else {
         rect.bottom = rect.bottom - state.iconBar->measure(state.moduleHandle, 1) + 1;
     }
-    const int32_t rowStep = (state.textMode == 1 ? 16 : 19) * s;
     if (state.showSignal == 1 && !changes.signalChanged) {
-        rect.bottom -= rowStep;
+        rect.bottom -= rowStep(state);
     }
     if (state.showDate == 1) {
         const bool wholeRow =
