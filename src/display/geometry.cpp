@@ -135,6 +135,73 @@ OneLineLefts oneLineLefts(const ItemState& state, int32_t screenWidth, int64_t t
         rightAlignedLeft(screenWidth, timeCharacters, state.rightMargin, s)};
 }
 
+int32_t timeEdge(const ItemState& state, int32_t screenWidth, int64_t timeLength) {
+    return rightAlignedLeft(screenWidth, timeLength, state.rightMargin, state.scale);
+}
+
+namespace {
+
+// One line: a new day or a time of another length moves the short date, whose left edge (less
+// the blank column before it, where the signal's clip ends) starts the repaint; the old and the
+// new date are both covered.
+int32_t oneLineDateRepaintLeft(const ItemState& state, int32_t screenWidth,
+                               const StatusChanges& changes) {
+    const auto shown =
+        oneLineLefts(state, screenWidth, changes.shownTimeLength, changes.shownDateLength);
+    const auto next = oneLineLefts(state, screenWidth, changes.timeLength, changes.dateLength);
+    return saturate(
+        std::min({int64_t{halfScreen(screenWidth)}, int64_t{shown.date} - textGap(state.scale),
+                  int64_t{next.date} - textGap(state.scale)}));
+}
+
+} // namespace
+
+// A moved date also moves the end of the signal's room, and a signal text too wide for its room
+// stands further left (into the mode name's room): with the signal shown such a change repaints the
+// whole line.
+std::optional<Rect> oneLineStatusRect(const ItemState& state, Rect client, int32_t screenWidth,
+                                      const StatusChanges& changes) {
+    if (changes.signalChanged) {
+        client.left = firstTextLeft(state);
+    } else if (state.showDate == 1) {
+        if (!changes.dateChanged && !changes.timeLengthChanged()) {
+            client.left = timeEdge(state, screenWidth, changes.timeLength);
+        } else if (state.showSignal == 1) {
+            client.left = firstTextLeft(state);
+        } else {
+            client.left = oneLineDateRepaintLeft(state, screenWidth, changes);
+        }
+    } else {
+        return std::nullopt;
+    }
+    return client;
+}
+
+// Two lines: a time of another length moves the time and with it the clip, and perhaps the
+// form, of the date before it, so the whole date row is repainted.
+Rect twoLineStatusRect(const ItemState& state, Rect client, int32_t screenWidth, int32_t iconHeight,
+                       const StatusChanges& changes) {
+    if (state.textMode == 1) {
+        // The mode line's top: the text rows' descenders reach below 20 x s above the bottom.
+        client.bottom = modeTextTop(state);
+    } else {
+        client.bottom = client.bottom - iconHeight + 1;
+    }
+    if (state.showSignal == 1 && !changes.signalChanged) {
+        client.bottom -= rowStep(state);
+    }
+    if (state.showDate == 1) {
+        const bool wholeRow =
+            changes.dateChanged || changes.signalChanged || changes.timeLengthChanged();
+        // A whole row starts where a line's first text may start, without the settings icon left
+        // of the text column (right-aligned texts at large margins, with long labels, on narrow
+        // screens at 192 dpi).
+        client.left =
+            wholeRow ? firstTextLeft(state) : timeEdge(state, screenWidth, changes.timeLength);
+    }
+    return client;
+}
+
 std::optional<CellGeometry> cellGeometry(int32_t screenWidth, int32_t cellsLeft,
                                          int32_t rightMargin, int32_t scale, int32_t count) {
     const int64_t available = int64_t{screenWidth} - (int64_t{cellsLeft} + rightMargin) * scale;

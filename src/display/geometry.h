@@ -92,6 +92,31 @@ struct OneLineLefts {
 OneLineLefts oneLineLefts(const ItemState& state, int32_t screenWidth, int64_t timeCharacters,
                           int64_t dateCharacters);
 
+// The time's left edge, W - (6 x time length + M) x s, where the status tick's repaint of a new
+// minute starts.
+int32_t timeEdge(const ItemState& state, int32_t screenWidth, int64_t timeLength);
+
+// What a status tick finds changed since the paint that showed the status. Lengths count the
+// characters plus one: the time's, shown and now, and the short date's, shown and now, which only
+// the one-line layout reads.
+struct StatusChanges {
+    bool dateChanged = false;
+    bool signalChanged = false;
+    int64_t shownTimeLength = 0;
+    int64_t timeLength = 0;
+    int64_t shownDateLength = 0;
+    int64_t dateLength = 0;
+    bool timeLengthChanged() const { return shownTimeLength != timeLength; }
+};
+
+// The part of the client that a status tick repaints in the one-line layout; nullopt when nothing
+// shown changed.
+std::optional<Rect> oneLineStatusRect(const ItemState& state, Rect client, int32_t screenWidth,
+                                      const StatusChanges& changes);
+// The same in the two-line layouts, above the mode area (`iconHeight` with the icon row).
+Rect twoLineStatusRect(const ItemState& state, Rect client, int32_t screenWidth, int32_t iconHeight,
+                       const StatusChanges& changes);
+
 struct CellGeometry {
     int32_t left = 0;  // cells left, scaled
     int32_t width = 0; // width of one cell, at least 1
