@@ -211,4 +211,43 @@ std::optional<CellGeometry> cellGeometry(int32_t screenWidth, int32_t cellsLeft,
     return CellGeometry{saturate(int64_t{cellsLeft} * scale), saturate(available / count), count};
 }
 
+int32_t CellGeometry::cellAt(int32_t x) const {
+    for (int32_t cell = 1; cell <= count; ++cell) {
+        if (x >= cellStart(cell - 1) && x <= cellStart(cell)) {
+            return cell;
+        }
+    }
+    return 0;
+}
+
+std::optional<CellGeometry> modeCells(const ItemState& state, int32_t screenWidth) {
+    return cellGeometry(screenWidth, state.iconBar->cellsLeft, state.rightMargin, state.scale,
+                        state.modeCount);
+}
+
+std::optional<CellGeometry> iconRowCells(const ItemState& state, int32_t screenWidth,
+                                         int32_t iconWidth) {
+    const auto cells = modeCells(state, screenWidth);
+    if (!cells || cells->width < iconWidth) {
+        return std::nullopt;
+    }
+    return cells;
+}
+
+Rect modeCellRect(const ItemState& state, Rect client, const CellGeometry& cells, int32_t index) {
+    client.left = cells.cellStart(index);
+    client.right = saturate(int64_t{client.left} + cells.width);
+    client.top = iconRowTop(state);
+    return client;
+}
+
+Rect tooManyModesArea(const ItemState& state, Rect client, int64_t textWidth) {
+    client.top = iconRowTop(state);
+    const int32_t cellsLeft = saturate(int64_t{state.iconBar->cellsLeft} * state.scale);
+    if ((int64_t{client.left} + client.right - textWidth) / 2 < cellsLeft) {
+        client.left = std::min(cellsLeft, client.right);
+    }
+    return client;
+}
+
 } // namespace kavri

@@ -124,11 +124,27 @@ struct CellGeometry {
     int32_t cellStart(int32_t index) const {
         return saturate(int64_t{left} + int64_t{index} * width);
     }
+    // The cell (from 1) whose span, both ends included, holds x: the lower one on a shared edge;
+    // 0 for none.
+    int32_t cellAt(int32_t x) const;
 };
 
 // The cells over the row between the settings column and the right margin; nullopt when there
 // is no cell or no room for one, so that nothing divides by zero or by a negative width.
 std::optional<CellGeometry> cellGeometry(int32_t screenWidth, int32_t cellsLeft,
                                          int32_t rightMargin, int32_t scale, int32_t count);
+// The item's mode cells: one per mode, from the icon bar's cells left.
+std::optional<CellGeometry> modeCells(const ItemState& state, int32_t screenWidth);
+// The mode cells where icons `iconWidth` wide fit them; nullopt where the too-many-modes text
+// stands instead.
+std::optional<CellGeometry> iconRowCells(const ItemState& state, int32_t screenWidth,
+                                         int32_t iconWidth);
+// What the single-cell invalidation marks: cell `index` (from 0) from the icon row top to the
+// client's bottom.
+Rect modeCellRect(const ItemState& state, Rect client, const CellGeometry& cells, int32_t index);
+// Where the too-many-modes text is centred: the client below the icon row top; a text too wide to
+// pass the settings column so is centred right of it and clipped there, clear of the settings
+// picture.
+Rect tooManyModesArea(const ItemState& state, Rect client, int64_t textWidth);
 
 } // namespace kavri

@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "config/config_document.h"
 #include "config/default_documents.h"
+#include "display/geometry.h"
 #include "display/icon_bar.h"
 
 namespace kavri {
@@ -52,22 +53,15 @@ int32_t refreshLayout(Platform& platform, ItemState& state) {
     return 0;
 }
 
-std::optional<CellGeometry> itemCells(Platform& platform, const ItemState& state) {
-    return cellGeometry(platform.windows().screenWidth(), state.iconBar->cellsLeft,
-                        state.rightMargin, state.scale, state.modeCount);
-}
-
 int32_t invalidateModeCell(Platform& platform, ItemState& state, int32_t cell) {
-    const auto cells = itemCells(platform, state);
+    const int32_t screenWidth = platform.windows().screenWidth();
+    const auto cells = modeCells(state, screenWidth);
     if (!cells) {
         return 0;
     }
-    Rect rect = platform.windows().clientRect(state.itemWindow);
-    rect.left = cells->cellStart(cell);
-    rect.right = saturate(int64_t{rect.left} + cells->width);
-    rect.top = iconRowTop(state);
-    const bool highlightFillsItem = highlightCoversItem(
-        state, platform.windows().screenWidth(), platform.windows().clientRect(state.itemWindow));
+    const Rect client = platform.windows().clientRect(state.itemWindow);
+    const Rect rect = modeCellRect(state, client, *cells, cell);
+    const bool highlightFillsItem = highlightCoversItem(state, screenWidth, client);
     platform.windows().invalidate(state.itemWindow, &rect, !highlightFillsItem);
     return 0;
 }

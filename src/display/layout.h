@@ -2,19 +2,15 @@
 // the documents, and the invalidation of one mode cell.
 #pragma once
 
-#include "display/geometry.h"
 #include "item/item_state.h"
 #include "platform/platform.h"
 
 #include <cstdint>
-#include <optional>
 
 namespace kavri {
 
 void readScreenDpi(Platform& platform, ItemState& state);
 int32_t refreshLayout(Platform& platform, ItemState& state);
 int32_t invalidateModeCell(Platform& platform, ItemState& state, int32_t cell);
-
-std::optional<CellGeometry> itemCells(Platform& platform, const ItemState& state);
 
 } // namespace kavri

@@ -483,25 +483,15 @@ void paintModeText(PaintRun& run) {
 void paintIconRow(PaintRun& run) {
     ItemState& state = run.state;
     IconBar& bar = *state.iconBar;
-    const int32_t rowTop = iconRowTop(state);
     const int32_t iconWidth = bar.measure(state.moduleHandle, 0);
-    const auto cells =
-        cellGeometry(run.screenWidth, bar.cellsLeft, state.rightMargin, run.s, state.modeCount);
-    if (!cells || cells->width < iconWidth) {
-        // Centred in the mode area, below the text rows; a text too wide to pass the settings
-        // column so is centred right of it and clipped there, clear of the settings picture.
-        Rect modeArea = run.client;
-        modeArea.top = rowTop;
-        const int32_t cellsLeft = saturate(int64_t{bar.cellsLeft} * run.s);
+    if (!iconRowCells(state, run.screenWidth, iconWidth)) {
         const int64_t width =
             run.platform.drawing().textExtent(run.context, state.tooManyModesText.view()).width;
-        if ((int64_t{modeArea.left} + modeArea.right - width) / 2 < cellsLeft) {
-            modeArea.left = std::min(cellsLeft, modeArea.right);
-        }
-        run.platform.drawing().drawText(run.context, state.tooManyModesText.view(), modeArea,
-                                        draw::TextCenter | draw::TextVCenter |
-                                            draw::TextSingleLine);
+        run.platform.drawing().drawText(
+            run.context, state.tooManyModesText.view(), tooManyModesArea(state, run.client, width),
+            draw::TextCenter | draw::TextVCenter | draw::TextSingleLine);
     } else {
+        const int32_t rowTop = iconRowTop(state);
         for (int32_t mode = 1; mode <= state.modeCount; ++mode) {
             bar.draw(run.context, state.moduleHandle, mode, mode == state.currentMode ? 1 : 0,
                      rowTop, state.rightMargin);

@@ -187,16 +187,8 @@ intptr_t answerRefreshQuery(Platform& platform, ItemState& state, uintptr_t wPar
 
 int32_t modeCellAt(Platform& platform, ItemState& state, int32_t x) {
     const int32_t iconWidth = state.iconBar->measure(state.moduleHandle, 0);
-    const auto cells = itemCells(platform, state);
-    if (!cells || cells->width < iconWidth) {
-        return 0;
-    }
-    for (int32_t cell = 1; cell <= cells->count; ++cell) {
-        if (x >= cells->cellStart(cell - 1) && x <= cells->cellStart(cell)) {
-            return cell;
-        }
-    }
-    return 0;
+    const auto cells = iconRowCells(state, platform.windows().screenWidth(), iconWidth);
+    return cells ? cells->cellAt(x) : 0;
 }
 
 intptr_t itemWindowProcedure(Platform& platform, ItemState& state, WindowHandle window,

@@ -1,6 +1,7 @@
 // Densities, the UI font metric, mode count and current mode, item heights, the cell geometry and
 // the single-cell invalidation.
 #include "display/display_test_support.h"
+#include "display/geometry.h"
 #include "display/layout.h"
 #include "display/ui_metric.h"
 
