@@ -70,12 +70,20 @@ int32_t rightAlignedLeft(int32_t screenWidth, int64_t characters, int32_t rightM
     return saturate(int64_t{screenWidth} - (6 * characters + rightMargin) * scale);
 }
 
+bool longDateFits(const ItemState& state, int32_t screenWidth, int32_t textLeft,
+                  int64_t longDateLength, int64_t timeLength) {
+    const int64_t needed =
+        (6 * (longDateLength + timeLength) + state.rightMargin) * state.scale + textLeft;
+    return needed < screenWidth;
+}
+
 int32_t firstTextLeft(const ItemState& state) {
     return settingsIconShown(state) ? textColumnEdge(state) : 0;
 }
 
-Rect highlightRect(const ItemState& state, int32_t screenWidth, int32_t itemHeight) {
+Rect highlightRect(const ItemState& state, int32_t screenWidth) {
     const int32_t s = state.scale;
+    const int32_t itemHeight = state.oneLine == 1 ? 20 : state.itemHeight;
     if (settingsIconShown(state)) {
         return Rect{0, 0, 20 * s, saturate(int64_t{state.iconBar->cellsLeft} * s)};
     }
@@ -86,7 +94,7 @@ bool highlightCoversItem(const ItemState& state, int32_t screenWidth, const Rect
     if (state.selected != 1 || settingsIconShown(state)) {
         return false;
     }
-    const Rect fill = highlightRect(state, screenWidth, state.oneLine == 1 ? 20 : state.itemHeight);
+    const Rect fill = highlightRect(state, screenWidth);
     return fill.left <= client.left && fill.top <= client.top && fill.right >= client.right &&
            fill.bottom >= client.bottom;
 }

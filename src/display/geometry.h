@@ -48,10 +48,16 @@ int32_t modeTextTop(const ItemState& state);
 // Left edge of a right-aligned text estimated at 6 pixels per character.
 int32_t rightAlignedLeft(int32_t screenWidth, int64_t characters, int32_t rightMargin,
                          int32_t scale);
+// Whether the long date may stand on the date line from `textLeft` by the estimate,
+// (6 x long date length + 6 x time length + M) x s + x0 below W; else the short date replaces it.
+// Both lengths count the characters plus one.
+bool longDateFits(const ItemState& state, int32_t screenWidth, int32_t textLeft,
+                  int64_t longDateLength, int64_t timeLength);
 
 // The highlight's fill while the item is selected: the settings icon's corner, or without the
-// icon the whole item (`itemHeight` unscaled: 20 in the one-line layout, the item's height else).
-Rect highlightRect(const ItemState& state, int32_t screenWidth, int32_t itemHeight);
+// icon the whole item (20 high in the one-line layout, the item's height else, both scaled once
+// more).
+Rect highlightRect(const ItemState& state, int32_t screenWidth);
 // While selected, the highlight alone covers every pixel of the client area, so that nothing
 // under it needs the watermark.
 bool highlightCoversItem(const ItemState& state, int32_t screenWidth, const Rect& client);

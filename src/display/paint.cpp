@@ -83,7 +83,6 @@ struct PaintRun {
     bool timeWhole = true;
     bool signalWhole = true;
 
-    bool settingsIconShown() const { return static_cast<uint32_t>(state.settingsColumnWidth) > 2; }
     FontHandle makeFont(int32_t weight) {
         FontDescription description = baseFont;
         description.weight = weight;
@@ -195,30 +194,30 @@ FormattedText formattedDate(PaintRun& run, const LocalTime& clock, DateForm form
 
 // With the settings icon only its corner is highlighted, and no text stands on it: the texts keep
 // the text colour. Without it the whole item is highlighted and so are the texts.
-void fillHighlight(PaintRun& run, int32_t fullHeight) {
+void fillHighlight(PaintRun& run) {
     if (run.state.selected != 1) {
         return;
     }
-    if (!run.settingsIconShown()) {
+    if (!settingsIconShown(run.state)) {
         run.platform.drawing().setTextColour(run.context,
                                              todayColour(run, today::ColorHighlightedText));
     }
     const BrushHandle brush =
         run.platform.drawing().createSolidBrush(todayColour(run, today::ColorHighlight));
-    const Rect rect = highlightRect(run.state, run.screenWidth, fullHeight);
+    const Rect rect = highlightRect(run.state, run.screenWidth);
     run.platform.drawing().fillRect(run.context, rect, brush);
     run.platform.drawing().deleteBrush(brush);
 }
 
 void drawSettingsColumn(PaintRun& run, int32_t top) {
-    if (run.settingsIconShown()) {
+    if (settingsIconShown(run.state)) {
         run.state.iconBar->draw(run.context, run.state.moduleHandle, 0, 0, top,
                                 run.state.rightMargin);
     }
 }
 
 void drawSettingsColumnInTextBox(PaintRun& run) {
-    if (run.settingsIconShown()) {
+    if (settingsIconShown(run.state)) {
         run.state.iconBar->iconWidth = 20 * run.s;
         run.state.iconBar->iconHeight = 20 * run.s;
         drawSettingsColumn(run, 0);
@@ -388,7 +387,7 @@ PaintText percentText(int32_t level) {
 
 void paintOneLine(PaintRun& run) {
     ItemState& state = run.state;
-    fillHighlight(run, 20);
+    fillHighlight(run);
     const PaintText name = modeName(run);
     drawLine(
         run,
@@ -431,13 +430,10 @@ void paintDateLine(PaintRun& run, int32_t x0) {
             const auto time = formattedTime(run, status.clock);
             const auto longDate = formattedDate(run, status.clock, DateForm::Long);
             const auto shortDate = formattedDate(run, status.clock, DateForm::Short);
-            const int64_t needed =
-                (6 * (int64_t{longDate.characters} + time.characters) + run.state.rightMargin) *
-                    run.s +
-                x0;
-            const TextForms dates = needed < run.screenWidth
-                                        ? TextForms{longDate.text, shortDate.text}
-                                        : TextForms{shortDate.text};
+            const TextForms dates =
+                longDateFits(run.state, run.screenWidth, x0, longDate.characters, time.characters)
+                    ? TextForms{longDate.text, shortDate.text}
+                    : TextForms{shortDate.text};
             return Line{statusText(dates, run.text.left, run.secondFont, &run.dateWhole),
                         statusText({time.text}, rightAligned(run, time.characters), run.normalFont,
                                    &run.timeWhole)};
@@ -505,7 +501,7 @@ void paintTwoLines(PaintRun& run) {
     run.secondFont = run.makeFont(state.showDate == 1 ? draw::WeightBold : draw::WeightNormal);
     run.platform.drawing().selectFont(run.context, run.secondFont);
     const int32_t x0 = run.text.left;
-    fillHighlight(run, state.itemHeight);
+    fillHighlight(run);
     if (state.showDate == 1) {
         paintDateLine(run, x0);
     }
