@@ -121,7 +121,7 @@ ImageHandle IconBar::loadIconFile(std::u16string_view stem) {
 }
 
 // The pictures lie in the module folder that attach derived from the same library.
-int32_t IconBar::measure(InstanceHandle, int32_t which) {
+int32_t IconBar::measure(IconSide side) {
     const ImageHandle image = loadIconFile(u"1");
     if (image != ImageHandle::None) {
         const auto size = platform_.images().size(image);
@@ -129,11 +129,11 @@ int32_t IconBar::measure(InstanceHandle, int32_t which) {
         iconHeight = size.height;
         platform_.images().release(image);
     } else {
-        const int32_t side = isLargeDensity(state_.dpiX) ? largeIconSide : smallIconSide;
-        iconWidth = side;
-        iconHeight = side;
+        const int32_t builtInSide = isLargeDensity(state_.dpiX) ? largeIconSide : smallIconSide;
+        iconWidth = builtInSide;
+        iconHeight = builtInSide;
     }
-    return which == 1 ? iconHeight : iconWidth;
+    return side == IconSide::Height ? iconHeight : iconWidth;
 }
 
 bool IconBar::lockChosen() const {

@@ -38,6 +38,9 @@ using IconName = FixedText<longestIconName + 1>;
 // ASCII letters.
 bool mayBeIconName(std::u16string_view listed, std::u16string_view wanted);
 
+// Which side of the mode icons `IconBar::measure` answers.
+enum class IconSide { Width, Height };
+
 class IconBar {
   public:
     IconBar(Platform& platform, ItemState& state);
@@ -59,7 +62,9 @@ class IconBar {
         IconBar& bar_;
     };
 
-    int32_t measure(InstanceHandle moduleHandle, int32_t which);
+    // Takes the mode icons' size into `iconWidth` and `iconHeight`, from the picture of mode 1 in
+    // the icon folder or else the built-in pictures' side, and answers the side asked for.
+    int32_t measure(IconSide side);
     int32_t draw(DeviceContext context, InstanceHandle moduleHandle, int32_t mode, int32_t checked,
                  int32_t top, int32_t rightMargin);
 

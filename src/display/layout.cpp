@@ -44,7 +44,7 @@ int32_t refreshLayout(Platform& platform, ItemState& state) {
     } else {
         state.modeCount = countModeDocuments(platform, state);
     }
-    const int32_t iconHeight = state.iconBar->measure(state.moduleHandle, 1);
+    const int32_t iconHeight = state.iconBar->measure(IconSide::Height);
     state.itemHeight = itemHeightFor(state, iconHeight);
     if (state.oneLine != 1 && state.textMode != 1) {
         state.iconBar->modeCount = state.modeCount;

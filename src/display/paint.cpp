@@ -479,7 +479,7 @@ void paintModeText(PaintRun& run) {
 void paintIconRow(PaintRun& run) {
     ItemState& state = run.state;
     IconBar& bar = *state.iconBar;
-    const int32_t iconWidth = bar.measure(state.moduleHandle, 0);
+    const int32_t iconWidth = bar.measure(IconSide::Width);
     if (!iconRowCells(state, run.screenWidth, iconWidth)) {
         const int64_t width =
             run.platform.drawing().textExtent(run.context, state.tooManyModesText.view()).width;

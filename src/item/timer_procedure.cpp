@@ -69,7 +69,7 @@ void statusTick(Platform& platform, ItemState& state) {
     } else {
         // The icon row's height matters only with the icon row.
         const int32_t iconHeight =
-            state.textMode == 1 ? 0 : state.iconBar->measure(state.moduleHandle, 1);
+            state.textMode == 1 ? 0 : state.iconBar->measure(IconSide::Height);
         const Rect rect = twoLineStatusRect(state, client, screenWidth, iconHeight, changes);
         platform.windows().invalidate(state.itemWindow, &rect, true);
     }

@@ -186,7 +186,7 @@ intptr_t answerRefreshQuery(Platform& platform, ItemState& state, uintptr_t wPar
 } // namespace
 
 int32_t modeCellAt(Platform& platform, ItemState& state, int32_t x) {
-    const int32_t iconWidth = state.iconBar->measure(state.moduleHandle, 0);
+    const int32_t iconWidth = state.iconBar->measure(IconSide::Width);
     const auto cells = iconRowCells(state, platform.windows().screenWidth(), iconWidth);
     return cells ? cells->cellAt(x) : 0;
 }
