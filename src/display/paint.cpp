@@ -130,7 +130,7 @@ int32_t uiFontPixels(Platform& platform) {
     int32_t pixels = defaultFontPixels;
     std::array<uint8_t, sizeof(int32_t)> buffer{};
     std::memcpy(buffer.data(), &pixels, sizeof pixels);
-    getUiMetric(platform, 2, buffer, nullptr);
+    getUiMetric(platform, ui_metric::fontPixels, buffer, nullptr);
     std::memcpy(&pixels, buffer.data(), sizeof pixels);
     return pixels;
 }
