@@ -57,7 +57,7 @@ constexpr int32_t defaultFontPixels = 12;
 // The phone's status that a line shows: as the paint reads it afresh, or as last shown.
 struct PhoneStatus {
     LocalTime clock{};
-    int32_t level = 0; // the percentage where the signal is shown, else the raw level
+    int32_t percent = 0; // the signal level as its texts show it
     FixedText<150> operatorName{};
 };
 
@@ -77,6 +77,7 @@ struct PaintRun {
     // What this paint redraws, and the status it reads afresh.
     Rect area{};
     PhoneStatus fresh{};
+    int32_t rawLevel = 0; // the line monitor's signal level, 0 to 65535
     // Whether the texts of the date, the time and the signal are drawn whole within `area`; only
     // a status drawn whole counts as shown for the status timer.
     bool dateWhole = true;
@@ -109,6 +110,7 @@ struct PaintRun {
         return empty || (area.left <= place.left && area.top <= place.top &&
                          area.right >= place.right && area.bottom >= place.bottom);
     }
+    // Where a signal text is shown, a paint records the level as a percentage.
     PhoneStatus shown() const {
         return PhoneStatus{state.clock, state.signalLevel, state.operatorName};
     }
@@ -319,7 +321,7 @@ void keepShown(const PaintRun& run, const bool* whole, PhoneStatus& status) {
         status.clock.second = shown.clock.second;
         status.clock.milliseconds = shown.clock.milliseconds;
     } else {
-        status.level = shown.level;
+        status.percent = shown.percent;
         status.operatorName = shown.operatorName;
     }
 }
@@ -407,7 +409,7 @@ void paintOneLine(PaintRun& run) {
                     signal.assign(status.operatorName.view());
                     signal.append(u"  ");
                 }
-                signal.append(percentText(status.level).view());
+                signal.append(percentText(status.percent).view());
                 line.push_back(
                     statusText({signal}, lefts.signal, run.normalFont, &run.signalWhole, true));
             }
@@ -450,12 +452,12 @@ void paintSignalLine(PaintRun& run) {
     drawLine(
         run,
         [&run, &labels, leftFont](const PhoneStatus& status) {
-            const bool known = status.level != 0;
+            const bool known = status.percent != 0;
             PaintText right;
             if (known) {
                 right.assign(labels.signal.view());
                 right.append(u" : ");
-                right.append(percentText(status.level).view());
+                right.append(percentText(status.percent).view());
             } else {
                 right.assign(labels.noSignal.view());
             }
@@ -523,7 +525,8 @@ void recordShown(PaintRun& run) {
     ItemState& state = run.state;
     if (run.signalWhole) {
         state.operatorName = run.fresh.operatorName;
-        state.signalLevel = run.fresh.level;
+        // Where the signal is hidden the raw level stands.
+        state.signalLevel = state.showSignal == 1 ? run.fresh.percent : run.rawLevel;
     }
     if (run.dateWhole) {
         state.clock.year = run.fresh.clock.year;
@@ -566,8 +569,8 @@ int32_t paintItem(Platform& platform, ItemState& state) {
     platform.drawing().setTextColour(run.context, todayColour(run, today::ColorText));
     run.area = platform.drawing().paintArea(run.context);
     state.lineMonitor->readOperatorName(run.fresh.operatorName);
-    const int32_t rawLevel = saturate(state.lineMonitor->readSignalLevel());
-    run.fresh.level = state.showSignal == 1 ? signalPercent(rawLevel) : rawLevel;
+    run.rawLevel = saturate(state.lineMonitor->readSignalLevel());
+    run.fresh.percent = signalPercent(run.rawLevel);
     run.fresh.clock = platform.locale().localTime();
 
     if (state.oneLine == 1) {
