@@ -16,6 +16,27 @@ bool settingsIconShown(const ItemState& state) {
     return static_cast<uint32_t>(state.settingsColumnWidth) > 2;
 }
 
+int32_t textColumnEdge(const ItemState& state) {
+    return state.settingsColumnWidth * state.scale;
+}
+
+int32_t firstTextLeft(const ItemState& state) {
+    return settingsIconShown(state) ? textColumnEdge(state) : 0;
+}
+
+int32_t halfScreen(int32_t screenWidth) {
+    return screenWidth / 2;
+}
+
+int32_t rightAlignedLeft(int32_t screenWidth, int64_t characters, int32_t rightMargin,
+                         int32_t scale) {
+    return saturate(int64_t{screenWidth} - (6 * characters + rightMargin) * scale);
+}
+
+int32_t timeEdge(const ItemState& state, int32_t screenWidth, int64_t timeLength) {
+    return rightAlignedLeft(screenWidth, timeLength, state.rightMargin, state.scale);
+}
+
 int32_t textLinesShown(const ItemState& state) {
     return (state.showDate == 1 ? 1 : 0) + (state.showSignal == 1 ? 1 : 0);
 }
@@ -32,10 +53,6 @@ int32_t itemHeightFor(const ItemState& state, int32_t iconHeight) {
     }
     constexpr int32_t iconExtras[] = {0, 20, 38};
     return saturate(int64_t{iconHeight} + iconExtras[lines] * s);
-}
-
-int32_t textColumnEdge(const ItemState& state) {
-    return state.settingsColumnWidth * state.scale;
 }
 
 int32_t firstLineTop(int32_t scale) {
@@ -65,9 +82,44 @@ int32_t modeTextTop(const ItemState& state) {
     return tops[textLinesShown(state)] * state.scale;
 }
 
-int32_t rightAlignedLeft(int32_t screenWidth, int64_t characters, int32_t rightMargin,
-                         int32_t scale) {
-    return saturate(int64_t{screenWidth} - (6 * characters + rightMargin) * scale);
+Rect modeArea(const ItemState& state, Rect client) {
+    client.top = modeAreaTop(state);
+    return client;
+}
+
+Rect modeTextArea(const ItemState& state, Rect client) {
+    client = modeArea(state, client);
+    client.left = textColumnEdge(state);
+    return client;
+}
+
+bool onSettingsColumn(const ItemState& state, int32_t x) {
+    const auto settingsEdge = static_cast<uint32_t>(state.iconBar->cellsLeft * state.scale);
+    return settingsIconShown(state) && static_cast<uint32_t>(x) <= settingsEdge;
+}
+
+bool onDateRow(const ItemState& state, int32_t y) {
+    return state.showDate == 1 && y < 20 * state.scale;
+}
+
+int32_t oneLineSignalLeft(int32_t screenWidth, int32_t scale) {
+    return halfScreen(screenWidth) - 30 * scale;
+}
+
+Rect modeNameArea(const ItemState& state, Rect client, int32_t screenWidth) {
+    client.left = textColumnEdge(state);
+    client.right = oneLineSignalLeft(screenWidth, state.scale);
+    return client;
+}
+
+OneLineLefts oneLineLefts(const ItemState& state, int32_t screenWidth, int64_t timeCharacters,
+                          int64_t dateCharacters) {
+    const int32_t s = state.scale;
+    const int64_t both = timeCharacters + dateCharacters;
+    return OneLineLefts{
+        oneLineSignalLeft(screenWidth, s),
+        saturate(int64_t{screenWidth} - (6 * both + int64_t{state.rightMargin} + 5) * s),
+        rightAlignedLeft(screenWidth, timeCharacters, state.rightMargin, s)};
 }
 
 bool longDateFits(const ItemState& state, int32_t screenWidth, int32_t textLeft,
@@ -75,10 +127,6 @@ bool longDateFits(const ItemState& state, int32_t screenWidth, int32_t textLeft,
     const int64_t needed =
         (6 * (longDateLength + timeLength) + state.rightMargin) * state.scale + textLeft;
     return needed < screenWidth;
-}
-
-int32_t firstTextLeft(const ItemState& state) {
-    return settingsIconShown(state) ? textColumnEdge(state) : 0;
 }
 
 Rect highlightRect(const ItemState& state, int32_t screenWidth) {
@@ -99,52 +147,52 @@ bool highlightCoversItem(const ItemState& state, int32_t screenWidth, const Rect
            fill.bottom >= client.bottom;
 }
 
-int32_t halfScreen(int32_t screenWidth) {
-    return screenWidth / 2;
+int32_t CellGeometry::cellAt(int32_t x) const {
+    for (int32_t cell = 1; cell <= count; ++cell) {
+        if (x >= cellStart(cell - 1) && x <= cellStart(cell)) {
+            return cell;
+        }
+    }
+    return 0;
 }
 
-int32_t oneLineSignalLeft(int32_t screenWidth, int32_t scale) {
-    return halfScreen(screenWidth) - 30 * scale;
+std::optional<CellGeometry> cellGeometry(int32_t screenWidth, int32_t cellsLeft,
+                                         int32_t rightMargin, int32_t scale, int32_t count) {
+    const int64_t available = int64_t{screenWidth} - (int64_t{cellsLeft} + rightMargin) * scale;
+    if (count <= 0 || available < count) {
+        return std::nullopt;
+    }
+    return CellGeometry{saturate(int64_t{cellsLeft} * scale), saturate(available / count), count};
 }
 
-Rect modeNameArea(const ItemState& state, Rect client, int32_t screenWidth) {
-    client.left = textColumnEdge(state);
-    client.right = oneLineSignalLeft(screenWidth, state.scale);
+std::optional<CellGeometry> modeCells(const ItemState& state, int32_t screenWidth) {
+    return cellGeometry(screenWidth, state.iconBar->cellsLeft, state.rightMargin, state.scale,
+                        state.modeCount);
+}
+
+std::optional<CellGeometry> iconRowCells(const ItemState& state, int32_t screenWidth,
+                                         int32_t iconWidth) {
+    const auto cells = modeCells(state, screenWidth);
+    if (!cells || cells->width < iconWidth) {
+        return std::nullopt;
+    }
+    return cells;
+}
+
+Rect modeCellRect(const ItemState& state, Rect client, const CellGeometry& cells, int32_t index) {
+    client.left = cells.cellStart(index);
+    client.right = saturate(int64_t{client.left} + cells.width);
+    client.top = iconRowTop(state);
     return client;
 }
 
-Rect modeArea(const ItemState& state, Rect client) {
-    client.top = modeAreaTop(state);
+Rect tooManyModesArea(const ItemState& state, Rect client, int64_t textWidth) {
+    client.top = iconRowTop(state);
+    const int32_t cellsLeft = saturate(int64_t{state.iconBar->cellsLeft} * state.scale);
+    if ((int64_t{client.left} + client.right - textWidth) / 2 < cellsLeft) {
+        client.left = std::min(cellsLeft, client.right);
+    }
     return client;
-}
-
-Rect modeTextArea(const ItemState& state, Rect client) {
-    Rect rect = modeArea(state, client);
-    rect.left = textColumnEdge(state);
-    return rect;
-}
-
-bool onSettingsColumn(const ItemState& state, int32_t x) {
-    const auto settingsEdge = static_cast<uint32_t>(state.iconBar->cellsLeft * state.scale);
-    return settingsIconShown(state) && static_cast<uint32_t>(x) <= settingsEdge;
-}
-
-bool onDateRow(const ItemState& state, int32_t y) {
-    return state.showDate == 1 && y < 20 * state.scale;
-}
-
-OneLineLefts oneLineLefts(const ItemState& state, int32_t screenWidth, int64_t timeCharacters,
-                          int64_t dateCharacters) {
-    const int32_t s = state.scale;
-    const int64_t both = timeCharacters + dateCharacters;
-    return OneLineLefts{
-        oneLineSignalLeft(screenWidth, s),
-        saturate(int64_t{screenWidth} - (6 * both + int64_t{state.rightMargin} + 5) * s),
-        rightAlignedLeft(screenWidth, timeCharacters, state.rightMargin, s)};
-}
-
-int32_t timeEdge(const ItemState& state, int32_t screenWidth, int64_t timeLength) {
-    return rightAlignedLeft(screenWidth, timeLength, state.rightMargin, state.scale);
 }
 
 namespace {
@@ -206,54 +254,6 @@ Rect twoLineStatusRect(const ItemState& state, Rect client, int32_t screenWidth,
         // screens at 192 dpi).
         client.left =
             wholeRow ? firstTextLeft(state) : timeEdge(state, screenWidth, changes.timeLength);
-    }
-    return client;
-}
-
-std::optional<CellGeometry> cellGeometry(int32_t screenWidth, int32_t cellsLeft,
-                                         int32_t rightMargin, int32_t scale, int32_t count) {
-    const int64_t available = int64_t{screenWidth} - (int64_t{cellsLeft} + rightMargin) * scale;
-    if (count <= 0 || available < count) {
-        return std::nullopt;
-    }
-    return CellGeometry{saturate(int64_t{cellsLeft} * scale), saturate(available / count), count};
-}
-
-int32_t CellGeometry::cellAt(int32_t x) const {
-    for (int32_t cell = 1; cell <= count; ++cell) {
-        if (x >= cellStart(cell - 1) && x <= cellStart(cell)) {
-            return cell;
-        }
-    }
-    return 0;
-}
-
-std::optional<CellGeometry> modeCells(const ItemState& state, int32_t screenWidth) {
-    return cellGeometry(screenWidth, state.iconBar->cellsLeft, state.rightMargin, state.scale,
-                        state.modeCount);
-}
-
-std::optional<CellGeometry> iconRowCells(const ItemState& state, int32_t screenWidth,
-                                         int32_t iconWidth) {
-    const auto cells = modeCells(state, screenWidth);
-    if (!cells || cells->width < iconWidth) {
-        return std::nullopt;
-    }
-    return cells;
-}
-
-Rect modeCellRect(const ItemState& state, Rect client, const CellGeometry& cells, int32_t index) {
-    client.left = cells.cellStart(index);
-    client.right = saturate(int64_t{client.left} + cells.width);
-    client.top = iconRowTop(state);
-    return client;
-}
-
-Rect tooManyModesArea(const ItemState& state, Rect client, int64_t textWidth) {
-    client.top = iconRowTop(state);
-    const int32_t cellsLeft = saturate(int64_t{state.iconBar->cellsLeft} * state.scale);
-    if ((int64_t{client.left} + client.right - textWidth) / 2 < cellsLeft) {
-        client.left = std::min(cellsLeft, client.right);
     }
     return client;
 }
