@@ -1,5 +1,7 @@
 // The geometry's pure functions where the simulated phone's cases leave a choice open: which of
-// the places that a status tick's change moves starts the one-line repaint.
+// the places that a status tick's change moves starts the one-line repaint, and where the
+// too-many-modes text stands on an item narrower than the settings column.
+#include "display/display_test_support.h"
 #include "display/geometry.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +58,42 @@ TEST(OneLineStatusRect, StartsAtTheLeftmostPlaceThatTheChangeMoves) {
             EXPECT_EQ(rect->right, client.right) << c.name;
             EXPECT_EQ(rect->bottom, client.bottom) << c.name;
         }
+    }
+}
+
+struct TooManyModesCase {
+    const char* name;
+    int32_t cellsLeft, scale;
+    Rect client;
+    int64_t textWidth;
+    int32_t left; // of the area; its other edges are the client's, its top the icon row's
+};
+
+// The icon layout with the date and the signal shown, the icon row at 36 x s.
+TEST(TooManyModesArea, KeepsTheTextClearOfTheSettingsPicture) {
+    const TooManyModesCase cases[] = {
+        // (0 + 240 - 100) / 2 = 70 lies right of the cells' left edge at 24
+        {"CentredInTheItem", 24, 1, {0, 0, 240, 70}, 100, 0},
+        // (240 - 200) / 2 = 20 would reach over the settings picture
+        {"CentredRightOfTheSettingsColumn", 24, 1, {0, 0, 240, 70}, 200, 24},
+        {"CentredRightOfTheSettingsColumnAt192", 24, 2, {0, 0, 480, 140}, 400, 48},
+        {"WithoutSettingsIcon", 0, 1, {0, 0, 240, 70}, 300, 0},
+        // An item narrower than the settings column leaves the text no room, not a negative one
+        {"ItemNarrowerThanTheColumn", 24, 1, {0, 0, 20, 70}, 100, 20},
+    };
+    test::SimSession session;
+    session.run("start");
+    ItemState& state = session.state();
+    state.showDate = 1;
+    state.showSignal = 1;
+    for (const auto& c : cases) {
+        state.iconBar->cellsLeft = c.cellsLeft;
+        state.scale = c.scale;
+        const Rect area = tooManyModesArea(state, c.client, c.textWidth);
+        EXPECT_EQ(area.left, c.left) << c.name;
+        EXPECT_EQ(area.top, 36 * c.scale) << c.name;
+        EXPECT_EQ(area.right, c.client.right) << c.name;
+        EXPECT_EQ(area.bottom, c.client.bottom) << c.name;
     }
 }
 
