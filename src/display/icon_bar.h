@@ -68,9 +68,13 @@ class IconBar {
     int32_t draw(DeviceContext context, InstanceHandle moduleHandle, int32_t mode, int32_t checked,
                  int32_t top, int32_t rightMargin);
 
+    // The scale of the last draw: 1 below 192 dots per inch, else 2; 0 before the first.
     int32_t scale = 0;
+    // The cells the row is divided into; refreshLayout copies the mode count in the icon layout.
     int32_t modeCount = 4;
+    // Where the first mode cell begins, unscaled: 24 with the settings icon, 0 without.
     int32_t cellsLeft = 24;
+    // The last measure's icon size, or the settings box (20 x s) that painting sets before it.
     int32_t iconWidth = 32;
     int32_t iconHeight = 32;
 
