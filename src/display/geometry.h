@@ -161,7 +161,7 @@ struct StatusChanges {
     bool timeLengthChanged() const { return shownTimeLength != timeLength; }
 };
 
-// The part of the client that a status tick repaints in the one-line layout; nullopt when nothing
+// What of the client a status tick repaints in the one-line layout; nullopt when nothing
 // shown changed.
 std::optional<Rect> oneLineStatusRect(const ItemState& state, Rect client, int32_t screenWidth,
                                       const StatusChanges& changes);
