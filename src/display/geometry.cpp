@@ -212,6 +212,11 @@ int32_t oneLineDateRepaintLeft(const ItemState& state, int32_t screenWidth,
 
 } // namespace
 
+bool oneLineDateMoves(const ItemState& state, const StatusChanges& changes) {
+    return !changes.signalChanged && state.showDate == 1 && state.showSignal != 1 &&
+           (changes.dateChanged || changes.timeLengthChanged());
+}
+
 // A moved date also moves the end of the signal's room, and a signal text too wide for its room
 // stands further left (into the mode name's room): with the signal shown such a change repaints the
 // whole line.
@@ -220,12 +225,12 @@ std::optional<Rect> oneLineStatusRect(const ItemState& state, Rect client, int32
     if (changes.signalChanged) {
         client.left = firstTextLeft(state);
     } else if (state.showDate == 1) {
-        if (!changes.dateChanged && !changes.timeLengthChanged()) {
-            client.left = timeEdge(state, screenWidth, changes.timeLength);
-        } else if (state.showSignal == 1) {
-            client.left = firstTextLeft(state);
-        } else {
+        if (oneLineDateMoves(state, changes)) {
             client.left = oneLineDateRepaintLeft(state, screenWidth, changes);
+        } else if (!changes.dateChanged && !changes.timeLengthChanged()) {
+            client.left = timeEdge(state, screenWidth, changes.timeLength);
+        } else {
+            client.left = firstTextLeft(state); // the signal's room moves with the date
         }
     } else {
         return std::nullopt;

@@ -149,8 +149,8 @@ Rect tooManyModesArea(const ItemState& state, Rect client, int64_t textWidth);
 // --- The status tick's repaints
 
 // What a status tick finds changed since the paint that showed the status: the lengths of the
-// time and of the short date as shown and as they stand now (the short date's only in the
-// one-line layout).
+// time and of the short date as shown and as they stand now (the short date's only where the
+// one-line date moves).
 struct StatusChanges {
     bool dateChanged = false;
     bool signalChanged = false;
@@ -161,6 +161,9 @@ struct StatusChanges {
     bool timeLengthChanged() const { return shownTimeLength != timeLength; }
 };
 
+// Whether the change moves the one-line short date with the signal hidden: a new day or a time of
+// another length, while the date is shown. Only then does the repaint ask the date's lengths.
+bool oneLineDateMoves(const ItemState& state, const StatusChanges& changes);
 // What of the client a status tick repaints in the one-line layout; nullopt when nothing
 // shown changed.
 std::optional<Rect> oneLineStatusRect(const ItemState& state, Rect client, int32_t screenWidth,

@@ -50,7 +50,7 @@ StatusChanges statusChanges(Platform& platform, ItemState& state, const LocalTim
     changes.signalChanged = state.showSignal == 1 && signalChanged(state);
     changes.shownTimeLength = timeLengthAt(platform, state.clock);
     changes.timeLength = timeLengthAt(platform, now);
-    if (state.oneLine == 1) {
+    if (state.oneLine == 1 && oneLineDateMoves(state, changes)) {
         changes.shownDateLength = shortDateLengthAt(platform, state.clock);
         changes.dateLength = shortDateLengthAt(platform, now);
     }
