@@ -12,14 +12,6 @@ int32_t saturate(int64_t value) {
                                                     std::numeric_limits<int32_t>::max()));
 }
 
-bool settingsIconShown(const ItemState& state) {
-    return static_cast<uint32_t>(state.settingsColumnWidth) > 2;
-}
-
-int32_t textColumnEdge(const ItemState& state) {
-    return state.settingsColumnWidth * state.scale;
-}
-
 int32_t firstTextLeft(const ItemState& state) {
     return settingsIconShown(state) ? textColumnEdge(state) : 0;
 }
@@ -53,14 +45,6 @@ int32_t itemHeightFor(const ItemState& state, int32_t iconHeight) {
     }
     constexpr int32_t iconExtras[] = {0, 20, 38};
     return saturate(int64_t{iconHeight} + iconExtras[lines] * s);
-}
-
-int32_t firstLineTop(int32_t scale) {
-    return 2 * scale;
-}
-
-int32_t textLineHeight(int32_t scale) {
-    return 16 * scale;
 }
 
 int32_t rowStep(const ItemState& state) {

@@ -31,9 +31,13 @@ int32_t saturate(int64_t value);
 // --- Columns
 
 // The settings icon counts as shown while its column is wider than 2.
-bool settingsIconShown(const ItemState& state);
+inline bool settingsIconShown(const ItemState& state) {
+    return static_cast<uint32_t>(state.settingsColumnWidth) > 2;
+}
 // Where texts that start at the left begin: the settings column's width, scaled.
-int32_t textColumnEdge(const ItemState& state);
+inline int32_t textColumnEdge(const ItemState& state) {
+    return state.settingsColumnWidth * state.scale;
+}
 // Where the texts of a line may start: right of the settings column while its picture is shown,
 // else anywhere in the item, also left of the text column.
 int32_t firstTextLeft(const ItemState& state);
@@ -57,9 +61,13 @@ int32_t textLinesShown(const ItemState& state);
 // The height asked of the Today screen, with the icon layout's measured icon height.
 int32_t itemHeightFor(const ItemState& state, int32_t iconHeight);
 // Top of the first text line: 2 x s.
-int32_t firstLineTop(int32_t scale);
+constexpr int32_t firstLineTop(int32_t scale) {
+    return 2 * scale;
+}
 // A text line's height, 16 x s, which is also the step from the date line to the signal line.
-int32_t textLineHeight(int32_t scale);
+constexpr int32_t textLineHeight(int32_t scale) {
+    return 16 * scale;
+}
 // The row step: the signal row's height in the two-line layouts, a text line with text display,
 // 19 x s with the icon row.
 int32_t rowStep(const ItemState& state);
