@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "config/config_document.h"
 #include "config/default_documents.h"
+#include "display/geometry.h"
 #include "display/layout.h"
 
 #include <algorithm>
@@ -120,7 +121,7 @@ ImageHandle IconBar::loadIconFile(std::u16string_view stem) {
 }
 
 // The pictures lie in the module folder that attach derived from the same library.
-int32_t IconBar::measure(InstanceHandle, int32_t which) {
+int32_t IconBar::measure(IconSide side) {
     const ImageHandle image = loadIconFile(u"1");
     if (image != ImageHandle::None) {
         const auto size = platform_.images().size(image);
@@ -128,11 +129,11 @@ int32_t IconBar::measure(InstanceHandle, int32_t which) {
         iconHeight = size.height;
         platform_.images().release(image);
     } else {
-        const int32_t side = state_.dpiX < largeDensity ? smallIconSide : largeIconSide;
-        iconWidth = side;
-        iconHeight = side;
+        const int32_t builtInSide = isLargeDensity(state_.dpiX) ? largeIconSide : smallIconSide;
+        iconWidth = builtInSide;
+        iconHeight = builtInSide;
     }
-    return which == 1 ? iconHeight : iconWidth;
+    return side == IconSide::Height ? iconHeight : iconWidth;
 }
 
 bool IconBar::lockChosen() const {
@@ -156,7 +157,7 @@ ImageHandle IconBar::choosePicture(InstanceHandle moduleHandle, int32_t mode, in
     if (file != ImageHandle::None) {
         return file;
     }
-    const int32_t id = pictures::builtInId(mode, checked == 1, lock, state_.dpiX >= largeDensity);
+    const int32_t id = pictures::builtInId(mode, checked == 1, lock, isLargeDensity(state_.dpiX));
     if (id < pictures::firstId || id > pictures::lastId) {
         return ImageHandle::None;
     }

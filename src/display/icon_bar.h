@@ -38,6 +38,9 @@ using IconName = FixedText<longestIconName + 1>;
 // ASCII letters.
 bool mayBeIconName(std::u16string_view listed, std::u16string_view wanted);
 
+// Which side of the mode icons `IconBar::measure` answers.
+enum class IconSide { Width, Height };
+
 class IconBar {
   public:
     IconBar(Platform& platform, ItemState& state);
@@ -59,13 +62,19 @@ class IconBar {
         IconBar& bar_;
     };
 
-    int32_t measure(InstanceHandle moduleHandle, int32_t which);
+    // Takes the mode icons' size into `iconWidth` and `iconHeight`, from the picture of mode 1 in
+    // the icon folder or else the built-in pictures' side, and answers the side asked for.
+    int32_t measure(IconSide side);
     int32_t draw(DeviceContext context, InstanceHandle moduleHandle, int32_t mode, int32_t checked,
                  int32_t top, int32_t rightMargin);
 
+    // The scale of the last draw: 1 below 192 dots per inch, else 2; 0 before the first.
     int32_t scale = 0;
+    // The cells the row is divided into; refreshLayout copies the mode count in the icon layout.
     int32_t modeCount = 4;
+    // Where the first mode cell begins, unscaled: 24 with the settings icon, 0 without.
     int32_t cellsLeft = 24;
+    // The last measure's icon size, or the settings box (20 x s) that painting sets before it.
     int32_t iconWidth = 32;
     int32_t iconHeight = 32;
 

@@ -3,35 +3,12 @@
 #include "common/text.h"
 #include "config/config_document.h"
 #include "config/default_documents.h"
+#include "display/geometry.h"
 #include "display/icon_bar.h"
-
-#include <algorithm>
-#include <cstring>
-#include <limits>
 
 namespace kavri {
 
 namespace {
-
-constexpr int32_t metricFontHundredthsOfPoint = 1;
-constexpr int32_t metricFontPixels = 2;
-constexpr int32_t metricScalePercent = 3;
-
-std::optional<int32_t> fallbackUiMetric(Platform& platform, int32_t metric) {
-    const auto font = platform.drawing().systemFont();
-    switch (metric) {
-    case metricFontHundredthsOfPoint: {
-        const int64_t density = std::max(platform.drawing().screenDensity().dpiY, 1);
-        return saturate(-int64_t{font.height} * 7200 / density);
-    }
-    case metricFontPixels:
-        return saturate(-int64_t{font.height});
-    case metricScalePercent:
-        return 100;
-    default:
-        return std::nullopt;
-    }
-}
 
 int32_t countModeDocuments(Platform& platform, const ItemState& state) {
     int32_t count = 0;
@@ -44,11 +21,6 @@ int32_t countModeDocuments(Platform& platform, const ItemState& state) {
 
 } // namespace
 
-int32_t saturate(int64_t value) {
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
 void readScreenDpi(Platform& platform, ItemState& state) {
     if (state.dpiX != 0) {
         return;
@@ -56,41 +28,6 @@ void readScreenDpi(Platform& platform, ItemState& state) {
     const auto density = platform.drawing().screenDensity();
     state.dpiX = density.dpiX;
     state.dpiY = density.dpiY;
-}
-
-int32_t getUiMetric(Platform& platform, int32_t metric, std::span<uint8_t> buffer,
-                    uint32_t* requiredSize) {
-    if (const auto status = platform.shell().callUiMetrics(metric, buffer, requiredSize)) {
-        return *status;
-    }
-    if (buffer.size() < sizeof(int32_t)) {
-        if (requiredSize != nullptr) {
-            *requiredSize = sizeof(int32_t);
-        }
-        return 0;
-    }
-    if (const auto value = fallbackUiMetric(platform, metric)) {
-        std::memcpy(buffer.data(), &*value, sizeof *value);
-    }
-    return 0;
-}
-
-int32_t textLinesShown(const ItemState& state) {
-    return (state.showDate == 1 ? 1 : 0) + (state.showSignal == 1 ? 1 : 0);
-}
-
-int32_t itemHeightFor(const ItemState& state, int32_t iconHeight) {
-    const int32_t s = state.scale;
-    const int32_t lines = textLinesShown(state);
-    if (state.oneLine == 1) {
-        return 20 * s;
-    }
-    if (state.textMode == 1) {
-        constexpr int32_t textHeights[] = {20, 36, 52};
-        return textHeights[lines] * s;
-    }
-    constexpr int32_t iconExtras[] = {0, 20, 38};
-    return saturate(int64_t{iconHeight} + iconExtras[lines] * s);
 }
 
 int32_t refreshLayout(Platform& platform, ItemState& state) {
@@ -107,7 +44,7 @@ int32_t refreshLayout(Platform& platform, ItemState& state) {
     } else {
         state.modeCount = countModeDocuments(platform, state);
     }
-    const int32_t iconHeight = state.iconBar->measure(state.moduleHandle, 1);
+    const int32_t iconHeight = state.iconBar->measure(IconSide::Height);
     state.itemHeight = itemHeightFor(state, iconHeight);
     if (state.oneLine != 1 && state.textMode != 1) {
         state.iconBar->modeCount = state.modeCount;
@@ -116,86 +53,15 @@ int32_t refreshLayout(Platform& platform, ItemState& state) {
     return 0;
 }
 
-int32_t textColumnEdge(const ItemState& state) {
-    return state.settingsColumnWidth * state.scale;
-}
-
-int32_t modeAreaTop(const ItemState& state) {
-    constexpr int32_t tops[] = {0, 16, 35};
-    return tops[textLinesShown(state)] * state.scale;
-}
-
-int32_t iconRowTop(const ItemState& state) {
-    constexpr int32_t tops[] = {0, 19, 36};
-    return tops[textLinesShown(state)] * state.scale;
-}
-
-int32_t modeTextTop(const ItemState& state) {
-    constexpr int32_t tops[] = {3, 19, 35};
-    return tops[textLinesShown(state)] * state.scale;
-}
-
-int32_t rightAlignedLeft(int32_t screenWidth, int64_t characters, int32_t rightMargin,
-                         int32_t scale) {
-    return saturate(int64_t{screenWidth} - (6 * characters + rightMargin) * scale);
-}
-
-int32_t firstTextLeft(const ItemState& state) {
-    return static_cast<uint32_t>(state.settingsColumnWidth) > 2 ? textColumnEdge(state) : 0;
-}
-
-Rect highlightRect(const ItemState& state, int32_t screenWidth, int32_t itemHeight) {
-    const int32_t s = state.scale;
-    if (static_cast<uint32_t>(state.settingsColumnWidth) > 2) {
-        return Rect{0, 0, 20 * s, saturate(int64_t{state.iconBar->cellsLeft} * s)};
-    }
-    return Rect{0, 0, saturate(int64_t{screenWidth} * s), saturate(int64_t{itemHeight} * s)};
-}
-
-bool highlightCoversItem(const ItemState& state, int32_t screenWidth, const Rect& client) {
-    if (state.selected != 1 || static_cast<uint32_t>(state.settingsColumnWidth) > 2) {
-        return false;
-    }
-    const Rect fill = highlightRect(state, screenWidth, state.oneLine == 1 ? 20 : state.itemHeight);
-    return fill.left <= client.left && fill.top <= client.top && fill.right >= client.right &&
-           fill.bottom >= client.bottom;
-}
-
-OneLineLefts oneLineLefts(const ItemState& state, int32_t screenWidth, int64_t timeCharacters,
-                          int64_t dateCharacters) {
-    const int32_t s = state.scale;
-    const int64_t both = timeCharacters + dateCharacters;
-    return OneLineLefts{
-        screenWidth / 2 - 30 * s,
-        saturate(int64_t{screenWidth} - (6 * both + int64_t{state.rightMargin} + 5) * s),
-        rightAlignedLeft(screenWidth, timeCharacters, state.rightMargin, s)};
-}
-
-std::optional<CellGeometry> cellGeometry(int32_t screenWidth, int32_t cellsLeft,
-                                         int32_t rightMargin, int32_t scale, int32_t count) {
-    const int64_t available = int64_t{screenWidth} - (int64_t{cellsLeft} + rightMargin) * scale;
-    if (count <= 0 || available < count) {
-        return std::nullopt;
-    }
-    return CellGeometry{saturate(int64_t{cellsLeft} * scale), saturate(available / count), count};
-}
-
-std::optional<CellGeometry> itemCells(Platform& platform, const ItemState& state) {
-    return cellGeometry(platform.windows().screenWidth(), state.iconBar->cellsLeft,
-                        state.rightMargin, state.scale, state.modeCount);
-}
-
 int32_t invalidateModeCell(Platform& platform, ItemState& state, int32_t cell) {
-    const auto cells = itemCells(platform, state);
+    const int32_t screenWidth = platform.windows().screenWidth();
+    const auto cells = modeCells(state, screenWidth);
     if (!cells) {
         return 0;
     }
-    Rect rect = platform.windows().clientRect(state.itemWindow);
-    rect.left = cells->cellStart(cell);
-    rect.right = saturate(int64_t{rect.left} + cells->width);
-    rect.top = iconRowTop(state);
-    const bool highlightFillsItem = highlightCoversItem(
-        state, platform.windows().screenWidth(), platform.windows().clientRect(state.itemWindow));
+    const Rect client = platform.windows().clientRect(state.itemWindow);
+    const Rect rect = modeCellRect(state, client, *cells, cell);
+    const bool highlightFillsItem = highlightCoversItem(state, screenWidth, client);
     platform.windows().invalidate(state.itemWindow, &rect, !highlightFillsItem);
     return 0;
 }

@@ -1,83 +1,16 @@
-// Densities, scale, the UI font metric, mode count and height, and the item's geometry.
+// The layout's reads: the screen's densities, the mode count, the current mode and the height from
+// the documents, and the invalidation of one mode cell.
 #pragma once
 
 #include "item/item_state.h"
 #include "platform/platform.h"
 
 #include <cstdint>
-#include <optional>
-#include <span>
 
 namespace kavri {
 
-constexpr int32_t largeDensity = 192;
-
-constexpr int32_t scaleForDensity(int32_t dpiX) {
-    return dpiX < largeDensity ? 1 : 2;
-}
-
-// Results wider than 32 bits (a margin read from a document can be anything) saturate.
-int32_t saturate(int64_t value);
-
 void readScreenDpi(Platform& platform, ItemState& state);
-int32_t getUiMetric(Platform& platform, int32_t metric, std::span<uint8_t> buffer,
-                    uint32_t* requiredSize);
 int32_t refreshLayout(Platform& platform, ItemState& state);
 int32_t invalidateModeCell(Platform& platform, ItemState& state, int32_t cell);
-
-// How many of the two text lines (date, signal) are shown.
-int32_t textLinesShown(const ItemState& state);
-int32_t itemHeightFor(const ItemState& state, int32_t iconHeight);
-int32_t textColumnEdge(const ItemState& state);
-// Top of the mode area as taps and keys see it: 0, 16 or 35, scaled.
-int32_t modeAreaTop(const ItemState& state);
-// Top of the icon row: 0, 19 or 36, scaled.
-int32_t iconRowTop(const ItemState& state);
-// Top of the mode line in the text layout: 3, 19 or 35, scaled.
-int32_t modeTextTop(const ItemState& state);
-// Left edge of a right-aligned text estimated at 6 pixels per character.
-int32_t rightAlignedLeft(int32_t screenWidth, int64_t characters, int32_t rightMargin,
-                         int32_t scale);
-
-// The highlight's fill while the item is selected: the settings icon's corner, or without the
-// icon the whole item (`itemHeight` unscaled: 20 in the one-line layout, the item's height else).
-Rect highlightRect(const ItemState& state, int32_t screenWidth, int32_t itemHeight);
-// While selected, the highlight alone covers every pixel of the client area, so that nothing
-// under it needs the watermark.
-bool highlightCoversItem(const ItemState& state, int32_t screenWidth, const Rect& client);
-
-// Where the texts of a line may start: right of the settings column while its picture is shown,
-// else anywhere in the item, also left of the text column.
-int32_t firstTextLeft(const ItemState& state);
-
-// The blank column, scaled, kept between two texts of one line.
-constexpr int32_t textGap(int32_t scale) {
-    return scale;
-}
-
-// Left edges of the one-line layout's texts; the mode-name area ends where the signal starts.
-struct OneLineLefts {
-    int32_t signal = 0;
-    int32_t date = 0;
-    int32_t time = 0;
-};
-// `timeCharacters` and `dateCharacters` count the texts' lengths plus one.
-OneLineLefts oneLineLefts(const ItemState& state, int32_t screenWidth, int64_t timeCharacters,
-                          int64_t dateCharacters);
-
-struct CellGeometry {
-    int32_t left = 0;  // cells left, scaled
-    int32_t width = 0; // width of one cell, at least 1
-    int32_t count = 0;
-    int32_t cellStart(int32_t index) const {
-        return saturate(int64_t{left} + int64_t{index} * width);
-    }
-};
-
-// The cells over the row between the settings column and the right margin; nullopt when there
-// is no cell or no room for one, so that nothing divides by zero or by a negative width.
-std::optional<CellGeometry> cellGeometry(int32_t screenWidth, int32_t cellsLeft,
-                                         int32_t rightMargin, int32_t scale, int32_t count);
-std::optional<CellGeometry> itemCells(Platform& platform, const ItemState& state);
 
 } // namespace kavri

@@ -3,8 +3,10 @@
 #include "common/text.h"
 #include "config/config_document.h"
 #include "config/default_documents.h"
+#include "display/geometry.h"
 #include "display/icon_bar.h"
 #include "display/layout.h"
+#include "display/ui_metric.h"
 #include "item/today_contract.h"
 #include "phone/line_monitor.h"
 
@@ -55,7 +57,7 @@ constexpr int32_t defaultFontPixels = 12;
 // The phone's status that a line shows: as the paint reads it afresh, or as last shown.
 struct PhoneStatus {
     LocalTime clock{};
-    int32_t level = 0; // the percentage where the signal is shown, else the raw level
+    int32_t percent = 0; // the signal level as its texts show it
     FixedText<150> operatorName{};
 };
 
@@ -75,13 +77,13 @@ struct PaintRun {
     // What this paint redraws, and the status it reads afresh.
     Rect area{};
     PhoneStatus fresh{};
+    int32_t rawLevel = 0; // the line monitor's signal level, 0 to 65535
     // Whether the texts of the date, the time and the signal are drawn whole within `area`; only
     // a status drawn whole counts as shown for the status timer.
     bool dateWhole = true;
     bool timeWhole = true;
     bool signalWhole = true;
 
-    bool settingsIconShown() const { return static_cast<uint32_t>(state.settingsColumnWidth) > 2; }
     FontHandle makeFont(int32_t weight) {
         FontDescription description = baseFont;
         description.weight = weight;
@@ -100,13 +102,15 @@ struct PaintRun {
                     std::min(rect.right, client.right), std::min(rect.bottom, client.bottom)};
     }
     // Whether this paint redraws all of a text's place on its line: from its left edge to the end
-    // of its room, one line (16 x s) high.
+    // of its room, one text line high.
     bool redrawsWhole(int32_t left, int32_t top, int32_t right) const {
-        const Rect place = withinClient(Rect{left, top, right, saturate(int64_t{top} + 16 * s)});
+        const Rect place =
+            withinClient(Rect{left, top, right, saturate(int64_t{top} + textLineHeight(s))});
         const bool empty = place.left >= place.right || place.top >= place.bottom;
         return empty || (area.left <= place.left && area.top <= place.top &&
                          area.right >= place.right && area.bottom >= place.bottom);
     }
+    // Where a signal text is shown, a paint records the level as a percentage.
     PhoneStatus shown() const {
         return PhoneStatus{state.clock, state.signalLevel, state.operatorName};
     }
@@ -128,7 +132,7 @@ int32_t uiFontPixels(Platform& platform) {
     int32_t pixels = defaultFontPixels;
     std::array<uint8_t, sizeof(int32_t)> buffer{};
     std::memcpy(buffer.data(), &pixels, sizeof pixels);
-    getUiMetric(platform, 2, buffer, nullptr);
+    getUiMetric(platform, ui_metric::fontPixels, buffer, nullptr);
     std::memcpy(&pixels, buffer.data(), sizeof pixels);
     return pixels;
 }
@@ -192,30 +196,30 @@ FormattedText formattedDate(PaintRun& run, const LocalTime& clock, DateForm form
 
 // With the settings icon only its corner is highlighted, and no text stands on it: the texts keep
 // the text colour. Without it the whole item is highlighted and so are the texts.
-void fillHighlight(PaintRun& run, int32_t fullHeight) {
+void fillHighlight(PaintRun& run) {
     if (run.state.selected != 1) {
         return;
     }
-    if (!run.settingsIconShown()) {
+    if (!settingsIconShown(run.state)) {
         run.platform.drawing().setTextColour(run.context,
                                              todayColour(run, today::ColorHighlightedText));
     }
     const BrushHandle brush =
         run.platform.drawing().createSolidBrush(todayColour(run, today::ColorHighlight));
-    const Rect rect = highlightRect(run.state, run.screenWidth, fullHeight);
+    const Rect rect = highlightRect(run.state, run.screenWidth);
     run.platform.drawing().fillRect(run.context, rect, brush);
     run.platform.drawing().deleteBrush(brush);
 }
 
 void drawSettingsColumn(PaintRun& run, int32_t top) {
-    if (run.settingsIconShown()) {
+    if (settingsIconShown(run.state)) {
         run.state.iconBar->draw(run.context, run.state.moduleHandle, 0, 0, top,
                                 run.state.rightMargin);
     }
 }
 
 void drawSettingsColumnInTextBox(PaintRun& run) {
-    if (run.settingsIconShown()) {
+    if (settingsIconShown(run.state)) {
         run.state.iconBar->iconWidth = 20 * run.s;
         run.state.iconBar->iconHeight = 20 * run.s;
         drawSettingsColumn(run, 0);
@@ -317,7 +321,7 @@ void keepShown(const PaintRun& run, const bool* whole, PhoneStatus& status) {
         status.clock.second = shown.clock.second;
         status.clock.milliseconds = shown.clock.milliseconds;
     } else {
-        status.level = shown.level;
+        status.percent = shown.percent;
         status.operatorName = shown.operatorName;
     }
 }
@@ -385,7 +389,7 @@ PaintText percentText(int32_t level) {
 
 void paintOneLine(PaintRun& run) {
     ItemState& state = run.state;
-    fillHighlight(run, 20);
+    fillHighlight(run);
     const PaintText name = modeName(run);
     drawLine(
         run,
@@ -405,7 +409,7 @@ void paintOneLine(PaintRun& run) {
                     signal.assign(status.operatorName.view());
                     signal.append(u"  ");
                 }
-                signal.append(percentText(status.level).view());
+                signal.append(percentText(status.percent).view());
                 line.push_back(
                     statusText({signal}, lefts.signal, run.normalFont, &run.signalWhole, true));
             }
@@ -428,20 +432,17 @@ void paintDateLine(PaintRun& run, int32_t x0) {
             const auto time = formattedTime(run, status.clock);
             const auto longDate = formattedDate(run, status.clock, DateForm::Long);
             const auto shortDate = formattedDate(run, status.clock, DateForm::Short);
-            const int64_t needed =
-                (6 * (int64_t{longDate.characters} + time.characters) + run.state.rightMargin) *
-                    run.s +
-                x0;
-            const TextForms dates = needed < run.screenWidth
-                                        ? TextForms{longDate.text, shortDate.text}
-                                        : TextForms{shortDate.text};
+            const TextForms dates =
+                longDateFits(run.state, run.screenWidth, x0, longDate.characters, time.characters)
+                    ? TextForms{longDate.text, shortDate.text}
+                    : TextForms{shortDate.text};
             return Line{statusText(dates, run.text.left, run.secondFont, &run.dateWhole),
                         statusText({time.text}, rightAligned(run, time.characters), run.normalFont,
                                    &run.timeWhole)};
         },
         run.text.top);
     run.releaseSecondFont();
-    run.text.top += 16 * run.s;
+    run.text.top += textLineHeight(run.s);
 }
 
 void paintSignalLine(PaintRun& run) {
@@ -451,12 +452,12 @@ void paintSignalLine(PaintRun& run) {
     drawLine(
         run,
         [&run, &labels, leftFont](const PhoneStatus& status) {
-            const bool known = status.level != 0;
+            const bool known = status.percent != 0;
             PaintText right;
             if (known) {
                 right.assign(labels.signal.view());
                 right.append(u" : ");
-                right.append(percentText(status.level).view());
+                right.append(percentText(status.percent).view());
             } else {
                 right.assign(labels.noSignal.view());
             }
@@ -480,25 +481,15 @@ void paintModeText(PaintRun& run) {
 void paintIconRow(PaintRun& run) {
     ItemState& state = run.state;
     IconBar& bar = *state.iconBar;
-    const int32_t rowTop = iconRowTop(state);
-    const int32_t iconWidth = bar.measure(state.moduleHandle, 0);
-    const auto cells =
-        cellGeometry(run.screenWidth, bar.cellsLeft, state.rightMargin, run.s, state.modeCount);
-    if (!cells || cells->width < iconWidth) {
-        // Centred in the mode area, below the text rows; a text too wide to pass the settings
-        // column so is centred right of it and clipped there, clear of the settings picture.
-        Rect modeArea = run.client;
-        modeArea.top = rowTop;
-        const int32_t cellsLeft = saturate(int64_t{bar.cellsLeft} * run.s);
+    const int32_t iconWidth = bar.measure(IconSide::Width);
+    if (!iconRowCells(state, run.screenWidth, iconWidth)) {
         const int64_t width =
             run.platform.drawing().textExtent(run.context, state.tooManyModesText.view()).width;
-        if ((int64_t{modeArea.left} + modeArea.right - width) / 2 < cellsLeft) {
-            modeArea.left = std::min(cellsLeft, modeArea.right);
-        }
-        run.platform.drawing().drawText(run.context, state.tooManyModesText.view(), modeArea,
-                                        draw::TextCenter | draw::TextVCenter |
-                                            draw::TextSingleLine);
+        run.platform.drawing().drawText(
+            run.context, state.tooManyModesText.view(), tooManyModesArea(state, run.client, width),
+            draw::TextCenter | draw::TextVCenter | draw::TextSingleLine);
     } else {
+        const int32_t rowTop = iconRowTop(state);
         for (int32_t mode = 1; mode <= state.modeCount; ++mode) {
             bar.draw(run.context, state.moduleHandle, mode, mode == state.currentMode ? 1 : 0,
                      rowTop, state.rightMargin);
@@ -512,7 +503,7 @@ void paintTwoLines(PaintRun& run) {
     run.secondFont = run.makeFont(state.showDate == 1 ? draw::WeightBold : draw::WeightNormal);
     run.platform.drawing().selectFont(run.context, run.secondFont);
     const int32_t x0 = run.text.left;
-    fillHighlight(run, state.itemHeight);
+    fillHighlight(run);
     if (state.showDate == 1) {
         paintDateLine(run, x0);
     }
@@ -534,7 +525,8 @@ void recordShown(PaintRun& run) {
     ItemState& state = run.state;
     if (run.signalWhole) {
         state.operatorName = run.fresh.operatorName;
-        state.signalLevel = run.fresh.level;
+        // Where the signal is hidden the raw level stands.
+        state.signalLevel = state.showSignal == 1 ? run.fresh.percent : run.rawLevel;
     }
     if (run.dateWhole) {
         state.clock.year = run.fresh.clock.year;
@@ -572,13 +564,13 @@ int32_t paintItem(Platform& platform, ItemState& state) {
     run.previousFont = platform.drawing().selectFont(run.context, run.normalFont);
     platform.drawing().setTransparentBackground(run.context);
 
-    run.text.left = state.settingsColumnWidth * run.s;
-    run.text.top = 2 * run.s;
+    run.text.left = textColumnEdge(state);
+    run.text.top = firstLineTop(run.s);
     platform.drawing().setTextColour(run.context, todayColour(run, today::ColorText));
     run.area = platform.drawing().paintArea(run.context);
     state.lineMonitor->readOperatorName(run.fresh.operatorName);
-    const int32_t rawLevel = saturate(state.lineMonitor->readSignalLevel());
-    run.fresh.level = state.showSignal == 1 ? signalPercent(rawLevel) : rawLevel;
+    run.rawLevel = saturate(state.lineMonitor->readSignalLevel());
+    run.fresh.percent = signalPercent(run.rawLevel);
     run.fresh.clock = platform.locale().localTime();
 
     if (state.oneLine == 1) {

@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "config/config_document.h"
 #include "config/default_documents.h"
+#include "display/geometry.h"
 #include "display/icon_bar.h"
 #include "display/layout.h"
 #include "item/launch.h"

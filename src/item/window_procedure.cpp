@@ -1,5 +1,6 @@
 #include "item/window_procedure.h"
 
+#include "display/geometry.h"
 #include "display/icon_bar.h"
 #include "display/layout.h"
 #include "display/paint.h"
@@ -43,17 +44,14 @@ void invalidateRect(Platform& platform, const ItemState& state, const Rect& rect
     platform.windows().invalidate(state.itemWindow, &rect, true);
 }
 
-Rect modeNameArea(Platform& platform, const ItemState& state) {
-    Rect rect = platform.windows().clientRect(state.itemWindow);
-    rect.left = textColumnEdge(state);
-    rect.right = platform.windows().screenWidth() / 2 - 30 * state.scale;
-    return rect;
+Rect itemClient(Platform& platform, const ItemState& state) {
+    return platform.windows().clientRect(state.itemWindow);
 }
 
-Rect belowModeAreaTop(Platform& platform, const ItemState& state) {
-    Rect rect = platform.windows().clientRect(state.itemWindow);
-    rect.top = modeAreaTop(state);
-    return rect;
+void invalidateModeNameArea(Platform& platform, const ItemState& state) {
+    invalidateRect(
+        platform, state,
+        modeNameArea(state, itemClient(platform, state), platform.windows().screenWidth()));
 }
 
 // A tap in the icon row sends its mode at once and ends any pick in progress, so that no later
@@ -65,7 +63,7 @@ void tapIconRow(Platform& platform, ItemState& state, int32_t x) {
     platform.windows().killTimer(state.itemWindow, timers::pick);
     state.pickedByNavigation = 0;
     state.pickConfirmed = 0;
-    invalidateRect(platform, state, belowModeAreaTop(platform, state));
+    invalidateRect(platform, state, modeArea(state, itemClient(platform, state)));
     launchCurrentMode(platform, state);
 }
 
@@ -80,7 +78,7 @@ void tapModeArea(Platform& platform, ItemState& state, int32_t x) {
     state.pickConfirmed = 1;
     startPickTimer(platform, state);
     stepForward(state);
-    invalidateRect(platform, state, belowModeAreaTop(platform, state));
+    invalidateRect(platform, state, modeArea(state, itemClient(platform, state)));
 }
 
 void handleTap(Platform& platform, ItemState& state, WindowHandle window, Point point) {
@@ -89,14 +87,12 @@ void handleTap(Platform& platform, ItemState& state, WindowHandle window, Point 
         launchCompanion(platform, state, programs::lockCommand);
         return;
     }
-    const auto settingsEdge = static_cast<uint32_t>(state.iconBar->cellsLeft * state.scale);
-    if (static_cast<uint32_t>(state.settingsColumnWidth) > 2 &&
-        static_cast<uint32_t>(point.x) <= settingsEdge) {
+    if (onSettingsColumn(state, point.x)) {
         launchCompanion(platform, state, programs::toolsCommand);
         return;
     }
     if (state.oneLine == 1) {
-        if (point.x >= screenWidth / 2) {
+        if (point.x >= halfScreen(screenWidth)) {
             launchControlPanel(platform);
             return;
         }
@@ -106,10 +102,10 @@ void handleTap(Platform& platform, ItemState& state, WindowHandle window, Point 
         state.pickConfirmed = 1;
         startPickTimer(platform, state);
         stepForward(state);
-        invalidateRect(platform, state, modeNameArea(platform, state));
+        invalidateModeNameArea(platform, state);
         return;
     }
-    if (state.showDate == 1 && point.y < 20 * state.scale) {
+    if (onDateRow(state, point.y)) {
         launchControlPanel(platform);
         return;
     }
@@ -142,11 +138,9 @@ intptr_t handleNavigation(Platform& platform, ItemState& state, uintptr_t key) {
         key == keys::Right ? stepForward(state) : stepBack(state);
     }
     if (state.oneLine == 1) {
-        invalidateRect(platform, state, modeNameArea(platform, state));
+        invalidateModeNameArea(platform, state);
     } else if (state.textMode == 1) {
-        Rect rect = belowModeAreaTop(platform, state);
-        rect.left = textColumnEdge(state);
-        invalidateRect(platform, state, rect);
+        invalidateRect(platform, state, modeTextArea(state, itemClient(platform, state)));
     } else {
         invalidateIconCells(platform, state, key);
     }
@@ -192,17 +186,9 @@ intptr_t answerRefreshQuery(Platform& platform, ItemState& state, uintptr_t wPar
 } // namespace
 
 int32_t modeCellAt(Platform& platform, ItemState& state, int32_t x) {
-    const int32_t iconWidth = state.iconBar->measure(state.moduleHandle, 0);
-    const auto cells = itemCells(platform, state);
-    if (!cells || cells->width < iconWidth) {
-        return 0;
-    }
-    for (int32_t cell = 1; cell <= cells->count; ++cell) {
-        if (x >= cells->cellStart(cell - 1) && x <= cells->cellStart(cell)) {
-            return cell;
-        }
-    }
-    return 0;
+    const int32_t iconWidth = state.iconBar->measure(IconSide::Width);
+    const auto cells = iconRowCells(state, platform.windows().screenWidth(), iconWidth);
+    return cells ? cells->cellAt(x) : 0;
 }
 
 intptr_t itemWindowProcedure(Platform& platform, ItemState& state, WindowHandle window,

@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "config/config_document.h"
 #include "config/default_documents.h"
+#include "display/geometry.h"
 #include "display/layout.h"
 #include "item/today_contract.h"
 
@@ -112,7 +113,7 @@ void OptionsDialog::initialise(WindowHandle dialog) {
 
 void OptionsDialog::raiseToFullScreen(WindowHandle dialog) {
     Rect rect = platform_.windows().windowRect(dialog);
-    rect.top -= state_.dpiX >= largeDensity ? 52 : 26;
+    rect.top -= 26 * scaleForDensity(state_.dpiX);
     platform_.windows().moveWindow(dialog, rect.left, rect.top, rect.right, rect.bottom, true);
 }
 

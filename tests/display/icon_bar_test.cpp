@@ -101,8 +101,8 @@ TEST_P(BuiltInPictures, AreDrawnWithoutFilesByDensity) {
     const DensityCase& c = GetParam();
     auto session = startedItem(c.screen);
     IconBar& bar = *session->state().iconBar;
-    EXPECT_EQ(bar.measure(session->state().moduleHandle, 0), c.side);
-    EXPECT_EQ(bar.measure(session->state().moduleHandle, 1), c.side);
+    EXPECT_EQ(bar.measure(IconSide::Width), c.side);
+    EXPECT_EQ(bar.measure(IconSide::Height), c.side);
 
     const auto unchecked = drawnImages(*session, 3, 0, 0);
     EXPECT_EQ(sourceOf(unchecked), "res:" + std::to_string(c.modeThree));
@@ -250,7 +250,7 @@ TEST(SearchOrder, OnlyFilesTheFolderHoldsAreAskedForThenTheBuiltInPicture) {
     IconBar bar(platform, state);
     auto& asked = platform.recorded().asked;
 
-    bar.measure(state.moduleHandle, 0);
+    bar.measure(IconSide::Width);
     EXPECT_EQ(asked, std::vector<std::string>{}) << "measuring never asks for a resource";
 
     const struct {
@@ -275,7 +275,7 @@ TEST(SearchOrder, OnlyFilesTheFolderHoldsAreAskedForThenTheBuiltInPicture) {
         ASSERT_TRUE(writeIcon(*session, name, damaged));
     }
     asked.clear();
-    bar.measure(state.moduleHandle, 0);
+    bar.measure(IconSide::Width);
     EXPECT_EQ(asked, (std::vector<std::string>{iconPath("1.jpg"), iconPath("1.png")}));
     const struct {
         int32_t mode, checked;
@@ -340,7 +340,7 @@ TEST(Listing, APaintListsTheFolderOnceAndTheNextPaintAfresh) {
     const std::vector<std::string> one = {sim::toUtf8(display_test::iconFolder) + "\\*"};
     {
         const IconBar::PaintListing listing(bar);
-        bar.measure(state.moduleHandle, 0);
+        bar.measure(IconSide::Width);
         for (int32_t mode = 0; mode <= 5; ++mode) {
             drawOnce(platform, bar, state, mode, mode == 3 ? 1 : 0);
         }
@@ -350,12 +350,12 @@ TEST(Listing, APaintListsTheFolderOnceAndTheNextPaintAfresh) {
     listings.clear();
     {
         const IconBar::PaintListing listing(bar);
-        EXPECT_EQ(bar.measure(state.moduleHandle, 1), 30) << "a new file shows at the next paint";
+        EXPECT_EQ(bar.measure(IconSide::Height), 30) << "a new file shows at the next paint";
         EXPECT_EQ(listings, one);
     }
     // Without a paint's listing every call lists the folder for itself.
     listings.clear();
-    bar.measure(state.moduleHandle, 0);
+    bar.measure(IconSide::Width);
     drawOnce(platform, bar, state, 1, 0);
     EXPECT_EQ(listings.size(), 2u);
 }
@@ -397,10 +397,11 @@ TEST(Measure, ModeOnesFileStandsForEveryIcon) {
         ASSERT_TRUE(writePngIcon(*session, u"1.png", 40, 30));
         ASSERT_TRUE(writePngIcon(*session, u"2.png", 50, 50));
         IconBar& bar = *session->state().iconBar;
-        const InstanceHandle module = session->state().moduleHandle;
-        EXPECT_EQ(bar.measure(module, 0), 40);
-        EXPECT_EQ(bar.measure(module, 1), 30);
-        EXPECT_EQ(bar.measure(module, 7), 40) << "any other value asks for the width";
+        EXPECT_EQ(bar.measure(IconSide::Width), 40);
+        EXPECT_EQ(bar.measure(IconSide::Height), 30);
+        bar.iconWidth = 0;
+        bar.iconHeight = 0;
+        EXPECT_EQ(bar.measure(IconSide::Height), 30) << "measuring either side takes both";
         EXPECT_EQ(bar.iconWidth, 40);
         EXPECT_EQ(bar.iconHeight, 30);
         EXPECT_EQ(session->phone().deviceImages.liveCount(), 0u);
@@ -410,11 +411,10 @@ TEST(Measure, ModeOnesFileStandsForEveryIcon) {
 TEST(Measure, AChangedFileIsMeasuredAfresh) {
     auto session = startedItem(smallScreen);
     IconBar& bar = *session->state().iconBar;
-    const InstanceHandle module = session->state().moduleHandle;
     ASSERT_TRUE(writePngIcon(*session, u"1.png", 40, 30));
-    EXPECT_EQ(bar.measure(module, 1), 30);
+    EXPECT_EQ(bar.measure(IconSide::Height), 30);
     session->run("delete " + display_test::quoted("KavriIcons\\1.png"));
-    EXPECT_EQ(bar.measure(module, 1), 32);
+    EXPECT_EQ(bar.measure(IconSide::Height), 32);
 }
 
 // --- Positions and the copy rectangle
