@@ -28,9 +28,14 @@ bool WindowManager::killTimer(WindowHandle window, uintptr_t timerId) {
 }
 
 bool WindowManager::timerRunning(WindowHandle window, uintptr_t timerId) const {
-    return std::any_of(timers_.begin(), timers_.end(), [&](const Timer& timer) {
-        return timer.window == window && timer.id == timerId;
+    return timerDue(window, timerId).has_value();
+}
+
+std::optional<int64_t> WindowManager::timerDue(WindowHandle window, uintptr_t timerId) const {
+    const auto timer = std::find_if(timers_.begin(), timers_.end(), [&](const Timer& candidate) {
+        return candidate.window == window && candidate.id == timerId;
     });
+    return timer != timers_.end() ? std::optional(timer->due) : std::nullopt;
 }
 
 void WindowManager::post(std::function<void()> task) {

@@ -26,14 +26,26 @@ const PendingCase kPending[] = {
     {"KeepThenKeep", {{0, 0, 10, 10}, false}, {{20, 5, 30, 15}, false}, {0, 0, 30, 15}, false},
 };
 
+// One window of a class without a procedure, on a phone of its own.
+struct ProbeWindow {
+    VirtualClock clock;
+    WindowManager windows{clock, 240, 320};
+    WindowHandle window = WindowHandle::None;
+
+    ProbeWindow() {
+        if (windows.registerClass(WindowClass{u"probe", 0, nullptr})) {
+            window = windows.createWindow(
+                WindowCreation{0, u"probe", u"", 0, 0, 0, 100, 50, WindowHandle::None, 0});
+        }
+    }
+};
+
 class PendingPaint : public testing::TestWithParam<PendingCase> {};
 
 TEST_P(PendingPaint, UnitesRegionsAndKeepsAnyErase) {
-    VirtualClock clock;
-    WindowManager windows(clock, 240, 320);
-    ASSERT_TRUE(windows.registerClass(WindowClass{u"probe", 0, nullptr}));
-    const WindowHandle window = windows.createWindow(
-        WindowCreation{0, u"probe", u"", 0, 0, 0, 100, 50, WindowHandle::None, 0});
+    ProbeWindow probe;
+    auto& windows = probe.windows;
+    const WindowHandle window = probe.window;
     ASSERT_NE(window, WindowHandle::None);
     bool erase = false;
     ASSERT_TRUE(windows.takeInvalid(window, erase)); // the creation's own paint
@@ -50,6 +62,34 @@ TEST_P(PendingPaint, UnitesRegionsAndKeepsAnyErase) {
 
 INSTANTIATE_TEST_SUITE_P(Invalidations, PendingPaint, testing::ValuesIn(kPending),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A tick due while the thread is busy comes once the thread is free, and the next one a whole
+// period after it: the busy time moves every later tick.
+TEST(Timers, ALateTickStartsTheNextPeriod) {
+    ProbeWindow probe;
+    auto& windows = probe.windows;
+    const WindowHandle window = probe.window;
+    ASSERT_NE(window, WindowHandle::None);
+    std::vector<int64_t> ticks;
+    const auto tick = [&](WindowHandle, uint32_t, uintptr_t, uint32_t time) {
+        ticks.push_back(time);
+    };
+    ASSERT_TRUE(windows.setTimer(window, 2, 1000, tick));
+    ASSERT_TRUE(windows.setTimer(window, 1, 300, nullptr));
+    EXPECT_EQ(windows.timerDue(window, 2), 1000);
+    EXPECT_EQ(windows.timerDue(window, 1), 300);
+
+    windows.killTimer(window, 1);
+    probe.clock.advanceBy(1400); // busy past the first tick
+    windows.advance(0);
+    EXPECT_EQ(ticks, (std::vector<int64_t>{1400}));
+    EXPECT_EQ(windows.timerDue(window, 2), 2400);
+    windows.advance(2000);
+    EXPECT_EQ(ticks, (std::vector<int64_t>{1400, 2400, 3400}));
+    EXPECT_EQ(windows.timerDue(window, 1), std::nullopt);
+    EXPECT_FALSE(windows.timerRunning(window, 1));
+    EXPECT_TRUE(windows.timerRunning(window, 2));
+}
 
 } // namespace
 } // namespace kavri::sim

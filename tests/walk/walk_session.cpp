@@ -4,6 +4,7 @@
 #include "item/window_procedure.h"
 #include "walk_steps.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace kavri::walk {
@@ -63,11 +64,6 @@ class Walker {
                 return false;
             }
         }
-        // Each entry call starts the status timer afresh in a new window.
-        if (const WindowHandle window = session_.host().itemWindow(); window != window_) {
-            window_ = window;
-            statusStart_ = session_.phone().clock.now();
-        }
         if (!what && judged) {
             what = judge(session_);
         }
@@ -97,29 +93,36 @@ class Walker {
 
   private:
     // A wait, looked at just after the last status tick within it; the same as one wait, as the
-    // phone paints after every timer either way.
+    // phone paints after every timer either way. It goes from tick to tick as the status timer
+    // falls due: a tick that came late, after a hold, moves every later one.
     std::optional<std::string> waitPastTicks(int64_t milliseconds,
                                              std::optional<std::string>& what) {
-        auto& windows = session_.phone().windowManager;
+        const int64_t end = session_.phone().clock.now() + milliseconds;
+        bool ticked = false;
+        for (auto due = statusTimerDue(); due && *due <= end; due = statusTimerDue()) {
+            if (auto refused = waitUntil(*due)) {
+                return refused;
+            }
+            ticked = true;
+        }
+        if (ticked) {
+            what = staleAfterTick(session_);
+        }
+        return session_.phone().clock.now() < end ? waitUntil(end) : std::nullopt;
+    }
+    std::optional<int64_t> statusTimerDue() {
+        const WindowHandle window = session_.host().itemWindow();
+        return window == WindowHandle::None
+                   ? std::nullopt
+                   : session_.phone().windowManager.timerDue(window, timers::status);
+    }
+    // A time already past (a tick due while a hold kept the thread busy) comes at once.
+    std::optional<std::string> waitUntil(int64_t time) {
         const int64_t now = session_.phone().clock.now();
-        const int64_t end = now + milliseconds;
-        const int64_t lastTick =
-            statusStart_ + (end - statusStart_) / timers::statusPeriod * timers::statusPeriod;
-        if (window_ == WindowHandle::None || !windows.timerRunning(window_, timers::status) ||
-            lastTick <= now || lastTick <= statusStart_) {
-            return session_.tryRun("wait " + std::to_string(milliseconds));
-        }
-        if (auto refused = session_.tryRun("wait " + std::to_string(lastTick - now))) {
-            return refused;
-        }
-        what = staleAfterTick(session_);
-        return end > lastTick ? session_.tryRun("wait " + std::to_string(end - lastTick))
-                              : std::nullopt;
+        return session_.tryRun("wait " + std::to_string(std::max<int64_t>(time - now, 0)));
     }
 
     SimSession session_;
-    WindowHandle window_ = WindowHandle::None;
-    int64_t statusStart_ = 0;
 };
 
 // A maker's lines, some of which hold several, as one step.

@@ -216,10 +216,14 @@ TEST(Walk, DifferentialScenariosAreWalkSessions) {
     EXPECT_GT(count, 0u) << "no walk-*.scn in " << folder.string();
 }
 
+// A folder git does not keep, as open/ with no fault open, holds no scenario.
 std::vector<std::filesystem::path> scenariosIn(const std::string& folder) {
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(KAVRI_SOURCE_DIR) +
-                                                                 "/tests/walk/" + folder)) {
+    const std::filesystem::path path = std::string(KAVRI_SOURCE_DIR) + "/tests/walk/" + folder;
+    if (!std::filesystem::is_directory(path)) {
+        return files;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
         if (entry.path().extension() == ".scn") {
             files.push_back(entry.path());
         }
