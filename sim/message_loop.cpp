@@ -89,12 +89,18 @@ void WindowManager::runUntilIdle() {
         if (dispatchOnePaint()) {
             continue;
         }
-        if (otherProcessTasks_.empty()) {
+        if (!otherProcessTasks_.empty()) {
+            auto task = std::move(otherProcessTasks_.front());
+            otherProcessTasks_.pop_front();
+            task();
+            continue;
+        }
+        // A timer that fell due while the thread was busy comes last, once nothing else waits.
+        const auto overdue = nextDueTimer(clock_.now());
+        if (!overdue) {
             return;
         }
-        auto task = std::move(otherProcessTasks_.front());
-        otherProcessTasks_.pop_front();
-        task();
+        fireTimer(*overdue);
     }
 }
 
@@ -116,8 +122,10 @@ std::optional<size_t> WindowManager::nextDueTimer(int64_t limit) const {
 void WindowManager::fireTimer(size_t index) {
     Timer& timer = timers_[index];
     clock_.advanceTo(timer.due);
-    // Ticks missed while the thread was busy come as one, as the platform's timer messages do.
-    timer.due = clock_.now() + timer.period;
+    // Ticks missed while the thread was busy come as one, as the platform's timer messages do,
+    // and the next stays on the timer's own beat: a late tick moves no later one.
+    const int64_t lateness = clock_.now() - timer.due;
+    timer.due += (lateness / timer.period + 1) * int64_t{timer.period};
     const WindowHandle window = timer.window;
     const uintptr_t id = timer.id;
     const TimerProcedure procedure = timer.procedure;

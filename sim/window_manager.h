@@ -90,7 +90,7 @@ class WindowManager : public WindowService {
     void advance(int64_t milliseconds);
     bool timerRunning(WindowHandle window, uintptr_t timerId) const;
     // When a window's timer falls due next, in virtual milliseconds; nullopt when it does not run.
-    // A tick that came late starts the next period, so a busy thread moves every later tick.
+    // A tick that comes late moves no later one: the timer keeps the beat it was set on.
     std::optional<int64_t> timerDue(WindowHandle window, uintptr_t timerId) const;
     // When the next timer falls due, in virtual milliseconds; nullopt without a timer.
     std::optional<int64_t> nextTimerDue() const;

@@ -80,23 +80,23 @@ run_scenario() {
   return $status
 }
 
-# Every Wine run starts from the default registry, imported just before it. The status tick's
-# real wait of 25 s runs beside the others: after its start that scenario reads and writes no
-# registry value (it never selects the item), so the others' imports and the options dialog's
-# "Selectability" cannot reach it.
-background=status-minute
+# Every Wine run starts from the default registry, imported just before it. The scenarios with
+# real waits of 25 s or more run beside the others: after its start such a scenario reads and
+# writes no registry value (it never selects the item), so the others' imports and the options
+# dialog's "Selectability" cannot reach it.
+background=" status-minute hold-over-a-tick "
 scenarios=("$@")
 [[ ${#scenarios[@]} -gt 0 ]] || scenarios=("$here"/scenarios/*.scn)
 import_default_registry
 pids=()
 for scenario in "${scenarios[@]}"; do
-  if [[ $(basename "$scenario" .scn) == "$background" ]]; then
+  if [[ $background == *" $(basename "$scenario" .scn) "* ]]; then
     run_scenario "$scenario" &
     pids+=($!)
   fi
 done
 for scenario in "${scenarios[@]}"; do
-  if [[ $(basename "$scenario" .scn) != "$background" ]]; then
+  if [[ $background != *" $(basename "$scenario" .scn) "* ]]; then
     import_default_registry
     run_scenario "$scenario"
   fi

@@ -65,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(Invalidations, PendingPaint, testing::ValuesIn(kPending
 
 // A tick due while the thread is busy comes once the thread is free, and the next one a whole
 // period after it: the busy time moves every later tick.
-TEST(Timers, ALateTickStartsTheNextPeriod) {
+// As on the platform: a timer that fell due while the thread was busy comes once the thread is
+// idle, ticks missed meanwhile come as one, and the next keeps the timer's own beat.
+TEST(Timers, ALateTickComesWhenIdleAndKeepsTheBeat) {
     ProbeWindow probe;
     auto& windows = probe.windows;
     const WindowHandle window = probe.window;
@@ -80,12 +82,13 @@ TEST(Timers, ALateTickStartsTheNextPeriod) {
     EXPECT_EQ(windows.timerDue(window, 1), 300);
 
     windows.killTimer(window, 1);
-    probe.clock.advanceBy(1400); // busy past the first tick
-    windows.advance(0);
-    EXPECT_EQ(ticks, (std::vector<int64_t>{1400}));
-    EXPECT_EQ(windows.timerDue(window, 2), 2400);
-    windows.advance(2000);
-    EXPECT_EQ(ticks, (std::vector<int64_t>{1400, 2400, 3400}));
+    probe.clock.advanceBy(2400); // busy past two ticks
+    windows.runUntilIdle();
+    EXPECT_EQ(ticks, (std::vector<int64_t>{2400}));
+    EXPECT_EQ(windows.timerDue(window, 2), 3000);
+    windows.advance(1500);
+    EXPECT_EQ(ticks, (std::vector<int64_t>{2400, 3000}));
+    EXPECT_EQ(windows.timerDue(window, 2), 4000);
     EXPECT_EQ(windows.timerDue(window, 1), std::nullopt);
     EXPECT_FALSE(windows.timerRunning(window, 1));
     EXPECT_TRUE(windows.timerRunning(window, 2));

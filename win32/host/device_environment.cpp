@@ -79,9 +79,13 @@ BOOL WINAPI startedProgram(LPCWSTR program, LPWSTR commandLine, LPSECURITY_ATTRI
                            LPSECURITY_ATTRIBUTES thread, BOOL inherit, DWORD flags, LPVOID block,
                            LPCWSTR folder, LPSTARTUPINFOW startup, LPPROCESS_INFORMATION started) {
     const std::wstring path = onDevice(program);
-    const BOOL done =
-        CreateProcessW(program == nullptr ? nullptr : path.c_str(), commandLine, process, thread,
-                       inherit, flags, block, folder, startup, started);
+    STARTUPINFOW onDesktop = startup != nullptr ? *startup : STARTUPINFOW{};
+    if (startup != nullptr && onDesktop.lpDesktop == nullptr && !environment().desktop.empty()) {
+        onDesktop.lpDesktop = environment().desktop.data();
+    }
+    const BOOL done = CreateProcessW(program == nullptr ? nullptr : path.c_str(), commandLine,
+                                     process, thread, inherit, flags, block, folder,
+                                     startup != nullptr ? &onDesktop : nullptr, started);
     HANDLE kept = nullptr;
     if (done != 0 && DuplicateHandle(GetCurrentProcess(), started->hProcess, GetCurrentProcess(),
                                      &kept, SYNCHRONIZE, FALSE, 0) != 0) {
@@ -111,6 +115,16 @@ HMODULE WINAPI loadedLibrary(LPCWSTR name) {
 DeviceEnvironment& environment() {
     static DeviceEnvironment device;
     return device;
+}
+
+bool enterOwnDesktop() {
+    std::wstring name = L"kavri-host-" + std::to_wstring(GetCurrentProcessId());
+    const HDESK desktop = CreateDesktopW(name.c_str(), nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    if (desktop == nullptr || SetThreadDesktop(desktop) == 0) {
+        return false;
+    }
+    environment().desktop = std::move(name);
+    return true;
 }
 
 void setClock(const SYSTEMTIME& localTime) {

@@ -24,6 +24,7 @@ struct DeviceEnvironment {
     HFONT systemFont = nullptr;                 // the phone's stock system font
     std::vector<std::wstring> foreignLibraries; // loaded by the library, not the phone's own
     std::wstring deviceFolder;                  // the host folder of the device's root
+    std::wstring desktop;                       // the host's own desktop, which its programs share
 };
 
 DeviceEnvironment& environment();
@@ -31,6 +32,9 @@ DeviceEnvironment& environment();
 void setClock(const SYSTEMTIME& localTime);
 // The phone's system font, Tahoma of 12 pixels at 96 dpi, for the screen's density.
 void makeSystemFont(int density);
+// Puts the host's thread on a desktop of its own, as a phone has one Today screen: a program the
+// item starts finds this host's windows only, however many hosts run at once.
+bool enterOwnDesktop();
 // Redirects the library's imports to the environment; false when one is missing.
 bool patchLibrary(HMODULE library);
 // Redirects the work area of the shell stand-in the item loaded; false when it is not loaded.

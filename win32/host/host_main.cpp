@@ -168,6 +168,10 @@ int run(const Request& request) {
         SetEnvironmentVariableW(densityMark, L"1");
         return runAtDensity(density);
     }
+    if (!enterOwnDesktop()) {
+        std::fprintf(stderr, "cannot make the host's own desktop\n");
+        return 3;
+    }
     makeSystemFont(density);
     std::filesystem::create_directories(request.out);
     const std::wstring tracePath =
