@@ -145,6 +145,24 @@ void Framebuffer::copyTransparent(int32_t x, int32_t y, int32_t w, int32_t h,
               });
 }
 
+void Framebuffer::copyArea(const Framebuffer& source, const Rect& area, const Rect& clip) {
+    const Area visible = intersect(visiblePart(areaOf(area), clip, width_, height_),
+                                   sized(0, 0, source.width_, source.height_));
+    if (visible.right <= visible.left || visible.bottom <= visible.top) {
+        return;
+    }
+    // Whole rows of two pictures as wide lie in one block, which one copy takes.
+    const bool wholeRows = visible.left == 0 && visible.right == width_ && source.width_ == width_;
+    const int64_t height = visible.bottom - visible.top;
+    const int64_t copies = wholeRows ? 1 : height;
+    const auto count =
+        static_cast<size_t>((visible.right - visible.left) * (wholeRows ? height : 1));
+    for (int64_t row = visible.top; row < visible.top + copies; ++row) {
+        std::copy_n(source.pixels_.data() + (row * source.width_ + visible.left), count,
+                    pixels_.data() + (row * width_ + visible.left));
+    }
+}
+
 void Framebuffer::blend(int32_t x, int32_t y, std::span<const uint32_t> srcArgb, int32_t srcWidth,
                         int32_t srcHeight, const Rect& clip) {
     if (!holdsPicture(srcArgb, srcWidth, srcHeight)) {

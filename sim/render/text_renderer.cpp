@@ -297,6 +297,11 @@ struct TextRenderer::Impl {
     std::unique_ptr<FontFallback> fallback;
     std::unordered_map<uint64_t, Glyph> glyphs;
     size_t cachedInk = 0;
+    // The glyphs last found, by a few bits of their key: a paint's texts use a few dozen, and
+    // the map's lookup costs a division. The map's elements stay put until it is emptied.
+    std::array<std::pair<uint64_t, const Glyph*>, 512> recentGlyphs{};
+    // The line metrics of each style and size, as the font's tables give them.
+    std::array<std::optional<VerticalMetrics>, 2 * (kMaxPixelHeight + 1)> lineMetrics{};
 
     FT_Face sizedFace(size_t slot, int32_t pixelHeight) {
         Face& face = faces[slot];
@@ -315,7 +320,12 @@ struct TextRenderer::Impl {
     VerticalMetrics metrics(const FontSpec& font) {
         const int32_t pixelHeight = clampedHeight(font);
         const bool bold = styleOf(font.weight) == Style::Bold && boldFaceDraws();
-        return windowsMetrics(sizedFace(bold ? kBold : kRegular, pixelHeight));
+        std::optional<VerticalMetrics>& known =
+            lineMetrics[static_cast<size_t>(pixelHeight) * 2 + (bold ? 1 : 0)];
+        if (!known) {
+            known = windowsMetrics(sizedFace(bold ? kBold : kRegular, pixelHeight));
+        }
+        return *known;
     }
 
     std::optional<size_t> fallbackSlot(const FallbackFont& font) {
@@ -360,6 +370,15 @@ struct TextRenderer::Impl {
 
     const Glyph& glyph(Style style, int32_t pixelHeight, FT_ULong codePoint) {
         const uint64_t key = glyphKey(style, pixelHeight, codePoint);
+        auto& recent = recentGlyphs[(codePoint ^ (key >> 29)) % recentGlyphs.size()];
+        if (recent.second != nullptr && recent.first == key) {
+            return *recent.second;
+        }
+        recent = {key, &cachedGlyph(key, style, pixelHeight, codePoint)};
+        return *recent.second;
+    }
+
+    const Glyph& cachedGlyph(uint64_t key, Style style, int32_t pixelHeight, FT_ULong codePoint) {
         if (const auto found = glyphs.find(key); found != glyphs.end()) {
             return found->second;
         }
@@ -368,6 +387,7 @@ struct TextRenderer::Impl {
             renderGlyph(library.get(), sizedFace(from.slot, pixelHeight), from, pixelHeight);
         if (glyphs.size() >= kMaxCachedGlyphs || cachedInk + loaded.ink.size() > kMaxCachedInk) {
             glyphs.clear();
+            recentGlyphs.fill({});
             cachedInk = 0;
         }
         cachedInk += loaded.ink.size();
