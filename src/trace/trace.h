@@ -4,14 +4,17 @@
 
 #include "platform/records.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace kavri::trace {
 
@@ -71,44 +74,124 @@ class TeeSink : public Sink {
     Sink& second_;
 };
 
-// The fields of one JSON object, written in the order given into a string owned elsewhere.
+// A line being written: bytes added at the end without being cleared first, for writers that
+// know how much room a piece takes at most. Its capacity stays when it is cleared.
+class LineText {
+  public:
+    LineText() = default;
+    LineText(LineText&& other) noexcept;
+    LineText& operator=(LineText&& other) noexcept;
+    LineText(const LineText&) = delete;
+    LineText& operator=(const LineText&) = delete;
+
+    std::string_view view() const { return {data_.get(), size_}; }
+    size_t size() const { return size_; }
+    void clear() { size_ = 0; }
+    // Room for `bytes` more at the end, valid until the next change.
+    char* room(size_t bytes) {
+        if (capacity_ - size_ < bytes) {
+            grow(bytes);
+        }
+        return data_.get() + size_;
+    }
+    // Ends the line at `end`, within the room last given.
+    void commit(const char* end) { size_ = static_cast<size_t>(end - data_.get()); }
+    void append(std::string_view text) {
+        char* at = room(text.size());
+        commit(std::copy(text.begin(), text.end(), at));
+    }
+    void push_back(char unit) {
+        *room(1) = unit;
+        ++size_;
+    }
+
+  private:
+    void grow(size_t bytes);
+
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
+// A field's name, its check folded away where the name is a literal: the program's own names
+// need no escape and are written as they are. Two words, passed in registers. (Not consteval:
+// clang 14 then keeps the temporaries of the whole expression, an event among them, to the end
+// of the block.)
+class Key {
+  public:
+    template <size_t N>
+    constexpr Key(const char (&name)[N])
+        : name_(name), size_(N - 1), plain_(plainName({name, N - 1}) ? 1 : 0) {}
+
+    std::string_view name() const { return {name_, size_}; }
+    bool plain() const { return plain_ != 0; }
+
+  private:
+    static constexpr bool plainName(std::string_view name) {
+        for (const char unit : name) {
+            const auto code = static_cast<unsigned char>(unit);
+            if (code < 0x20 || code >= 0x80 || code == '"' || code == '\\') {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    const char* name_;
+    uint32_t size_;
+    uint32_t plain_;
+};
+
+// The fields of one JSON object, written in the order given into a line owned elsewhere.
 class Fields {
   public:
     // Appends the opening brace.
-    explicit Fields(std::string& out);
+    explicit Fields(LineText& out);
 
-    Fields& number(std::string_view name, int64_t value);
+    Fields& number(Key name, int64_t value);
     template <typename Integer>
     requires(std::is_integral_v<Integer> &&
-             !std::is_same_v<Integer, bool>) Fields& number(std::string_view name, Integer value) {
+             !std::is_same_v<Integer, bool>) Fields& number(Key name, Integer value) {
         return number(name, static_cast<int64_t>(value));
     }
-    Fields& flag(std::string_view name, bool value);
+    Fields& flag(Key name, bool value);
     // UTF-8; bytes that are not UTF-8 come out as U+FFFD.
-    Fields& text(std::string_view name, std::string_view value);
-    Fields& text(std::string_view name, std::u16string_view value);
-    Fields& rect(std::string_view name, const Rect& value);
+    Fields& text(Key name, std::string_view value);
+    Fields& text(Key name, std::u16string_view value);
+    Fields& rect(Key name, const Rect& value);
     // "#rrggbb"
-    Fields& colour(std::string_view name, Colour value);
+    Fields& colour(Key name, Colour value);
     // A value that is JSON already.
-    Fields& json(std::string_view name, std::string_view value);
+    Fields& json(Key name, std::string_view value);
     // The members of a JSON object text, as fields of this one.
     Fields& members(std::string_view object);
     // Appends the closing brace.
-    void close() { *out_ += '}'; }
+    void close() { out_->push_back('}'); }
 
   private:
-    void key(std::string_view name);
-    bool plainName(std::string_view name) const;
+    // Room for the separator, the name and `valueBound` bytes of value, the name written.
+    char* key(Key name, size_t valueBound) {
+        if (!name.plain()) {
+            return escapedKey(name, valueBound);
+        }
+        char* at = out_->room(name.name().size() + 4 + valueBound);
+        if (!std::exchange(first_, false)) {
+            *at++ = ',';
+        }
+        *at++ = '"';
+        at = std::copy(name.name().begin(), name.name().end(), at);
+        *at++ = '"';
+        *at++ = ':';
+        return at;
+    }
+    char* escapedKey(Key name, size_t valueBound);
 
-    std::string* out_;
+    LineText* out_;
     bool first_ = true;
 };
 
 void appendQuoted(std::string& out, std::string_view utf8);
 void appendQuoted(std::string& out, std::u16string_view text);
-void appendRect(std::string& out, const Rect& rect);
-std::string colourText(Colour colour);
 
 class Trace;
 
@@ -122,18 +205,18 @@ class Event {
     Event& operator=(const Event&) = delete;
     ~Event();
 
-    template <typename Integer> Event& number(std::string_view name, Integer value) {
+    template <typename Integer> Event& number(Key name, Integer value) {
         if (trace_ != nullptr) {
             fields_.number(name, value);
         }
         return *this;
     }
-    Event& flag(std::string_view name, bool value);
-    Event& text(std::string_view name, std::string_view value);
-    Event& text(std::string_view name, std::u16string_view value);
-    Event& rect(std::string_view name, const Rect& value);
-    Event& colour(std::string_view name, Colour value);
-    Event& json(std::string_view name, std::string_view value);
+    Event& flag(Key name, bool value);
+    Event& text(Key name, std::string_view value);
+    Event& text(Key name, std::u16string_view value);
+    Event& rect(Key name, const Rect& value);
+    Event& colour(Key name, Colour value);
+    Event& json(Key name, std::string_view value);
     Event& members(std::string_view object);
     // Marks an event as the host's own, not the item's.
     Event& byHost() { return text("by", "host"); }
@@ -141,7 +224,7 @@ class Event {
   private:
     Trace* trace_;
     std::string_view name_;
-    std::string text_;
+    LineText text_;
     Fields fields_;
 };
 
@@ -161,14 +244,14 @@ class Trace {
     Event record(std::string_view event) { return Event(active() ? this : nullptr, event); }
     // Begins a line in `out` with the time and the event's name, for a writer that builds the
     // rest in place and passes the closed line to `write`.
-    Fields begin(std::string_view event, std::string& out) const;
+    Fields begin(std::string_view event, LineText& out) const;
     void write(std::string_view event, std::string_view line);
 
   private:
     friend class Event;
 
     Clock clock_;
-    std::string spare_;
+    LineText spare_;
     Sink* sink_ = nullptr;
     Sink* observer_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kavri {
 namespace {
@@ -73,8 +74,9 @@ TEST(TraceText, Utf16QuotesAsJsonTextWhereverItsSpecialCharactersFall) {
 // Plain fields are written whole, others escaped: both give the same JSON, each field after a
 // comma but the first, and a line already begun keeps its text.
 TEST(TraceText, FieldsOfEveryKindReadBackAsWritten) {
-    std::string line = "prefix:";
-    trace::Fields fields(line);
+    trace::LineText text;
+    text.append("prefix:");
+    trace::Fields fields(text);
     fields.number("n", INT64_MIN)
         .number("big", INT64_MAX)
         .text("plain", "text")
@@ -86,6 +88,7 @@ TEST(TraceText, FieldsOfEveryKindReadBackAsWritten) {
         .colour("color", rgb(0xAB, 0x01, 0xEF))
         .flag("on", false)
         .close();
+    const std::string_view line = text.view();
     ASSERT_EQ(line.substr(0, 7), "prefix:");
     const json read = json::parse(line.substr(7));
     EXPECT_EQ(read["n"], INT64_MIN);
@@ -99,6 +102,34 @@ TEST(TraceText, FieldsOfEveryKindReadBackAsWritten) {
     EXPECT_EQ(read["color"], "#ab01ef");
     EXPECT_EQ(read["on"], false);
     EXPECT_EQ(line.substr(7, 22), R"({"n":-9223372036854775)");
+}
+
+// A line grows far past its first room and keeps every byte; a wide text whose escape comes
+// late is written again whole, with nothing of its first try left.
+TEST(TraceText, ALongLineKeepsEveryFieldAsItGrows) {
+    trace::LineText text;
+    trace::Fields fields(text);
+    std::vector<std::u16string> values;
+    for (int i = 0; i < 120; ++i) {
+        std::u16string value(static_cast<size_t>(i * 7), u'a' + static_cast<char16_t>(i % 26));
+        if (i % 3 == 0) {
+            value += u"\"end\"";
+        }
+        values.push_back(value);
+        fields.text("wide", std::u16string_view(values.back())).number("n", i);
+    }
+    fields.close();
+    const std::string line(text.view());
+    size_t at = 0;
+    for (int i = 0; i < 120; ++i) {
+        std::string field = std::string(i == 0 ? "{" : ",") + R"("wide":)";
+        trace::appendQuoted(field, std::u16string_view(values[static_cast<size_t>(i)]));
+        field += R"(,"n":)" + std::to_string(i);
+        ASSERT_EQ(line.substr(at, field.size()), field) << "field " << i;
+        at += field.size();
+    }
+    EXPECT_EQ(line.substr(at), "}");
+    EXPECT_TRUE(json::accept(line));
 }
 
 TEST(HandleTables, KeepEachHandlesValueAndReuseTheSlotsOfErasedOnes) {
