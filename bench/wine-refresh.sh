@@ -23,6 +23,10 @@ printf 'clock 2026-12-18 09:30\nstart\n' >none.scn
 } >many.scn
 wineserver -p
 trap 'wineserver -k' EXIT
+# The first program of a fresh server starts Wine's own services as its children: a run that
+# nobody counts starts them.
+wine kavri-today-host.exe none.scn --device "C:\\kavri\\refresh-bench\\warm-device" \
+  --out "C:\\kavri\\refresh-bench\\warm-out" >/dev/null
 for run in none many; do
   perf stat -x, -e raw_syscalls:sys_enter,task-clock -o "$run.perf" \
     wine kavri-today-host.exe "$run.scn" --device "C:\\kavri\\refresh-bench\\$run-device" \
