@@ -370,7 +370,10 @@ struct TextRenderer::Impl {
 
     const Glyph& glyph(Style style, int32_t pixelHeight, FT_ULong codePoint) {
         const uint64_t key = glyphKey(style, pixelHeight, codePoint);
-        auto& recent = recentGlyphs[(codePoint ^ (key >> 29)) % recentGlyphs.size()];
+        // Within one style and size the characters of a range take slots of their own.
+        const uint64_t slot = codePoint ^ (static_cast<uint64_t>(pixelHeight) << 4) ^
+                              (static_cast<uint64_t>(style) << 8);
+        auto& recent = recentGlyphs[slot % recentGlyphs.size()];
         if (recent.second != nullptr && recent.first == key) {
             return *recent.second;
         }
