@@ -50,14 +50,23 @@ template <typename Value> class HandleTable {
     };
 
     Value* slotOf(uintptr_t handle) {
+        // The slot found last is tried first: a paint asks for its own context again and again.
+        if (last_ < slots_.size() && slots_[last_].live && slots_[last_].handle == handle) {
+            return &slots_[last_].value;
+        }
         const auto found = std::find_if(slots_.begin(), slots_.end(), [handle](const Slot& slot) {
             return slot.live && slot.handle == handle;
         });
-        return found == slots_.end() ? nullptr : &found->value;
+        if (found == slots_.end()) {
+            return nullptr;
+        }
+        last_ = static_cast<size_t>(found - slots_.begin());
+        return &found->value;
     }
 
     std::deque<Slot> slots_;
     size_t live_ = 0;
+    size_t last_ = 0;
 };
 
 } // namespace kavri

@@ -118,8 +118,20 @@ template <typename Out> void quoteUtf16(Out& out, std::u16string_view text) {
     out.push_back('"');
 }
 
+// Most numbers of a line are coordinates and sizes, of three digits at most.
 char* writeNumber(char* at, int64_t value) {
-    return std::to_chars(at, at + numberBound, value).ptr;
+    if (value < 0 || value >= 1000) {
+        return std::to_chars(at, at + numberBound, value).ptr;
+    }
+    const auto number = static_cast<unsigned>(value);
+    if (number >= 100) {
+        *at++ = static_cast<char>('0' + number / 100);
+    }
+    if (number >= 10) {
+        *at++ = static_cast<char>('0' + number / 10 % 10);
+    }
+    *at++ = static_cast<char>('0' + number % 10);
+    return at;
 }
 
 LineText& clearFirst(LineText& text) {

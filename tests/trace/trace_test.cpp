@@ -132,6 +132,17 @@ TEST(TraceText, ALongLineKeepsEveryFieldAsItGrows) {
     EXPECT_TRUE(json::accept(line));
 }
 
+// Numbers of every length and sign, the short ones written by hand, read as themselves.
+TEST(TraceText, NumbersOfEveryLengthAreWrittenInFull) {
+    for (const int64_t number :
+         {int64_t{0}, int64_t{7}, int64_t{9}, int64_t{10}, int64_t{42}, int64_t{99}, int64_t{100},
+          int64_t{305}, int64_t{999}, int64_t{1000}, int64_t{65535}, int64_t{-1}, int64_t{-999}}) {
+        trace::LineText text;
+        trace::Fields(text).number("n", number).rect("r", Rect{0, 0, 240, 999}).close();
+        EXPECT_EQ(text.view(), R"({"n":)" + std::to_string(number) + R"(,"r":[0,0,240,999]})");
+    }
+}
+
 TEST(HandleTables, KeepEachHandlesValueAndReuseTheSlotsOfErasedOnes) {
     HandleTable<std::string> table;
     table.put(1) = "one";
@@ -154,6 +165,25 @@ TEST(HandleTables, KeepEachHandlesValueAndReuseTheSlotsOfErasedOnes) {
     EXPECT_EQ(*table.find(2), "two");
     EXPECT_EQ(*std::as_const(table).find(39), "39");
     EXPECT_EQ(table.size(), 39u);
+}
+
+// The slot found last is tried first; it answers only for the handle it holds while it lives.
+TEST(HandleTables, AnswerForTheSlotFoundLastOnlyWhileItHoldsThatHandle) {
+    HandleTable<int> table;
+    table.put(1) = 10;
+    table.put(2) = 20;
+    ASSERT_NE(table.find(1), nullptr);
+    EXPECT_EQ(*table.find(1), 10);
+    EXPECT_TRUE(table.erase(1));
+    EXPECT_EQ(table.find(1), nullptr) << "erased after it was found";
+    table.put(3) = 30; // takes the slot that held 1
+    EXPECT_EQ(table.find(1), nullptr);
+    ASSERT_NE(table.find(3), nullptr);
+    EXPECT_EQ(*table.find(3), 30);
+    EXPECT_EQ(*table.find(2), 20);
+    const HandleTable<int> copy = table;
+    EXPECT_EQ(*copy.find(2), 20);
+    EXPECT_EQ(*copy.find(3), 30);
 }
 
 TEST(TraceEvents, AStreamSinkHandsOnEveryLineInOrder) {
