@@ -13,25 +13,12 @@ namespace kavri::trace {
 
 namespace {
 
-constexpr char hexDigits[] = "0123456789abcdef";
-constexpr size_t numberBound = 20;
-
 constexpr bool plainCode(uint32_t code) {
     return code >= 0x20 && code < 0x80 && code != '"' && code != '\\';
 }
 
 bool plainAscii(char byte) {
     return plainCode(static_cast<uint8_t>(byte));
-}
-
-// Without an early exit, so that the test runs on whole vectors.
-template <typename Unit> bool plainText(std::basic_string_view<Unit> text) {
-    bool plain = true;
-    for (const Unit unit : text) {
-        const auto code = static_cast<uint32_t>(static_cast<std::make_unsigned_t<Unit>>(unit));
-        plain &= (code >= 0x20) & (code < 0x80) & (code != '"') & (code != '\\');
-    }
-    return plain;
 }
 
 template <typename Out> void appendCodePoint(Out& out, uint32_t code) {
@@ -59,8 +46,8 @@ template <typename Out> void appendCodePoint(Out& out, uint32_t code) {
         return;
     default:
         out.append("\\u00");
-        out.push_back(hexDigits[code >> 4]);
-        out.push_back(hexDigits[code & 0xF]);
+        out.push_back(detail::hexDigits[code >> 4]);
+        out.push_back(detail::hexDigits[code & 0xF]);
         return;
     }
 }
@@ -118,28 +105,16 @@ template <typename Out> void quoteUtf16(Out& out, std::u16string_view text) {
     out.push_back('"');
 }
 
-// Most numbers of a line are coordinates and sizes, of three digits at most.
-char* writeNumber(char* at, int64_t value) {
-    if (value < 0 || value >= 1000) {
-        return std::to_chars(at, at + numberBound, value).ptr;
-    }
-    const auto number = static_cast<unsigned>(value);
-    if (number >= 100) {
-        *at++ = static_cast<char>('0' + number / 100);
-    }
-    if (number >= 10) {
-        *at++ = static_cast<char>('0' + number / 10 % 10);
-    }
-    *at++ = static_cast<char>('0' + number % 10);
-    return at;
-}
-
 LineText& clearFirst(LineText& text) {
     text.clear();
     return text;
 }
 
 } // namespace
+
+char* detail::writeLongNumber(char* at, int64_t value) {
+    return std::to_chars(at, at + numberBound, value).ptr;
+}
 
 void appendQuoted(std::string& out, std::string_view utf8) {
     quoteUtf8(out, utf8);
@@ -216,28 +191,9 @@ char* Fields::escapedKey(Key name, size_t valueBound) {
     return out_->room(valueBound);
 }
 
-Fields& Fields::number(Key name, int64_t value) {
-    out_->commit(writeNumber(key(name, numberBound), value));
-    return *this;
-}
-
-Fields& Fields::flag(Key name, bool value) {
-    const std::string_view text = value ? "true" : "false";
-    out_->commit(std::copy(text.begin(), text.end(), key(name, text.size())));
-    return *this;
-}
-
-Fields& Fields::text(Key name, std::string_view value) {
-    if (!plainText(value)) {
-        out_->commit(key(name, 0));
-        quoteUtf8(*out_, value);
-        return *this;
-    }
-    char* at = key(name, value.size() + 2);
-    *at++ = '"';
-    at = std::copy(value.begin(), value.end(), at);
-    *at++ = '"';
-    out_->commit(at);
+Fields& Fields::escapedText(Key name, std::string_view value) {
+    out_->commit(key(name, 0));
+    quoteUtf8(*out_, value);
     return *this;
 }
 
@@ -256,35 +212,6 @@ Fields& Fields::text(Key name, std::u16string_view value) {
     if (!plain) {
         quoteUtf16(*out_, value);
     }
-    return *this;
-}
-
-Fields& Fields::rect(Key name, const Rect& value) {
-    char* at = key(name, 4 * (numberBound + 1) + 1);
-    *at++ = '[';
-    at = writeNumber(at, value.left);
-    *at++ = ',';
-    at = writeNumber(at, value.top);
-    *at++ = ',';
-    at = writeNumber(at, value.right);
-    *at++ = ',';
-    at = writeNumber(at, value.bottom);
-    *at++ = ']';
-    out_->commit(at);
-    return *this;
-}
-
-Fields& Fields::colour(Key name, Colour value) {
-    const char text[] = {'"',
-                         '#',
-                         hexDigits[(value >> 4) & 0xF],
-                         hexDigits[value & 0xF],
-                         hexDigits[(value >> 12) & 0xF],
-                         hexDigits[(value >> 8) & 0xF],
-                         hexDigits[(value >> 20) & 0xF],
-                         hexDigits[(value >> 16) & 0xF],
-                         '"'};
-    out_->commit(std::copy(std::begin(text), std::end(text), key(name, sizeof text)));
     return *this;
 }
 

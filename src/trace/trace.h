@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <iosfwd>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -185,10 +186,100 @@ class Fields {
         return at;
     }
     char* escapedKey(Key name, size_t valueBound);
+    Fields& escapedText(Key name, std::string_view value);
 
     LineText* out_;
     bool first_ = true;
 };
+
+// The writers that most fields take are defined here, so that a literal name and a short
+// value become a few stores where the field is written.
+namespace detail {
+
+constexpr char hexDigits[] = "0123456789abcdef";
+constexpr size_t numberBound = 20;
+char* writeLongNumber(char* at, int64_t value);
+
+// Most numbers of a line are coordinates and sizes, of three digits at most.
+inline char* writeNumber(char* at, int64_t value) {
+    if (value < 0 || value >= 1000) {
+        return writeLongNumber(at, value);
+    }
+    const auto number = static_cast<unsigned>(value);
+    if (number >= 100) {
+        *at++ = static_cast<char>('0' + number / 100);
+    }
+    if (number >= 10) {
+        *at++ = static_cast<char>('0' + number / 10 % 10);
+    }
+    *at++ = static_cast<char>('0' + number % 10);
+    return at;
+}
+
+// Without an early exit, so that the test runs on whole vectors.
+template <typename Unit> bool plainText(std::basic_string_view<Unit> text) {
+    bool plain = true;
+    for (const Unit unit : text) {
+        const auto code = static_cast<uint32_t>(static_cast<std::make_unsigned_t<Unit>>(unit));
+        plain &= (code >= 0x20) & (code < 0x80) & (code != '"') & (code != '\\');
+    }
+    return plain;
+}
+
+} // namespace detail
+
+inline Fields& Fields::text(Key name, std::string_view value) {
+    if (!detail::plainText(value)) {
+        return escapedText(name, value);
+    }
+    char* at = key(name, value.size() + 2);
+    *at++ = '"';
+    at = std::copy(value.begin(), value.end(), at);
+    *at++ = '"';
+    out_->commit(at);
+    return *this;
+}
+
+inline Fields& Fields::flag(Key name, bool value) {
+    const std::string_view text = value ? "true" : "false";
+    out_->commit(std::copy(text.begin(), text.end(), key(name, text.size())));
+    return *this;
+}
+
+inline Fields& Fields::colour(Key name, Colour value) {
+    using detail::hexDigits;
+    const char text[] = {'"',
+                         '#',
+                         hexDigits[(value >> 4) & 0xF],
+                         hexDigits[value & 0xF],
+                         hexDigits[(value >> 12) & 0xF],
+                         hexDigits[(value >> 8) & 0xF],
+                         hexDigits[(value >> 20) & 0xF],
+                         hexDigits[(value >> 16) & 0xF],
+                         '"'};
+    out_->commit(std::copy(std::begin(text), std::end(text), key(name, sizeof text)));
+    return *this;
+}
+
+inline Fields& Fields::number(Key name, int64_t value) {
+    out_->commit(detail::writeNumber(key(name, detail::numberBound), value));
+    return *this;
+}
+
+inline Fields& Fields::rect(Key name, const Rect& value) {
+    char* at = key(name, 4 * (detail::numberBound + 1) + 1);
+    *at++ = '[';
+    at = detail::writeNumber(at, value.left);
+    *at++ = ',';
+    at = detail::writeNumber(at, value.top);
+    *at++ = ',';
+    at = detail::writeNumber(at, value.right);
+    *at++ = ',';
+    at = detail::writeNumber(at, value.bottom);
+    *at++ = ']';
+    out_->commit(at);
+    return *this;
+}
 
 void appendQuoted(std::string& out, std::string_view utf8);
 void appendQuoted(std::string& out, std::u16string_view text);

@@ -182,7 +182,9 @@ TEST(HandleTables, AnswerForTheSlotFoundLastOnlyWhileItHoldsThatHandle) {
     EXPECT_EQ(*table.find(3), 30);
     EXPECT_EQ(*table.find(2), 20);
     const HandleTable<int> copy = table;
+    ASSERT_NE(copy.find(2), nullptr);
     EXPECT_EQ(*copy.find(2), 20);
+    EXPECT_NE(copy.find(2), table.find(2)) << "a copy answers from its own slots";
     EXPECT_EQ(*copy.find(3), 30);
 }
 
