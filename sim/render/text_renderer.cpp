@@ -256,14 +256,15 @@ int64_t textTop(const Rect& rect, uint32_t format, int64_t height) {
     return (format & TextVCenter) != 0 ? top + (bottom - top) / 2 - height / 2 : bottom - height;
 }
 
-// `width` is the measured one, which may differ from the sum of the drawn advances.
-int64_t textLeft(const Rect& rect, uint32_t format, int64_t width) {
+// `width` is the measured one, which may differ from the sum of the drawn advances; a text
+// set at the left is not measured.
+template <typename Width> int64_t textLeft(const Rect& rect, uint32_t format, Width width) {
     const int64_t left = rect.left;
     const int64_t right = rect.right;
     if ((format & TextCenter) != 0) {
-        return (left + right - width) / 2;
+        return (left + right - width()) / 2;
     }
-    return (format & TextRight) != 0 ? right - width : left;
+    return (format & TextRight) != 0 ? right - width() : left;
 }
 
 struct Pen {
@@ -496,7 +497,7 @@ int32_t TextRenderer::drawText(Framebuffer& target, std::u16string_view text, co
     if (visible.left >= visible.right || visible.top >= visible.bottom) {
         return drawnHeight;
     }
-    int64_t pen = textLeft(rect, format, impl_->width(text, font));
+    int64_t pen = textLeft(rect, format, [&] { return impl_->width(text, font); });
     forEachCodePoint(text, [&](FT_ULong codePoint) {
         const Glyph& glyph = impl_->glyph(style, pixelHeight, codePoint);
         drawGlyph(target, glyph, {pen, baseline}, rgb, visible);
