@@ -10,8 +10,8 @@
 #include "sim_phone.h"
 
 #include <benchmark/benchmark.h>
+#include <charconv>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -153,14 +153,22 @@ void allLayouts(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(paintItemRepaint)->Apply(allLayouts)->Unit(benchmark::kMicrosecond);
 
-// The clip of the last paint that streamed past.
+// The clip of the last paint that streamed past, read in place: the sink's own work stays
+// small beside the tick's.
 class LastClip : public trace::Sink {
   public:
     void write(std::string_view event, std::string_view line) override {
         const size_t clip = line.find("\"clip\":[");
-        if (event == "paint" && clip != std::string_view::npos) {
-            std::sscanf(std::string(line.substr(clip + 8, 64)).c_str(), "%d,%d,%d,%d", &rect.left,
-                        &rect.top, &rect.right, &rect.bottom);
+        if (event != "paint" || clip == std::string_view::npos) {
+            return;
+        }
+        const char* at = line.data() + clip + 8;
+        const char* const end = line.data() + line.size();
+        for (int32_t* side : {&rect.left, &rect.top, &rect.right, &rect.bottom}) {
+            at = std::from_chars(at, end, *side).ptr + 1;
+            if (at >= end) {
+                return;
+            }
         }
     }
     Rect rect{};

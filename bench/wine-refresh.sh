@@ -12,8 +12,9 @@ unset DISPLAY WAYLAND_DISPLAY
 runs=$WINEPREFIX/drive_c/kavri/refresh-bench
 rm -rf "$runs"
 mkdir -p "$runs"
-cp "$build/win32/KavriToday.dll" "$build/win32/KavriTools.exe" "$build/win32/kavri-today-host.exe" \
-  "$runs/"
+# With the stand-ins for the phone's own libraries, which the host's folder provides to the item.
+cp "$build/win32/"{KavriToday.dll,KavriTools.exe,kavri-today-host.exe} \
+  "$build/win32/"{aygshell,cellcore,coredll}.dll "$runs/"
 cd "$runs"
 printf 'clock 2026-12-18 09:30\nstart\n' >none.scn
 {
@@ -22,6 +23,10 @@ printf 'clock 2026-12-18 09:30\nstart\n' >none.scn
 } >many.scn
 wineserver -p
 trap 'wineserver -k' EXIT
+# The first program of a fresh server starts Wine's own services as its children: a run that
+# nobody counts starts them.
+wine kavri-today-host.exe none.scn --device "C:\\kavri\\refresh-bench\\warm-device" \
+  --out "C:\\kavri\\refresh-bench\\warm-out" >/dev/null
 for run in none many; do
   perf stat -x, -e raw_syscalls:sys_enter,task-clock -o "$run.perf" \
     wine kavri-today-host.exe "$run.scn" --device "C:\\kavri\\refresh-bench\\$run-device" \

@@ -234,15 +234,10 @@ void ScreenDrawing::transparentImage(DeviceContext context, const Rect& destinat
 }
 
 void ScreenDrawing::drawBackground(DeviceContext context, const Rect& rect,
-                                   const Picture& background) {
-    auto* open = find(context);
-    if (open == nullptr) {
-        return;
+                                   const Framebuffer& background) {
+    if (auto* open = find(context)) {
+        screen_->copyArea(background, toScreen(*open, rect), open->clip);
     }
-    const Rect target = intersection(toScreen(*open, rect), open->clip);
-    screen_->copyTransparent(target.left, target.top, target.right - target.left,
-                             target.bottom - target.top, background.pixels, background.width,
-                             background.height, target.left, target.top, 0xFF000000u, target);
 }
 
 } // namespace kavri::sim

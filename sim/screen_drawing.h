@@ -48,7 +48,7 @@ class ScreenDrawing : public DrawingService {
     void fillColour(DeviceContext context, const Rect& rect, Colour colour);
     void frame(DeviceContext context, const Rect& rect, Colour colour);
     // The Today screen's background picture, under a window's rectangle.
-    void drawBackground(DeviceContext context, const Rect& rect, const Picture& background);
+    void drawBackground(DeviceContext context, const Rect& rect, const Framebuffer& background);
     size_t liveFonts() const { return fonts_.size(); }
     size_t liveBrushes() const { return brushes_.size(); }
     size_t openContexts() const { return contexts_.size(); }

@@ -20,12 +20,11 @@ constexpr uint32_t dialogStyle = 0x80C80048;
 constexpr int32_t dialogWidth = 159; // 106 x 90 dialog units of the 8-point dialog font
 constexpr int32_t dialogHeight = 146;
 
-Picture makeBackground(int32_t width, int32_t height) {
-    Picture picture{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height)};
+Framebuffer makeBackground(int32_t width, int32_t height) {
+    Framebuffer picture(width, height);
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
-            picture.pixels[static_cast<size_t>(y) * width + x] =
-                0xFF000000u | today_screen::backgroundPixel(x, y, height);
+            picture.setPixel(x, y, today_screen::backgroundPixel(x, y, height));
         }
     }
     return picture;

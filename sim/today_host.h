@@ -93,7 +93,7 @@ class TodayHost : private today_screen::ItemWindows {
     SimPhone& phone_;
     std::u16string modulePath_;
     TodayColours colours_;
-    Picture background_;
+    Framebuffer background_{0, 0};
     WindowHandle host_ = WindowHandle::None;
     std::unique_ptr<ItemLibrary> library_;
     InstanceHandle instance_ = InstanceHandle::None;

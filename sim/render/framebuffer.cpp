@@ -78,6 +78,17 @@ uint32_t alphaOf(uint32_t argb) {
     return argb >> 24;
 }
 
+// Every pixel is stored, kept or replaced, so that the loop runs on whole vectors; built for
+// AVX2 as well, taken where the processor has it, since the mode pictures take most of a paint.
+__attribute__((target_clones("avx2", "default"))) void
+keyedRow(uint32_t* destination, const uint32_t* from, size_t count, uint32_t key) {
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t argb = from[i];
+        const uint32_t rgb = argb & kRgbMask;
+        destination[i] = alphaOf(argb) != 0 && rgb != key ? rgb : destination[i];
+    }
+}
+
 uint32_t blendChannel(uint32_t src, uint32_t dst, uint32_t alpha, int shift) {
     const uint32_t s = (src >> shift) & 0xFF;
     const uint32_t d = (dst >> shift) & 0xFF;
@@ -134,15 +145,28 @@ void Framebuffer::copyTransparent(int32_t x, int32_t y, int32_t w, int32_t h,
     const Area picture = sized(source.x, source.y, srcWidth, srcHeight);
     const Area area = visiblePart(intersect(sized(x, y, w, h), picture), clip, width_, height_);
     const uint32_t key = keyRgb & kRgbMask;
-    // Every pixel is stored, kept or replaced, so that the loop runs on whole vectors.
     paintRows(pixels_, width_, area, source, srcArgb.data(),
               [key](uint32_t* destination, const uint32_t* from, size_t count) {
-                  for (size_t i = 0; i < count; ++i) {
-                      const uint32_t argb = from[i];
-                      const uint32_t rgb = argb & kRgbMask;
-                      destination[i] = alphaOf(argb) != 0 && rgb != key ? rgb : destination[i];
-                  }
+                  keyedRow(destination, from, count, key);
               });
+}
+
+void Framebuffer::copyArea(const Framebuffer& source, const Rect& area, const Rect& clip) {
+    const Area visible = intersect(visiblePart(areaOf(area), clip, width_, height_),
+                                   sized(0, 0, source.width_, source.height_));
+    if (visible.right <= visible.left || visible.bottom <= visible.top) {
+        return;
+    }
+    // Whole rows of two pictures as wide lie in one block, which one copy takes.
+    const bool wholeRows = visible.left == 0 && visible.right == width_ && source.width_ == width_;
+    const int64_t height = visible.bottom - visible.top;
+    const int64_t copies = wholeRows ? 1 : height;
+    const auto count =
+        static_cast<size_t>((visible.right - visible.left) * (wholeRows ? height : 1));
+    for (int64_t row = visible.top; row < visible.top + copies; ++row) {
+        std::copy_n(source.pixels_.data() + (row * source.width_ + visible.left), count,
+                    pixels_.data() + (row * width_ + visible.left));
+    }
 }
 
 void Framebuffer::blend(int32_t x, int32_t y, std::span<const uint32_t> srcArgb, int32_t srcWidth,

@@ -38,6 +38,10 @@ class Framebuffer {
                          std::span<const uint32_t> srcArgb, int32_t srcWidth, int32_t srcHeight,
                          int32_t sx, int32_t sy, uint32_t keyRgb, const Rect& clip);
 
+    // Copies the pixels of `area` from a source of the same coordinates, as the Today screen's
+    // background lies under every window.
+    void copyArea(const Framebuffer& source, const Rect& area, const Rect& clip);
+
     // Draws a 0xAARRGGBB source picture at (x, y) blended by its alpha.
     void blend(int32_t x, int32_t y, std::span<const uint32_t> srcArgb, int32_t srcWidth,
                int32_t srcHeight, const Rect& clip);

@@ -256,14 +256,15 @@ int64_t textTop(const Rect& rect, uint32_t format, int64_t height) {
     return (format & TextVCenter) != 0 ? top + (bottom - top) / 2 - height / 2 : bottom - height;
 }
 
-// `width` is the measured one, which may differ from the sum of the drawn advances.
-int64_t textLeft(const Rect& rect, uint32_t format, int64_t width) {
+// `width` is the measured one, which may differ from the sum of the drawn advances; a text
+// set at the left is not measured.
+template <typename Width> int64_t textLeft(const Rect& rect, uint32_t format, Width width) {
     const int64_t left = rect.left;
     const int64_t right = rect.right;
     if ((format & TextCenter) != 0) {
-        return (left + right - width) / 2;
+        return (left + right - width()) / 2;
     }
-    return (format & TextRight) != 0 ? right - width : left;
+    return (format & TextRight) != 0 ? right - width() : left;
 }
 
 struct Pen {
@@ -297,6 +298,11 @@ struct TextRenderer::Impl {
     std::unique_ptr<FontFallback> fallback;
     std::unordered_map<uint64_t, Glyph> glyphs;
     size_t cachedInk = 0;
+    // The glyphs last found, by a few bits of their key: a paint's texts use a few dozen, and
+    // the map's lookup costs a division. The map's elements stay put until it is emptied.
+    std::array<std::pair<uint64_t, const Glyph*>, 512> recentGlyphs{};
+    // The line metrics of each style and size, as the font's tables give them.
+    std::array<std::optional<VerticalMetrics>, 2 * (kMaxPixelHeight + 1)> lineMetrics{};
 
     FT_Face sizedFace(size_t slot, int32_t pixelHeight) {
         Face& face = faces[slot];
@@ -315,7 +321,12 @@ struct TextRenderer::Impl {
     VerticalMetrics metrics(const FontSpec& font) {
         const int32_t pixelHeight = clampedHeight(font);
         const bool bold = styleOf(font.weight) == Style::Bold && boldFaceDraws();
-        return windowsMetrics(sizedFace(bold ? kBold : kRegular, pixelHeight));
+        std::optional<VerticalMetrics>& known =
+            lineMetrics[static_cast<size_t>(pixelHeight) * 2 + (bold ? 1 : 0)];
+        if (!known) {
+            known = windowsMetrics(sizedFace(bold ? kBold : kRegular, pixelHeight));
+        }
+        return *known;
     }
 
     std::optional<size_t> fallbackSlot(const FallbackFont& font) {
@@ -360,6 +371,18 @@ struct TextRenderer::Impl {
 
     const Glyph& glyph(Style style, int32_t pixelHeight, FT_ULong codePoint) {
         const uint64_t key = glyphKey(style, pixelHeight, codePoint);
+        // Within one style and size the characters of a range take slots of their own.
+        const uint64_t slot = codePoint ^ (static_cast<uint64_t>(pixelHeight) << 4) ^
+                              (static_cast<uint64_t>(style) << 8);
+        auto& recent = recentGlyphs[slot % recentGlyphs.size()];
+        if (recent.second != nullptr && recent.first == key) {
+            return *recent.second;
+        }
+        recent = {key, &cachedGlyph(key, style, pixelHeight, codePoint)};
+        return *recent.second;
+    }
+
+    const Glyph& cachedGlyph(uint64_t key, Style style, int32_t pixelHeight, FT_ULong codePoint) {
         if (const auto found = glyphs.find(key); found != glyphs.end()) {
             return found->second;
         }
@@ -368,6 +391,7 @@ struct TextRenderer::Impl {
             renderGlyph(library.get(), sizedFace(from.slot, pixelHeight), from, pixelHeight);
         if (glyphs.size() >= kMaxCachedGlyphs || cachedInk + loaded.ink.size() > kMaxCachedInk) {
             glyphs.clear();
+            recentGlyphs.fill({});
             cachedInk = 0;
         }
         cachedInk += loaded.ink.size();
@@ -473,7 +497,7 @@ int32_t TextRenderer::drawText(Framebuffer& target, std::u16string_view text, co
     if (visible.left >= visible.right || visible.top >= visible.bottom) {
         return drawnHeight;
     }
-    int64_t pen = textLeft(rect, format, impl_->width(text, font));
+    int64_t pen = textLeft(rect, format, [&] { return impl_->width(text, font); });
     forEachCodePoint(text, [&](FT_ULong codePoint) {
         const Glyph& glyph = impl_->glyph(style, pixelHeight, codePoint);
         drawGlyph(target, glyph, {pen, baseline}, rgb, visible);

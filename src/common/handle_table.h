@@ -49,15 +49,36 @@ template <typename Value> class HandleTable {
         Value value{};
     };
 
+    // The slot found last, tried first: a paint asks for its own context again and again. Slots
+    // stay where they are; a copy of the table starts without one.
+    struct LastFound {
+        Slot* slot = nullptr;
+        LastFound() = default;
+        LastFound(const LastFound&) {}
+        LastFound& operator=(const LastFound&) {
+            slot = nullptr;
+            return *this;
+        }
+    };
+
     Value* slotOf(uintptr_t handle) {
+        Slot* last = last_.slot;
+        if (last != nullptr && last->live && last->handle == handle) {
+            return &last->value;
+        }
         const auto found = std::find_if(slots_.begin(), slots_.end(), [handle](const Slot& slot) {
             return slot.live && slot.handle == handle;
         });
-        return found == slots_.end() ? nullptr : &found->value;
+        if (found == slots_.end()) {
+            return nullptr;
+        }
+        last_.slot = &*found;
+        return &found->value;
     }
 
     std::deque<Slot> slots_;
     size_t live_ = 0;
+    LastFound last_;
 };
 
 } // namespace kavri

@@ -97,6 +97,10 @@ bool IconBar::listed(std::u16string_view name) const {
 }
 
 ImageHandle IconBar::loadIconFile(std::u16string_view stem) {
+    // A paint's listing that holds no name rules out every file at once.
+    if (paintListing_ && listing_.empty()) {
+        return ImageHandle::None;
+    }
     const IconPath folder = iconFolder();
     if (folder.empty()) {
         return ImageHandle::None;

@@ -26,7 +26,8 @@ using PaintText = FixedText<260>;
 // At most N values in place: a paint's lines and their texts' forms allocate nothing.
 template <typename Value, size_t N> class FixedList {
   public:
-    FixedList() = default;
+    // Provided, so that a list made empty ({} in a text's fields) is not cleared whole first.
+    FixedList() {}
     FixedList(std::initializer_list<Value> values) {
         for (const Value& value : values) {
             push_back(value);

@@ -13,73 +13,60 @@ namespace kavri::trace {
 
 namespace {
 
-void appendCodePoint(std::string& out, uint32_t code) {
-    if (code < 0x20 || code == '"' || code == '\\') {
-        static constexpr char hex[] = "0123456789abcdef";
-        switch (code) {
-        case '"':
-            out += "\\\"";
-            return;
-        case '\\':
-            out += "\\\\";
-            return;
-        case '\n':
-            out += "\\n";
-            return;
-        case '\r':
-            out += "\\r";
-            return;
-        case '\t':
-            out += "\\t";
-            return;
-        default:
-            out += "\\u00";
-            out += hex[code >> 4];
-            out += hex[code & 0xF];
-            return;
-        }
-    }
-    appendUtf8(out, code);
-}
-
-template <typename Visit> void forEachCodePoint(std::u16string_view text, Visit visit) {
-    for (size_t at = 0; at < text.size();) {
-        visit(nextUtf16CodePoint(text, at));
-    }
-}
-
-bool plainAscii(char byte) {
-    const auto code = static_cast<uint8_t>(byte);
+constexpr bool plainCode(uint32_t code) {
     return code >= 0x20 && code < 0x80 && code != '"' && code != '\\';
 }
 
-void appendColour(std::string& out, Colour colour) {
-    static constexpr char hex[] = "0123456789abcdef";
-    const char text[] = {'#',
-                         hex[(colour >> 4) & 0xF],
-                         hex[colour & 0xF],
-                         hex[(colour >> 12) & 0xF],
-                         hex[(colour >> 8) & 0xF],
-                         hex[(colour >> 20) & 0xF],
-                         hex[(colour >> 16) & 0xF]};
-    out.append(text, sizeof text);
+bool plainAscii(char byte) {
+    return plainCode(static_cast<uint8_t>(byte));
 }
 
-std::string& clearFirst(std::string& text) {
-    text.clear();
-    return text;
+template <typename Out> void appendCodePoint(Out& out, uint32_t code) {
+    if (code >= 0x20 && code != '"' && code != '\\') {
+        std::string bytes; // a code point's few bytes stay in the string itself
+        appendUtf8(bytes, code);
+        out.append(bytes);
+        return;
+    }
+    switch (code) {
+    case '"':
+        out.append("\\\"");
+        return;
+    case '\\':
+        out.append("\\\\");
+        return;
+    case '\n':
+        out.append("\\n");
+        return;
+    case '\r':
+        out.append("\\r");
+        return;
+    case '\t':
+        out.append("\\t");
+        return;
+    default:
+        out.append("\\u00");
+        out.push_back(detail::hexDigits[code >> 4]);
+        out.push_back(detail::hexDigits[code & 0xF]);
+        return;
+    }
 }
 
-void appendNumber(std::string& out, int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-    out.append(digits, end);
+// ASCII units, one byte each.
+void appendNarrow(std::string& out, std::u16string_view ascii) {
+    const size_t end = out.size();
+    out.resize(end + ascii.size());
+    std::transform(ascii.begin(), ascii.end(), out.begin() + static_cast<ptrdiff_t>(end),
+                   [](char16_t unit) { return static_cast<char>(unit); });
 }
 
-} // namespace
+void appendNarrow(LineText& out, std::u16string_view ascii) {
+    out.commit(std::transform(ascii.begin(), ascii.end(), out.room(ascii.size()),
+                              [](char16_t unit) { return static_cast<char>(unit); }));
+}
 
-void appendQuoted(std::string& out, std::string_view utf8) {
-    out += '"';
+template <typename Out> void quoteUtf8(Out& out, std::string_view utf8) {
+    out.push_back('"');
     for (size_t at = 0; at < utf8.size();) {
         // Runs that need no escape and no decoding, names and most values, go in whole.
         size_t run = at;
@@ -93,52 +80,67 @@ void appendQuoted(std::string& out, std::string_view utf8) {
         }
         appendCodePoint(out, nextCodePointOrReplacement(utf8, at));
     }
-    out += '"';
+    out.push_back('"');
 }
 
-void appendQuoted(std::string& out, std::u16string_view text) {
-    const auto plain = [](char16_t unit) {
-        return unit < 0x80 && plainAscii(static_cast<char>(unit));
-    };
-    out += '"';
+template <typename Out> void quoteUtf16(Out& out, std::u16string_view text) {
+    const auto plain = [](char16_t unit) { return plainCode(unit); };
+    out.push_back('"');
     for (size_t at = 0; at < text.size();) {
         const size_t start = at;
         while (at < text.size() && plain(text[at])) {
             ++at;
         }
-        const size_t end = out.size();
-        out.resize(end + (at - start));
-        std::transform(text.begin() + static_cast<ptrdiff_t>(start),
-                       text.begin() + static_cast<ptrdiff_t>(at),
-                       out.begin() + static_cast<ptrdiff_t>(end),
-                       [](char16_t unit) { return static_cast<char>(unit); });
+        appendNarrow(out, text.substr(start, at - start));
         // What lies between plain runs is decoded; no surrogate pair is plain, so none is split.
         const size_t other = at;
         while (at < text.size() && !plain(text[at])) {
             ++at;
         }
-        forEachCodePoint(text.substr(other, at - other),
-                         [&](uint32_t code) { appendCodePoint(out, code); });
+        const std::u16string_view between = text.substr(other, at - other);
+        for (size_t next = 0; next < between.size();) {
+            appendCodePoint(out, nextUtf16CodePoint(between, next));
+        }
     }
-    out += '"';
+    out.push_back('"');
 }
 
-void appendRect(std::string& out, const Rect& rect) {
-    out += '[';
-    appendNumber(out, rect.left);
-    out += ',';
-    appendNumber(out, rect.top);
-    out += ',';
-    appendNumber(out, rect.right);
-    out += ',';
-    appendNumber(out, rect.bottom);
-    out += ']';
-}
-
-std::string colourText(Colour colour) {
-    std::string text;
-    appendColour(text, colour);
+LineText& clearFirst(LineText& text) {
+    text.clear();
     return text;
+}
+
+} // namespace
+
+char* detail::writeLongNumber(char* at, int64_t value) {
+    return std::to_chars(at, at + numberBound, value).ptr;
+}
+
+void appendQuoted(std::string& out, std::string_view utf8) {
+    quoteUtf8(out, utf8);
+}
+
+void appendQuoted(std::string& out, std::u16string_view text) {
+    quoteUtf16(out, text);
+}
+
+LineText::LineText(LineText&& other) noexcept
+    : data_(std::move(other.data_)), size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+LineText& LineText::operator=(LineText&& other) noexcept {
+    data_ = std::move(other.data_);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    return *this;
+}
+
+void LineText::grow(size_t bytes) {
+    const size_t capacity = std::max({capacity_ * 2, size_ + bytes, size_t{256}});
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    std::copy_n(data_.get(), size_, data.get());
+    data_ = std::move(data);
+    capacity_ = capacity;
 }
 
 void StreamSink::write(std::string_view, std::string_view line) {
@@ -176,159 +178,54 @@ void TeeSink::write(std::string_view event, std::string_view line) {
     second_.write(event, line);
 }
 
-Fields::Fields(std::string& out) : out_(&out) {
-    *out_ += '{';
+Fields::Fields(LineText& out) : out_(&out) {
+    out_->push_back('{');
 }
 
-namespace {
-
-// A field written through a pointer into room made once: the program's own names and most
-// values need no escape, and a field then costs one size check instead of one per piece.
-class FieldWriter {
-  public:
-    // Room for the separator, the name and `valueBound` bytes of value.
-    FieldWriter(std::string& out, bool first, std::string_view name, size_t valueBound)
-        : out_(out), at_(out.size()) {
-        out_.resize(at_ + name.size() + 4 + valueBound);
-        write_ = out_.data() + at_;
-        if (!first) {
-            *write_++ = ',';
-        }
-        put('"');
-        put(name);
-        put('"');
-        put(':');
+char* Fields::escapedKey(Key name, size_t valueBound) {
+    if (!std::exchange(first_, false)) {
+        out_->push_back(',');
     }
-    FieldWriter(const FieldWriter&) = delete;
-    FieldWriter& operator=(const FieldWriter&) = delete;
-    ~FieldWriter() { out_.resize(static_cast<size_t>(write_ - out_.data())); }
+    quoteUtf8(*out_, name.name());
+    out_->push_back(':');
+    return out_->room(valueBound);
+}
 
-    void put(char unit) { *write_++ = unit; }
-    void put(std::string_view text) { write_ = std::copy(text.begin(), text.end(), write_); }
-    void put(std::u16string_view ascii) {
-        write_ = std::transform(ascii.begin(), ascii.end(), write_,
-                                [](char16_t unit) { return static_cast<char>(unit); });
-    }
-    void number(int64_t value) { write_ = std::to_chars(write_, write_ + 20, value).ptr; }
+Fields& Fields::escapedText(Key name, std::string_view value) {
+    out_->commit(key(name, 0));
+    quoteUtf8(*out_, value);
+    return *this;
+}
 
-  private:
-    std::string& out_;
-    size_t at_;
-    char* write_ = nullptr;
-};
-
-constexpr size_t numberBound = 20;
-
-// Without an early exit, so that the test runs on whole vectors.
-template <typename Unit> bool plainText(std::basic_string_view<Unit> text) {
+// Narrowed and checked in one pass; a text that needs an escape is written again escaped.
+Fields& Fields::text(Key name, std::u16string_view value) {
+    char* const start = key(name, value.size() + 2);
+    char* at = start;
+    *at++ = '"';
     bool plain = true;
-    for (const Unit unit : text) {
-        const auto code = static_cast<uint32_t>(static_cast<std::make_unsigned_t<Unit>>(unit));
-        plain &= (code >= 0x20) & (code < 0x80) & (code != '"') & (code != '\\');
+    for (const char16_t unit : value) {
+        plain &= (unit >= 0x20) & (unit < 0x80) & (unit != u'"') & (unit != u'\\');
+        *at++ = static_cast<char>(unit);
     }
-    return plain;
-}
-
-// Writes a text field whole when neither its name nor its value needs an escape; false if not.
-template <typename Text>
-bool writePlain(std::string& out, bool& first, std::string_view name, Text value) {
-    if (!plainText(name) || !plainText(value)) {
-        return false;
-    }
-    FieldWriter field(out, std::exchange(first, false), name, value.size() + 2);
-    field.put('"');
-    field.put(value);
-    field.put('"');
-    return true;
-}
-
-} // namespace
-
-void Fields::key(std::string_view name) {
-    if (!first_) {
-        *out_ += ',';
-    }
-    first_ = false;
-    appendQuoted((*out_), name);
-    *out_ += ':';
-}
-
-bool Fields::plainName(std::string_view name) const {
-    return plainText(name);
-}
-
-Fields& Fields::number(std::string_view name, int64_t value) {
-    if (plainName(name)) {
-        FieldWriter(*out_, std::exchange(first_, false), name, numberBound).number(value);
-        return *this;
-    }
-    key(name);
-    appendNumber(*out_, value);
-    return *this;
-}
-
-Fields& Fields::flag(std::string_view name, bool value) {
-    key(name);
-    *out_ += value ? "true" : "false";
-    return *this;
-}
-
-Fields& Fields::text(std::string_view name, std::string_view value) {
-    if (!writePlain(*out_, first_, name, value)) {
-        key(name);
-        appendQuoted((*out_), value);
+    *at++ = '"';
+    out_->commit(plain ? at : start);
+    if (!plain) {
+        quoteUtf16(*out_, value);
     }
     return *this;
 }
 
-Fields& Fields::text(std::string_view name, std::u16string_view value) {
-    if (!writePlain(*out_, first_, name, value)) {
-        key(name);
-        appendQuoted((*out_), value);
-    }
-    return *this;
-}
-
-Fields& Fields::rect(std::string_view name, const Rect& value) {
-    if (plainName(name)) {
-        FieldWriter field(*out_, std::exchange(first_, false), name, 4 * (numberBound + 1) + 1);
-        field.put('[');
-        field.number(value.left);
-        field.put(',');
-        field.number(value.top);
-        field.put(',');
-        field.number(value.right);
-        field.put(',');
-        field.number(value.bottom);
-        field.put(']');
-        return *this;
-    }
-    key(name);
-    appendRect((*out_), value);
-    return *this;
-}
-
-Fields& Fields::colour(std::string_view name, Colour value) {
-    key(name);
-    *out_ += '"';
-    appendColour(*out_, value);
-    *out_ += '"';
-    return *this;
-}
-
-Fields& Fields::json(std::string_view name, std::string_view value) {
-    key(name);
-    *out_ += value;
+Fields& Fields::json(Key name, std::string_view value) {
+    out_->commit(std::copy(value.begin(), value.end(), key(name, value.size())));
     return *this;
 }
 
 Fields& Fields::members(std::string_view object) {
     if (object.size() > 2 && object.front() == '{' && object.back() == '}') {
-        if (!first_) {
-            *out_ += ',';
+        if (!std::exchange(first_, false)) {
+            out_->push_back(',');
         }
-        first_ = false;
-        *out_ += object.substr(1, object.size() - 2);
+        out_->append(object.substr(1, object.size() - 2));
     }
     return *this;
 }
@@ -341,8 +238,7 @@ Event& Event::members(std::string_view object) {
 }
 
 Event::Event(Trace* trace, std::string_view name)
-    : trace_(trace), name_(name),
-      text_(trace != nullptr ? std::move(trace->spare_) : std::string()),
+    : trace_(trace), name_(name), text_(trace != nullptr ? std::move(trace->spare_) : LineText()),
       fields_(clearFirst(text_)) {
     if (trace_ != nullptr) {
         fields_.number("t", trace_->now()).text("ev", name);
@@ -352,54 +248,54 @@ Event::Event(Trace* trace, std::string_view name)
 Event::~Event() {
     if (trace_ != nullptr) {
         fields_.close();
-        trace_->write(name_, text_);
+        trace_->write(name_, text_.view());
         trace_->spare_ = std::move(text_);
     }
 }
 
-Event& Event::flag(std::string_view name, bool value) {
+Event& Event::flag(Key name, bool value) {
     if (trace_ != nullptr) {
         fields_.flag(name, value);
     }
     return *this;
 }
 
-Event& Event::text(std::string_view name, std::string_view value) {
+Event& Event::text(Key name, std::string_view value) {
     if (trace_ != nullptr) {
         fields_.text(name, value);
     }
     return *this;
 }
 
-Event& Event::text(std::string_view name, std::u16string_view value) {
+Event& Event::text(Key name, std::u16string_view value) {
     if (trace_ != nullptr) {
         fields_.text(name, value);
     }
     return *this;
 }
 
-Event& Event::rect(std::string_view name, const Rect& value) {
+Event& Event::rect(Key name, const Rect& value) {
     if (trace_ != nullptr) {
         fields_.rect(name, value);
     }
     return *this;
 }
 
-Event& Event::colour(std::string_view name, Colour value) {
+Event& Event::colour(Key name, Colour value) {
     if (trace_ != nullptr) {
         fields_.colour(name, value);
     }
     return *this;
 }
 
-Event& Event::json(std::string_view name, std::string_view value) {
+Event& Event::json(Key name, std::string_view value) {
     if (trace_ != nullptr) {
         fields_.json(name, value);
     }
     return *this;
 }
 
-Fields Trace::begin(std::string_view event, std::string& out) const {
+Fields Trace::begin(std::string_view event, LineText& out) const {
     Fields fields(out);
     fields.number("t", now()).text("ev", event);
     return fields;

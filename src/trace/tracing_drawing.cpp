@@ -31,15 +31,15 @@ class TracingDrawing : public DrawingService {
             fields.text("window", "dialog");
         }
         fields.rect("clip", inner().paintArea(context));
-        paint.line.text += ",\"ops\":[";
-        paint.line.text += s_.beginning.text;
+        paint.line.text.append(",\"ops\":[");
+        paint.line.text.append(s_.beginning.text.view());
         paint.line.any = s_.beginning.any;
         return context;
     }
     void endPaint(WindowHandle window, DeviceContext context) override {
         if (OpenPaint* paint = s_.paints.find(handleValue(context))) {
-            paint->line.text += "]}";
-            s_.trace.write("paint", paint->line.text);
+            paint->line.text.append("]}");
+            s_.trace.write("paint", paint->line.text.view());
             s_.paints.erase(handleValue(context));
         }
         inner().endPaint(window, context);

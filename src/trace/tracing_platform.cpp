@@ -5,7 +5,9 @@
 #include "trace/tracing_shared.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -138,8 +140,9 @@ class TracingImages : public ImageService {
         const ImageHandle image = inner().loadResource(module, id);
         if (image != ImageHandle::None && s_.trace.active()) {
             std::string& source = s_.imageSources.put(handleValue(image));
+            char digits[12];
             source.assign("res:");
-            source += std::to_string(id);
+            source.append(digits, std::to_chars(std::begin(digits), std::end(digits), id).ptr);
         }
         return image;
     }

@@ -19,13 +19,13 @@ struct FontSize {
 
 // Draw operations as JSON objects one after another, written in place.
 struct OpList {
-    std::string text;
+    LineText text;
     bool any = false;
 
     // The text to write the next operation into, its separator written.
-    std::string& next() {
+    LineText& next() {
         if (any) {
-            text += ',';
+            text.push_back(',');
         }
         any = true;
         return text;

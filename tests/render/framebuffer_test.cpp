@@ -37,6 +37,17 @@ void expectOnly(const Framebuffer& fb, const std::vector<Drawn>& drawn) {
     }
 }
 
+// The pixels of `area`, each coloured by pixel(x, y).
+template <typename Pixel> std::vector<Drawn> drawnOver(const Rect& area, Pixel pixel) {
+    std::vector<Drawn> drawn;
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+        for (int32_t x = area.left; x < area.right; ++x) {
+            drawn.push_back({x, y, pixel(x, y)});
+        }
+    }
+    return drawn;
+}
+
 TEST(Framebuffer, StartsFilledAndAnswersZeroOutsideItself) {
     Framebuffer fb(3, 2, 0xAB123456);
     EXPECT_EQ(fb.pixels().size(), 6u);
@@ -76,13 +87,7 @@ TEST_P(FillTest, FillsExactlyTheVisiblePart) {
     const FillCase& c = GetParam();
     Framebuffer fb(10, 8, kBackground);
     fb.fill(c.rect, 0x00FF00, c.clip);
-    std::vector<Drawn> drawn;
-    for (int32_t y = c.expected.top; y < c.expected.bottom; ++y) {
-        for (int32_t x = c.expected.left; x < c.expected.right; ++x) {
-            drawn.push_back({x, y, 0x00FF00});
-        }
-    }
-    expectOnly(fb, drawn);
+    expectOnly(fb, drawnOver(c.expected, [](int32_t, int32_t) { return 0x00FF00u; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,6 +169,45 @@ TEST(Framebuffer, CopiesNothingFromASourceSmallerThanItsSize) {
     fb.copyTransparent(0, 0, 3, 3, kPicture, 3, 3, 0, 0, kMagenta, kEverywhere);
     fb.copyTransparent(0, 0, 3, 2, kPicture, -3, -2, 0, 0, kMagenta, kEverywhere);
     expectOnly(fb, {});
+}
+
+// A pixel that tells where it lies.
+uint32_t numbered(int32_t x, int32_t y) {
+    return static_cast<uint32_t>(0x0100 * y + x + 1);
+}
+
+Framebuffer numberedSource(int32_t width, int32_t height) {
+    Framebuffer source(width, height);
+    for (const Drawn& pixel : drawnOver({0, 0, width, height}, numbered)) {
+        source.setPixel(pixel.x, pixel.y, pixel.rgb);
+    }
+    return source;
+}
+
+TEST(Framebuffer, CopiesTheAreaOfASourceOfTheSameCoordinates) {
+    struct {
+        const char* name;
+        int32_t sourceWidth, sourceHeight;
+        Rect area;
+        Rect clip;
+        Rect expected; // the copied pixels on a 6 x 5 framebuffer
+    } const cases[] = {
+        {"whole_rows", 6, 5, {0, 1, 6, 4}, kEverywhere, {0, 1, 6, 4}},
+        {"part_of_rows", 6, 5, {2, 1, 5, 3}, kEverywhere, {2, 1, 5, 3}},
+        {"clipped", 6, 5, {0, 0, 6, 5}, {1, 2, 4, 3}, {1, 2, 4, 3}},
+        {"narrower_source", 4, 5, {0, 0, 6, 5}, kEverywhere, {0, 0, 4, 5}},
+        {"wider_source", 9, 3, {0, 1, 9, 5}, kEverywhere, {0, 1, 6, 3}},
+        {"past_the_edges", 6, 5, {-3, -2, 40, 40}, kEverywhere, {0, 0, 6, 5}},
+        {"empty_source", 0, 0, {0, 0, 6, 5}, kEverywhere, {0, 0, 0, 0}},
+        {"inverted_area", 6, 5, {5, 4, 1, 1}, kEverywhere, {0, 0, 0, 0}},
+        {"extreme_area", 6, 5, kEverywhere, kEverywhere, {0, 0, 6, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Framebuffer fb(6, 5, kBackground);
+        fb.copyArea(numberedSource(c.sourceWidth, c.sourceHeight), c.area, c.clip);
+        expectOnly(fb, drawnOver(c.expected, numbered));
+    }
 }
 
 TEST(Framebuffer, BlendsBySourceAlpha) {

@@ -260,6 +260,30 @@ TEST(TextRendererCache, GivesTheSameResultsAfterItHasBeenEmptied) {
     EXPECT_EQ(drawAll(), drawing);
 }
 
+// A few large glyphs empty the cache by their ink alone: the small glyphs found before are
+// looked up again afresh, not where they lay.
+TEST(TextRendererCache, FindsGlyphsAgainAfterLargeOnesEmptiedIt) {
+    const auto renderer = TextRenderer::create();
+    ASSERT_NE(renderer, nullptr);
+    const FontSpec small{12, 400};
+    const auto drawSmall = [&] {
+        Framebuffer fb(400, 40, kBackground);
+        renderer->drawText(fb, kLongText, {0, 0, 400, 40}, TextLeft, small, kInk, kEverywhere);
+        return std::vector<uint32_t>(fb.pixels().begin(), fb.pixels().end());
+    };
+    const int32_t width = renderer->measureWidth(kLongText, small);
+    const std::vector<uint32_t> drawing = drawSmall();
+    std::u16string large; // some 190 glyphs of up to 256 x 256 pixels
+    for (char16_t unit = u'!'; unit <= 0xFF; ++unit) {
+        if (unit < 0x7F || unit > 0xA0) {
+            large.push_back(unit);
+        }
+    }
+    EXPECT_GT(renderer->measureWidth(large, {TextRenderer::kMaxPixelHeight, 700}), width);
+    EXPECT_EQ(renderer->measureWidth(kLongText, small), width);
+    EXPECT_EQ(drawSmall(), drawing);
+}
+
 TEST_P(TextRendererTest, DrawsNothingForAnEmptyText) {
     Framebuffer fb(200, 100, kBackground);
     EXPECT_EQ(renderer_->drawText(fb, u"", {0, 0, 200, 100},

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kavri {
 namespace {
@@ -73,8 +74,9 @@ TEST(TraceText, Utf16QuotesAsJsonTextWhereverItsSpecialCharactersFall) {
 // Plain fields are written whole, others escaped: both give the same JSON, each field after a
 // comma but the first, and a line already begun keeps its text.
 TEST(TraceText, FieldsOfEveryKindReadBackAsWritten) {
-    std::string line = "prefix:";
-    trace::Fields fields(line);
+    trace::LineText text;
+    text.append("prefix:");
+    trace::Fields fields(text);
     fields.number("n", INT64_MIN)
         .number("big", INT64_MAX)
         .text("plain", "text")
@@ -86,6 +88,7 @@ TEST(TraceText, FieldsOfEveryKindReadBackAsWritten) {
         .colour("color", rgb(0xAB, 0x01, 0xEF))
         .flag("on", false)
         .close();
+    const std::string_view line = text.view();
     ASSERT_EQ(line.substr(0, 7), "prefix:");
     const json read = json::parse(line.substr(7));
     EXPECT_EQ(read["n"], INT64_MIN);
@@ -99,6 +102,45 @@ TEST(TraceText, FieldsOfEveryKindReadBackAsWritten) {
     EXPECT_EQ(read["color"], "#ab01ef");
     EXPECT_EQ(read["on"], false);
     EXPECT_EQ(line.substr(7, 22), R"({"n":-9223372036854775)");
+}
+
+// A line grows far past its first room and keeps every byte; a wide text whose escape comes
+// late is written again whole, with nothing of its first try left.
+TEST(TraceText, ALongLineKeepsEveryFieldAsItGrows) {
+    trace::LineText text;
+    trace::Fields fields(text);
+    std::vector<std::u16string> values;
+    for (int i = 0; i < 120; ++i) {
+        std::u16string value(static_cast<size_t>(i * 7), u'a' + static_cast<char16_t>(i % 26));
+        if (i % 3 == 0) {
+            value += u"\"end\"";
+        }
+        values.push_back(value);
+        fields.text("wide", std::u16string_view(values.back())).number("n", i);
+    }
+    fields.close();
+    const std::string line(text.view());
+    size_t at = 0;
+    for (int i = 0; i < 120; ++i) {
+        std::string field = std::string(i == 0 ? "{" : ",") + R"("wide":)";
+        trace::appendQuoted(field, std::u16string_view(values[static_cast<size_t>(i)]));
+        field += R"(,"n":)" + std::to_string(i);
+        ASSERT_EQ(line.substr(at, field.size()), field) << "field " << i;
+        at += field.size();
+    }
+    EXPECT_EQ(line.substr(at), "}");
+    EXPECT_TRUE(json::accept(line));
+}
+
+// Numbers of every length and sign, the short ones written by hand, read as themselves.
+TEST(TraceText, NumbersOfEveryLengthAreWrittenInFull) {
+    for (const int64_t number :
+         {int64_t{0}, int64_t{7}, int64_t{9}, int64_t{10}, int64_t{42}, int64_t{99}, int64_t{100},
+          int64_t{305}, int64_t{999}, int64_t{1000}, int64_t{65535}, int64_t{-1}, int64_t{-999}}) {
+        trace::LineText text;
+        trace::Fields(text).number("n", number).rect("r", Rect{0, 0, 240, 999}).close();
+        EXPECT_EQ(text.view(), R"({"n":)" + std::to_string(number) + R"(,"r":[0,0,240,999]})");
+    }
 }
 
 TEST(HandleTables, KeepEachHandlesValueAndReuseTheSlotsOfErasedOnes) {
@@ -123,6 +165,27 @@ TEST(HandleTables, KeepEachHandlesValueAndReuseTheSlotsOfErasedOnes) {
     EXPECT_EQ(*table.find(2), "two");
     EXPECT_EQ(*std::as_const(table).find(39), "39");
     EXPECT_EQ(table.size(), 39u);
+}
+
+// The slot found last is tried first; it answers only for the handle it holds while it lives.
+TEST(HandleTables, AnswerForTheSlotFoundLastOnlyWhileItHoldsThatHandle) {
+    HandleTable<int> table;
+    table.put(1) = 10;
+    table.put(2) = 20;
+    ASSERT_NE(table.find(1), nullptr);
+    EXPECT_EQ(*table.find(1), 10);
+    EXPECT_TRUE(table.erase(1));
+    EXPECT_EQ(table.find(1), nullptr) << "erased after it was found";
+    table.put(3) = 30; // takes the slot that held 1
+    EXPECT_EQ(table.find(1), nullptr);
+    ASSERT_NE(table.find(3), nullptr);
+    EXPECT_EQ(*table.find(3), 30);
+    EXPECT_EQ(*table.find(2), 20);
+    const HandleTable<int> copy = table;
+    ASSERT_NE(copy.find(2), nullptr);
+    EXPECT_EQ(*copy.find(2), 20);
+    EXPECT_NE(copy.find(2), table.find(2)) << "a copy answers from its own slots";
+    EXPECT_EQ(*copy.find(3), 30);
 }
 
 TEST(TraceEvents, AStreamSinkHandsOnEveryLineInOrder) {

@@ -1,6 +1,9 @@
 #include "wic_pictures.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
+#include <vector>
 #include <wincodec.h>
 
 namespace kavri::win32 {
@@ -67,7 +70,14 @@ void keyTransparentPixels(std::span<uint32_t> pixels) {
     }
 }
 
-HBITMAP firstFrameBitmap(IWICImagingFactory& factory, IWICBitmapDecoder& decoder) {
+// A picture's pixels, top-down, with the mostly transparent ones keyed.
+struct Pixels {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> values;
+};
+
+std::optional<Pixels> firstFramePixels(IWICImagingFactory& factory, IWICBitmapDecoder& decoder) {
     ComRef<IWICBitmapFrameDecode> frame;
     ComRef<IWICFormatConverter> converter;
     if (FAILED(decoder.GetFrame(0, frame.put())) ||
@@ -75,27 +85,63 @@ HBITMAP firstFrameBitmap(IWICImagingFactory& factory, IWICBitmapDecoder& decoder
         FAILED(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppBGRA,
                                      WICBitmapDitherTypeNone, nullptr, 0.0,
                                      WICBitmapPaletteTypeCustom))) {
-        return nullptr;
+        return std::nullopt;
     }
     UINT width = 0;
     UINT height = 0;
     if (FAILED(converter->GetSize(&width, &height)) || width == 0 || height == 0 ||
         width > largestSide || height > largestSide) {
-        return nullptr;
+        return std::nullopt;
     }
-    const BITMAPINFO info = topDownInfo(static_cast<int>(width), static_cast<int>(height));
+    Pixels pixels{static_cast<int>(width), static_cast<int>(height),
+                  std::vector<uint32_t>(size_t{width} * height)};
+    const UINT stride = width * 4;
+    if (FAILED(converter->CopyPixels(nullptr, stride, stride * height,
+                                     reinterpret_cast<BYTE*>(pixels.values.data())))) {
+        return std::nullopt;
+    }
+    keyTransparentPixels(pixels.values);
+    return pixels;
+}
+
+// Each load has a bitmap of its own, which the caller deletes.
+HBITMAP bitmapOf(const Pixels& pixels) {
+    const BITMAPINFO info = topDownInfo(pixels.width, pixels.height);
     void* bits = nullptr;
     const HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (bitmap == nullptr) {
-        return nullptr;
+    if (bitmap != nullptr) {
+        std::copy(pixels.values.begin(), pixels.values.end(), static_cast<uint32_t*>(bits));
     }
-    const UINT stride = width * 4;
-    if (FAILED(converter->CopyPixels(nullptr, stride, stride * height, static_cast<BYTE*>(bits)))) {
-        DeleteObject(bitmap);
-        return nullptr;
-    }
-    keyTransparentPixels({static_cast<uint32_t*>(bits), size_t{width} * height});
     return bitmap;
+}
+
+// The pictures of a library's resources, decoded once: a loaded library's resources never
+// change, and WIC sets up COM and looks its decoders up in the registry for every picture.
+struct DecodedResource {
+    std::vector<uint8_t> bytes;
+    Pixels pixels;
+};
+constexpr size_t decodedResourcesKept = 64;
+
+std::vector<DecodedResource>& decodedResources() {
+    static std::vector<DecodedResource> decoded;
+    return decoded;
+}
+
+std::optional<Pixels> decodeBytes(std::span<const uint8_t> bytes) {
+    const ComScope com;
+    const auto factory = imagingFactory();
+    ComRef<IWICStream> stream;
+    ComRef<IWICBitmapDecoder> decoder;
+    // The stream only reads the bytes.
+    if (!factory || FAILED(factory->CreateStream(stream.put())) ||
+        FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()),
+                                            static_cast<DWORD>(bytes.size()))) ||
+        FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr,
+                                                WICDecodeMetadataCacheOnDemand, decoder.put()))) {
+        return std::nullopt;
+    }
+    return firstFramePixels(*factory.get(), *decoder.get());
 }
 
 } // namespace
@@ -112,26 +158,30 @@ HBITMAP pictureFromFile(const std::wstring& path) {
                                                   WICDecodeMetadataCacheOnDemand, decoder.put()))) {
         return nullptr;
     }
-    return firstFrameBitmap(*factory.get(), *decoder.get());
+    const auto pixels = firstFramePixels(*factory.get(), *decoder.get());
+    return pixels ? bitmapOf(*pixels) : nullptr;
 }
 
 HBITMAP pictureFromBytes(std::span<const uint8_t> bytes) {
     if (bytes.empty() || bytes.size() > MAXDWORD) {
         return nullptr;
     }
-    const ComScope com;
-    const auto factory = imagingFactory();
-    ComRef<IWICStream> stream;
-    ComRef<IWICBitmapDecoder> decoder;
-    // The stream only reads the bytes.
-    if (!factory || FAILED(factory->CreateStream(stream.put())) ||
-        FAILED(stream->InitializeFromMemory(const_cast<BYTE*>(bytes.data()),
-                                            static_cast<DWORD>(bytes.size()))) ||
-        FAILED(factory->CreateDecoderFromStream(stream.get(), nullptr,
-                                                WICDecodeMetadataCacheOnDemand, decoder.put()))) {
+    auto& decoded = decodedResources();
+    const auto known = std::find_if(decoded.begin(), decoded.end(), [bytes](const auto& picture) {
+        return std::equal(picture.bytes.begin(), picture.bytes.end(), bytes.begin(), bytes.end());
+    });
+    if (known != decoded.end()) {
+        return bitmapOf(known->pixels);
+    }
+    auto pixels = decodeBytes(bytes);
+    if (!pixels) {
         return nullptr;
     }
-    return firstFrameBitmap(*factory.get(), *decoder.get());
+    if (decoded.size() == decodedResourcesKept) {
+        decoded.erase(decoded.begin());
+    }
+    decoded.push_back({std::vector<uint8_t>(bytes.begin(), bytes.end()), std::move(*pixels)});
+    return bitmapOf(decoded.back().pixels);
 }
 
 bool writePng(const std::wstring& path, int width, int height, std::span<const uint32_t> pixels) {
