@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Checks every host path of the run before anything runs: 2 and the fault, or 0.
-int checkRun(const Scenario& scenario, const fs::path& device, const fs::path& out,
+int checkRun(const scenario::Scenario& scenario, const fs::path& device, const fs::path& out,
              const std::optional<fs::path>& tracePath, std::ostream& errors) {
     std::optional<std::string> fault = checkFolderArgument(out, "--out");
     fault = fault ? fault : checkWritableFolder(out, "--out");
@@ -46,7 +46,7 @@ int checkRun(const Scenario& scenario, const fs::path& device, const fs::path& o
     return 0;
 }
 
-int runOnDevice(const Scenario& scenario, const fs::path& device, const fs::path& out,
+int runOnDevice(const scenario::Scenario& scenario, const fs::path& device, const fs::path& out,
                 const std::optional<fs::path>& tracePath, std::ostream& output,
                 std::ostream& errors, bool updateReferences = false) {
     std::error_code made;
@@ -68,7 +68,7 @@ int runOnDevice(const Scenario& scenario, const fs::path& device, const fs::path
     sim::SimPhone phone(device);
     phone.trace.setSink(traced ? static_cast<trace::Sink*>(&sink) : &summary);
     SimEngine engine(phone);
-    ScenarioRunner runner(engine, phone.trace, out);
+    scenario::ScenarioRunner runner(engine, phone.trace, out);
     runner.setUpdateReferences(updateReferences);
     const auto failure = runner.run(scenario);
     engine.stop();
@@ -156,7 +156,7 @@ int runSetup(const SetupRequest& request, std::ostream& output, std::ostream& er
         return 2;
     }
     if (request.registry) {
-        if (const auto reason = readWholeFile(*request.registry, regText)) {
+        if (const auto reason = scenario::readWholeFile(*request.registry, regText)) {
             errors << request.registry->string() << ": " << *reason << '\n';
             return 2;
         }
@@ -182,12 +182,14 @@ int runSetup(const SetupRequest& request, std::ostream& output, std::ostream& er
 }
 
 int runScenario(const RunRequest& request, std::ostream& output, std::ostream& errors) {
-    Scenario scenario;
-    if (const auto error = loadScenario(request.scenario.string(), simChecks(), scenario)) {
+    scenario::Scenario scenario;
+    if (const auto error =
+            scenario::loadScenario(request.scenario.string(), simChecks(), scenario)) {
         errors << error->text() << '\n';
         return 2;
     }
-    if (const auto bad = request.updateReferences ? checkReferenceNames(scenario) : std::nullopt) {
+    if (const auto bad =
+            request.updateReferences ? scenario::checkReferenceNames(scenario) : std::nullopt) {
         errors << bad->text() << '\n';
         return 2;
     }
@@ -219,9 +221,9 @@ int runDemo(const fs::path& out, std::ostream& output, std::ostream& errors) {
     const fs::path device = out / "device";
     // The tour is written out beside its trace, so that the report lists the lines it names.
     const fs::path scenarioFile = out / "demo.scn";
-    Scenario scenario;
+    scenario::Scenario scenario;
     if (const auto error =
-            parseScenario(demoScenario(), scenarioFile.string(), simChecks(), scenario)) {
+            scenario::parseScenario(demoScenario(), scenarioFile.string(), simChecks(), scenario)) {
         errors << error->text() << '\n';
         return 2;
     }

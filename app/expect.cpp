@@ -101,14 +101,14 @@ std::optional<std::string> writeReference(const fs::path& reference, const sim::
     return std::nullopt;
 }
 
-std::optional<std::string> shot(const ScenarioCommand& command, sim::SimPhone& phone,
-                                sim::TodayHost& host, const ExpectPlaces& places) {
+std::optional<std::string> shot(const scenario::ScenarioCommand& command, sim::SimPhone& phone,
+                                sim::TodayHost& host, const scenario::ExpectPlaces& places) {
     const bool item = command.words[1] == "item";
     if (item && host.itemWindow() == WindowHandle::None) {
         return std::string("expected a shot of the item, got no started, enabled item");
     }
     const auto picture = item && !host.optionsOpen() ? host.itemScreenshot() : host.screenshot();
-    const fs::path reference = places.scenarioFolder / referenceName(command);
+    const fs::path reference = places.scenarioFolder / scenario::referenceName(command);
     if (places.updateReferences) {
         return writeReference(reference, picture, phone.trace);
     }
@@ -117,7 +117,7 @@ std::optional<std::string> shot(const ScenarioCommand& command, sim::SimPhone& p
     if (const auto why = unreadable(reference, expected)) {
         difference = PictureDifference{*why, {}};
     } else {
-        difference = comparePictures(picture, *expected, shotTolerance(command));
+        difference = comparePictures(picture, *expected, scenario::shotTolerance(command));
     }
     if (!difference) {
         return std::nullopt;
@@ -137,8 +137,8 @@ std::optional<std::string> shot(const ScenarioCommand& command, sim::SimPhone& p
     return said;
 }
 
-std::optional<std::string> file(const ScenarioCommand& command, sim::SimPhone& phone,
-                                const ExpectPlaces& places) {
+std::optional<std::string> file(const scenario::ScenarioCommand& command, sim::SimPhone& phone,
+                                const scenario::ExpectPlaces& places) {
     const auto& path = command.words[1];
     const auto& wanted = command.words[2];
     const auto bytes = phone.deviceFiles.readFile(places.devicePath(path));
@@ -152,7 +152,7 @@ std::optional<std::string> file(const ScenarioCommand& command, sim::SimPhone& p
     return "expected " + shown(wanted) + " in " + path + ", got " + shown(content);
 }
 
-std::optional<std::string> state(const ScenarioCommand& command, sim::TodayHost& host) {
+std::optional<std::string> state(const scenario::ScenarioCommand& command, sim::TodayHost& host) {
     const auto& name = command.words[1];
     const auto& wanted = command.words[2];
     if (!host.started()) {
@@ -256,8 +256,9 @@ std::optional<std::string> Expectations::text(const std::string& wanted, bool pr
            " on the item, got " + shown_.textsSaid();
 }
 
-std::optional<std::string> Expectations::check(const ScenarioCommand& command, sim::SimPhone& phone,
-                                               sim::TodayHost& host, const ExpectPlaces& places) {
+std::optional<std::string> Expectations::check(const scenario::ScenarioCommand& command,
+                                               sim::SimPhone& phone, sim::TodayHost& host,
+                                               const scenario::ExpectPlaces& places) {
     const auto& what = command.words[0];
     if (what == "shot") {
         return shot(command, phone, host, places);

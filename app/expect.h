@@ -34,8 +34,8 @@ class Expectations : public trace::Sink {
     void write(std::string_view event, std::string_view line) override;
 
     // "expected ..., got ..." when the expectation is not met.
-    std::optional<std::string> check(const ScenarioCommand& command, sim::SimPhone& phone,
-                                     sim::TodayHost& host, const ExpectPlaces& places);
+    std::optional<std::string> check(const scenario::ScenarioCommand& command, sim::SimPhone& phone,
+                                     sim::TodayHost& host, const scenario::ExpectPlaces& places);
 
     const ShownItem& shownItem() const { return shown_; }
 

@@ -101,7 +101,8 @@ std::optional<std::string> checkDeviceFolder(const fs::path& device) {
            (error ? error.message() : "is not a plain file; the phone keeps its registry there");
 }
 
-std::optional<ScenarioError> checkShotPaths(const Scenario& scenario, const fs::path& out) {
+std::optional<scenario::ScenarioError> checkShotPaths(const scenario::Scenario& scenario,
+                                                      const fs::path& out) {
     std::set<fs::path> shots;
     for (const auto& command : scenario.commands) {
         if (command.name == "shot") {
@@ -126,9 +127,9 @@ std::optional<ScenarioError> checkShotPaths(const Scenario& scenario, const fs::
             }
         }
         if (blocked) {
-            return ScenarioError{scenario.file, command.line,
-                                 "the screenshot " + shown(out / name) +
-                                     " cannot be written: " + *blocked};
+            return scenario::ScenarioError{scenario.file, command.line,
+                                           "the screenshot " + shown(out / name) +
+                                               " cannot be written: " + *blocked};
         }
     }
     return std::nullopt;

@@ -30,8 +30,8 @@ std::optional<std::string> checkOutsideDevice(const std::filesystem::path& path,
 // The device folder's own registry file, when there is one, is a plain file.
 std::optional<std::string> checkDeviceFolder(const std::filesystem::path& device);
 // Every screenshot of the scenario can be made as a file in the output folder.
-std::optional<ScenarioError> checkShotPaths(const Scenario& scenario,
-                                            const std::filesystem::path& out);
+std::optional<scenario::ScenarioError> checkShotPaths(const scenario::Scenario& scenario,
+                                                      const std::filesystem::path& out);
 // A folder, or the nearest one that exists above it, takes a new file now.
 std::optional<std::string> checkWritableFolder(const std::filesystem::path& folder,
                                                std::string_view option);

@@ -169,12 +169,13 @@ int runPlay(const PlayRequest& request, std::ostream& output, std::ostream& erro
     PlayDriver& chosen = driver != nullptr ? *driver : systemDriver;
     std::string opening;
     if (request.scenario) {
-        Scenario checked;
-        if (const auto error = loadScenario(request.scenario->string(), simChecks(), checked)) {
+        scenario::Scenario checked;
+        if (const auto error =
+                scenario::loadScenario(request.scenario->string(), simChecks(), checked)) {
             errors << error->text() << '\n';
             return 2;
         }
-        if (const auto reason = readWholeFile(*request.scenario, opening)) {
+        if (const auto reason = scenario::readWholeFile(*request.scenario, opening)) {
             errors << request.scenario->string() << ": the scenario file " << *reason << '\n';
             return 2;
         }

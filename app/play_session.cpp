@@ -21,9 +21,10 @@ std::string clockLine(const LocalTime& time) {
     return text;
 }
 
-bool setsClock(const Scenario& scenario) {
-    return std::any_of(scenario.commands.begin(), scenario.commands.end(),
-                       [](const ScenarioCommand& command) { return command.name == "clock"; });
+bool setsClock(const scenario::Scenario& scenario) {
+    return std::any_of(
+        scenario.commands.begin(), scenario.commands.end(),
+        [](const scenario::ScenarioCommand& command) { return command.name == "clock"; });
 }
 
 int64_t millisecondsIntoMinute(const LocalTime& time) {
@@ -45,7 +46,7 @@ bool isBareWord(std::string_view word) {
 }
 
 // The index of the host file among a command's words, when it names one.
-std::optional<size_t> hostFileWord(const ScenarioCommand& command) {
+std::optional<size_t> hostFileWord(const scenario::ScenarioCommand& command) {
     if (command.name == "registry" && !command.words.empty()) {
         return 0;
     }
@@ -94,8 +95,8 @@ std::string renameHostFiles(const std::string& text, const std::string& file,
                             const fs::path& fromFolder, const fs::path& toFolder) {
     const fs::path from = realFolder(fromFolder);
     const fs::path to = realFolder(toFolder);
-    Scenario scenario;
-    if (from == to || parseScenario(text, file, simChecks(), scenario)) {
+    scenario::Scenario scenario;
+    if (from == to || scenario::parseScenario(text, file, simChecks(), scenario)) {
         return text;
     }
     std::vector<std::string> lines;
@@ -171,8 +172,8 @@ PlaySession::PlaySession(sim::SimPhone& phone, fs::path outFolder, std::string r
       recording_(recording) {}
 
 std::optional<std::string> PlaySession::runLines(const std::string& text) {
-    Scenario scenario;
-    if (const auto error = parseScenario(text, recordName_, simChecks(), scenario)) {
+    scenario::Scenario scenario;
+    if (const auto error = scenario::parseScenario(text, recordName_, simChecks(), scenario)) {
         return error->text();
     }
     for (auto& command : scenario.commands) {
@@ -211,8 +212,9 @@ std::optional<std::string> PlaySession::recordingFault() const {
 
 std::optional<std::string> PlaySession::open(const std::string& scenarioText,
                                              const std::string& scenarioFile) {
-    Scenario opening;
-    if (const auto error = parseScenario(scenarioText, scenarioFile, simChecks(), opening)) {
+    scenario::Scenario opening;
+    if (const auto error =
+            scenario::parseScenario(scenarioText, scenarioFile, simChecks(), opening)) {
         return error->text();
     }
     if (!setsClock(opening)) {

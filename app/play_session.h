@@ -113,7 +113,7 @@ class PlaySession {
 
     sim::SimPhone& phone_;
     SimEngine engine_;
-    ScenarioRunner runner_;
+    scenario::ScenarioRunner runner_;
     std::filesystem::path outFolder_;
     std::string recordName_;
     Notices& notices_;

@@ -185,8 +185,8 @@ std::string ShownItem::textsSaid() const {
     return texts.empty() ? std::string("no text") : texts;
 }
 
-std::variant<Point, std::string> ShownItem::locate(const TapTarget& target) const {
-    if (target.kind == TapTarget::Date) {
+std::variant<Point, std::string> ShownItem::locate(const scenario::TapTarget& target) const {
+    if (target.kind == scenario::TapTarget::Date) {
         for (const auto& drawing : shown()) {
             if (drawing.text && holdsYear(drawing.value)) {
                 return centreOf(drawing.rect);
@@ -197,14 +197,14 @@ std::variant<Point, std::string> ShownItem::locate(const TapTarget& target) cons
     std::set<int32_t> modes;
     for (const auto& drawing : shown()) {
         const int32_t mode = drawing.text ? -1 : modeOfPicture(drawing.value);
-        if (mode == (target.kind == TapTarget::Settings ? 0 : target.mode)) {
+        if (mode == (target.kind == scenario::TapTarget::Settings ? 0 : target.mode)) {
             return centreOf(drawing.rect);
         }
         if (mode > 0) {
             modes.insert(mode);
         }
     }
-    if (target.kind == TapTarget::Settings) {
+    if (target.kind == scenario::TapTarget::Settings) {
         return std::string("the settings icon is not shown");
     }
     return "mode " + std::to_string(target.mode) + " is not shown: " +

@@ -36,7 +36,7 @@ class ShownItem {
     // The texts shown, in the order drawn, each quoted, or "no text".
     std::string textsSaid() const;
     // The centre of what the item shows for the target, or why it is not shown.
-    std::variant<Point, std::string> locate(const TapTarget& target) const;
+    std::variant<Point, std::string> locate(const scenario::TapTarget& target) const;
 
   private:
     // Paint lines kept since the last question, at most this many before they are read.

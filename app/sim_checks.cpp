@@ -7,7 +7,7 @@ namespace kavri::app {
 
 namespace {
 
-class SimChecks final : public ScenarioChecks {
+class SimChecks final : public scenario::ScenarioChecks {
   public:
     bool knowsLocale(std::string_view name) const override {
         return sim::LocaleFormatter::create(name).has_value();
@@ -18,19 +18,19 @@ class SimChecks final : public ScenarioChecks {
     }
 
     // Imported into a scratch tree, which is thrown away: the run imports the file again.
-    std::optional<RegTextFault> regTextFault(std::string_view text) const override {
+    std::optional<scenario::RegTextFault> regTextFault(std::string_view text) const override {
         sim::RegistryTree scratch;
         const auto bad = sim::importRegText(scratch, text);
         if (!bad) {
             return std::nullopt;
         }
-        return RegTextFault{bad->line, bad->message};
+        return scenario::RegTextFault{bad->line, bad->message};
     }
 };
 
 } // namespace
 
-const ScenarioChecks& simChecks() {
+const scenario::ScenarioChecks& simChecks() {
     static const SimChecks checks;
     return checks;
 }

@@ -7,6 +7,6 @@
 
 namespace kavri::app {
 
-const ScenarioChecks& simChecks();
+const scenario::ScenarioChecks& simChecks();
 
 } // namespace kavri::app

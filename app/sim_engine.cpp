@@ -11,6 +11,13 @@
 
 namespace kavri::app {
 
+using scenario::ColourSetting;
+using scenario::ExpectPlaces;
+using scenario::Failure;
+using scenario::ScenarioCommand;
+using scenario::ScreenSetting;
+using scenario::WindowSize;
+
 namespace {
 
 nlohmann::json timeJson(const LocalTime& time) {

@@ -10,36 +10,38 @@
 
 namespace kavri::app {
 
-class SimEngine : public ScenarioEngine {
+class SimEngine : public scenario::ScenarioEngine {
   public:
     explicit SimEngine(sim::SimPhone& phone);
     ~SimEngine() override;
     SimEngine(const SimEngine&) = delete;
     SimEngine& operator=(const SimEngine&) = delete;
 
-    void setScreen(const ScreenSetting& screen) override;
+    void setScreen(const scenario::ScreenSetting& screen) override;
     void setLocale(const std::string& name) override { pendingLocale_ = name; }
     void setClock(const LocalTime& time) override;
     void setModulePath(std::u16string_view devicePath) override;
-    Failure setOperator(const std::optional<std::u16string>& name, uint32_t level) override;
-    Failure setLines(const std::vector<std::u16string>& names) override;
-    Failure writeFile(std::u16string_view devicePath, std::span<const uint8_t> bytes) override;
-    Failure deleteFile(std::u16string_view devicePath) override;
-    Failure importRegistry(const std::filesystem::path& regFile) override;
-    Failure addWindow(std::u16string_view title) override;
-    Failure setCompanion(bool present) override;
-    void setColours(const ColourSetting& colours) override;
+    scenario::Failure setOperator(const std::optional<std::u16string>& name,
+                                  uint32_t level) override;
+    scenario::Failure setLines(const std::vector<std::u16string>& names) override;
+    scenario::Failure writeFile(std::u16string_view devicePath,
+                                std::span<const uint8_t> bytes) override;
+    scenario::Failure deleteFile(std::u16string_view devicePath) override;
+    scenario::Failure importRegistry(const std::filesystem::path& regFile) override;
+    scenario::Failure addWindow(std::u16string_view title) override;
+    scenario::Failure setCompanion(bool present) override;
+    void setColours(const scenario::ColourSetting& colours) override;
 
-    Failure start(bool enabled) override;
+    scenario::Failure start(bool enabled) override;
     void stop() override { host_.stop(); }
     bool libraryLoaded() const override { return host_.started(); }
-    std::optional<WindowSize> itemWindowSize() const override;
+    std::optional<scenario::WindowSize> itemWindowSize() const override;
     void wait(int64_t milliseconds) override;
-    Failure inspect() override;
-    Failure shot(bool itemOnly, const std::filesystem::path& file) override;
+    scenario::Failure inspect() override;
+    scenario::Failure shot(bool itemOnly, const std::filesystem::path& file) override;
 
     void tap(Point point, bool hold) override { host_.tap(point, hold); }
-    std::variant<Point, std::string> locate(const TapTarget& target) const override {
+    std::variant<Point, std::string> locate(const scenario::TapTarget& target) const override {
         return expectations_.shownItem().locate(target);
     }
     void select() override { host_.select(); }
@@ -50,15 +52,15 @@ class SimEngine : public ScenarioEngine {
     void clearCache() override { host_.clearCache(); }
     void query() override { host_.query(); }
 
-    Failure openOptions() override;
+    scenario::Failure openOptions() override;
     bool optionsOpen() const override { return host_.optionsOpen(); }
-    Failure clickOption(std::u16string_view labelKey) override;
-    Failure typeOption(std::u16string_view text) override;
-    Failure optionsArrow(bool up) override;
+    scenario::Failure clickOption(std::u16string_view labelKey) override;
+    scenario::Failure typeOption(std::u16string_view text) override;
+    scenario::Failure optionsArrow(bool up) override;
     void optionsOk() override { host_.optionsOk(); }
 
-    std::optional<std::string> expect(const ScenarioCommand& command,
-                                      const ExpectPlaces& places) override;
+    std::optional<std::string> expect(const scenario::ScenarioCommand& command,
+                                      const scenario::ExpectPlaces& places) override;
     void settle() override;
 
     sim::SimPhone& phone() { return phone_; }

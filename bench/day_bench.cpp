@@ -63,8 +63,9 @@ class SimulatedDay {
         } else {
             setup += "select\n";
         }
-        app::Scenario scenario;
-        if (const auto error = app::parseScenario(setup, "setup", app::simChecks(), scenario)) {
+        scenario::Scenario scenario;
+        if (const auto error =
+                scenario::parseScenario(setup, "setup", app::simChecks(), scenario)) {
             throw std::runtime_error(error->text());
         }
         if (const auto failure = runner_.run(scenario)) {
@@ -128,7 +129,7 @@ class SimulatedDay {
     ScratchFolder folder_;
     sim::SimPhone phone_;
     app::SimEngine engine_;
-    app::ScenarioRunner runner_;
+    scenario::ScenarioRunner runner_;
     PaintedArea painted_;
     std::ostream discard_{nullptr};
     trace::StreamSink nowhere_{discard_};

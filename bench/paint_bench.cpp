@@ -63,9 +63,9 @@ class StartedItem {
     StartedItem(sim::ScreenConfig screen, const std::string& setup)
         : phone_(folder_.path() / "device", screen), engine_(phone_),
           runner_(engine_, phone_.trace, folder_.path() / "out") {
-        app::Scenario scenario;
+        scenario::Scenario scenario;
         const std::string text = "clock 2026-12-05 18:09\noperator \"Net\" 47815\n" + setup;
-        if (app::parseScenario(text, "bench", app::simChecks(), scenario) ||
+        if (scenario::parseScenario(text, "bench", app::simChecks(), scenario) ||
             runner_.run(scenario)) {
             throw std::runtime_error("the bench scenario does not run");
         }
@@ -78,7 +78,7 @@ class StartedItem {
     ScratchFolder folder_;
     sim::SimPhone phone_;
     app::SimEngine engine_;
-    app::ScenarioRunner runner_;
+    scenario::ScenarioRunner runner_;
 };
 
 std::string document(const std::string& path, const std::string& entries) {

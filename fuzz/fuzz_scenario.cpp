@@ -7,9 +7,10 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    kavri::app::Scenario scenario;
+    kavri::scenario::Scenario scenario;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const auto error = kavri::app::parseScenario(text, "fuzz", kavri::app::simChecks(), scenario);
+    const auto error =
+        kavri::scenario::parseScenario(text, "fuzz", kavri::app::simChecks(), scenario);
     if (error && (error->line == 0 || error->message.empty())) {
         std::abort();
     }

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <system_error>
 
-namespace kavri::app {
+namespace kavri::scenario {
 
 namespace {
 
@@ -275,4 +275,4 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path, std:
     return std::nullopt;
 }
 
-} // namespace kavri::app
+} // namespace kavri::scenario

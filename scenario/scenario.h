@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kavri::app {
+namespace kavri::scenario {
 
 struct ScenarioCommand {
     std::string name;
@@ -46,4 +46,4 @@ std::optional<ScenarioError> loadScenario(const std::string& path, const Scenari
 // A host file read whole; on failure the reason ("no such file", "is a folder, not a file", ...).
 std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::string& text);
 
-} // namespace kavri::app
+} // namespace kavri::scenario

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kavri::app {
+namespace kavri::scenario {
 
 // Where a .reg file's text is wrong.
 struct RegTextFault {
@@ -29,4 +29,4 @@ class ScenarioChecks {
     virtual std::optional<RegTextFault> regTextFault(std::string_view text) const = 0;
 };
 
-} // namespace kavri::app
+} // namespace kavri::scenario

@@ -10,7 +10,7 @@
 
 #include <map>
 
-namespace kavri::app {
+namespace kavri::scenario {
 
 namespace {
 
@@ -78,4 +78,4 @@ std::string commandNames() {
     return names;
 }
 
-} // namespace kavri::app
+} // namespace kavri::scenario

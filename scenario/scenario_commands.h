@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kavri::app {
+namespace kavri::scenario {
 
 // What the commands of one run share while they are carried out.
 struct ScenarioRun {
@@ -61,4 +61,4 @@ const CommandForm* findCommand(std::string_view name);
 // Every command's name, in order, separated by ", ".
 std::string commandNames();
 
-} // namespace kavri::app
+} // namespace kavri::scenario

@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-namespace kavri::app {
+namespace kavri::scenario {
 
 // Why a command could not be carried out; nullopt when it was.
 using Failure = std::optional<std::string>;
@@ -121,4 +121,4 @@ class ScenarioEngine {
     virtual void settle() = 0;
 };
 
-} // namespace kavri::app
+} // namespace kavri::scenario

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <string_view>
 
-namespace kavri::app {
+namespace kavri::scenario {
 
 namespace fs = std::filesystem;
 
@@ -115,7 +115,7 @@ Failure expect(ScenarioRun& run, const ScenarioCommand& command) {
 
 namespace expectation {
 
-const CommandForm expect{checkExpect, app::expect};
+const CommandForm expect{checkExpect, scenario::expect};
 
 } // namespace expectation
 
@@ -160,4 +160,4 @@ std::optional<ScenarioError> checkReferenceNames(const Scenario& scenario) {
     return std::nullopt;
 }
 
-} // namespace kavri::app
+} // namespace kavri::scenario

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace kavri::app {
+namespace kavri::scenario {
 
 constexpr int defaultShotTolerance = 8;
 
@@ -32,4 +32,4 @@ std::optional<std::string> referenceNotWritable(const std::filesystem::path& sce
 // The first `expect shot` line whose reference an update may not write.
 std::optional<ScenarioError> checkReferenceNames(const Scenario& scenario);
 
-} // namespace kavri::app
+} // namespace kavri::scenario

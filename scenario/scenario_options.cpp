@@ -4,7 +4,7 @@
 
 #include <map>
 
-namespace kavri::app::options {
+namespace kavri::scenario::options {
 
 namespace {
 
@@ -43,4 +43,4 @@ Failure useOptions(ScenarioRun& run, const ScenarioCommand& c) {
 
 const CommandForm options{checkOptions, useOptions};
 
-} // namespace kavri::app::options
+} // namespace kavri::scenario::options

@@ -3,8 +3,8 @@
 
 #include "scenario_commands.h"
 
-namespace kavri::app::options {
+namespace kavri::scenario::options {
 
 extern const CommandForm options;
 
-} // namespace kavri::app::options
+} // namespace kavri::scenario::options

@@ -3,7 +3,7 @@
 #include "common/windows_1252.h"
 #include "item/today_contract.h"
 
-namespace kavri::app {
+namespace kavri::scenario {
 
 namespace {
 
@@ -62,4 +62,4 @@ std::optional<ScenarioError> ScenarioRunner::run(const Scenario& scenario) {
     return std::nullopt;
 }
 
-} // namespace kavri::app
+} // namespace kavri::scenario

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace kavri::app {
+namespace kavri::scenario {
 
 class ScenarioRunner {
   public:
@@ -34,4 +34,4 @@ class ScenarioRunner {
     ScenarioRun run_;
 };
 
-} // namespace kavri::app
+} // namespace kavri::scenario

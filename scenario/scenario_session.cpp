@@ -1,6 +1,6 @@
 #include "scenario_session.h"
 
-namespace kavri::app::session {
+namespace kavri::scenario::session {
 
 namespace {
 
@@ -59,4 +59,4 @@ const CommandForm refresh{noWords, itemCall<&ScenarioEngine::refresh>};
 const CommandForm clearCache{noWords, itemCall<&ScenarioEngine::clearCache>};
 const CommandForm query{noWords, itemCall<&ScenarioEngine::query>};
 
-} // namespace kavri::app::session
+} // namespace kavri::scenario::session

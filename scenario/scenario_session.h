@@ -4,8 +4,8 @@
 
 #include "scenario_commands.h"
 
-namespace kavri::app::session {
+namespace kavri::scenario::session {
 
 extern const CommandForm start, stop, wait, inspect, shot, refresh, clearCache, query;
 
-} // namespace kavri::app::session
+} // namespace kavri::scenario::session

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <initializer_list>
 
-namespace kavri::app::setup {
+namespace kavri::scenario::setup {
 
 namespace {
 
@@ -272,4 +272,4 @@ const CommandForm window{checkWindow, addWindow};
 const CommandForm companion{checkCompanion, setCompanion};
 const CommandForm colours{checkColours, setColours};
 
-} // namespace kavri::app::setup
+} // namespace kavri::scenario::setup

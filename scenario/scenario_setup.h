@@ -4,9 +4,9 @@
 
 #include "scenario_commands.h"
 
-namespace kavri::app::setup {
+namespace kavri::scenario::setup {
 
 extern const CommandForm screen, locale, clock, module, radioOperator, lines, write, remove,
     registry, window, companion, colours;
 
-} // namespace kavri::app::setup
+} // namespace kavri::scenario::setup

@@ -4,7 +4,7 @@
 
 #include <variant>
 
-namespace kavri::app::touch {
+namespace kavri::scenario::touch {
 
 namespace {
 
@@ -122,4 +122,4 @@ const CommandForm select{noWords, itemCall<&ScenarioEngine::select>};
 const CommandForm deselect{noWords, itemCall<&ScenarioEngine::deselect>};
 const CommandForm key{checkKey, pressKey};
 
-} // namespace kavri::app::touch
+} // namespace kavri::scenario::touch

@@ -4,11 +4,11 @@
 
 #include "scenario_commands.h"
 
-namespace kavri::app::touch {
+namespace kavri::scenario::touch {
 
 extern const CommandForm tap, hold, action, select, deselect, key;
 
 // The target a tap or hold line names ("mode 3", "settings", "date"); nullopt for a point.
 std::optional<TapTarget> targetOf(const ScenarioCommand& command);
 
-} // namespace kavri::app::touch
+} // namespace kavri::scenario::touch

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace kavri::app {
+namespace kavri::scenario {
 
 namespace {
 
@@ -168,4 +168,4 @@ LineFault checkNameInside(const std::string& path, const std::string& what,
     return checkNameLengths(names, path);
 }
 
-} // namespace kavri::app
+} // namespace kavri::scenario

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace kavri::app {
+namespace kavri::scenario {
 
 // What is wrong with a line; nullopt when it is right.
 using LineFault = std::optional<std::string>;
@@ -42,4 +42,4 @@ LineFault checkDevicePath(const std::string& path, size_t maxUnits);
 LineFault checkNameInside(const std::string& path, const std::string& what,
                           const std::string& folder);
 
-} // namespace kavri::app
+} // namespace kavri::scenario

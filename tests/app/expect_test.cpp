@@ -367,8 +367,8 @@ TEST(BadExpectation, IsRefusedWithItsLine) {
         {R"(expect file "" "y")", "test:1: a device path is needed"},
     };
     for (const auto& c : cases) {
-        Scenario scenario;
-        const auto error = parseScenario(c.text, "test", simChecks(), scenario);
+        scenario::Scenario scenario;
+        const auto error = scenario::parseScenario(c.text, "test", simChecks(), scenario);
         ASSERT_TRUE(error.has_value()) << c.text;
         EXPECT_TRUE(error->text().starts_with(c.said)) << error->text() << "\nfor " << c.text;
     }

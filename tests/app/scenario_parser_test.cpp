@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-namespace kavri::app {
+namespace kavri::scenario {
 namespace {
+
+using app::simChecks;
 
 struct Accepted {
     std::string text;
@@ -369,4 +371,4 @@ TEST(ScenarioReader, AsksTheRunningProgramWhetherARegistryFileImports) {
 }
 
 } // namespace
-} // namespace kavri::app
+} // namespace kavri::scenario

@@ -35,7 +35,7 @@ std::optional<std::vector<nlohmann::json>> readTrace(const std::filesystem::path
     return events;
 }
 
-std::vector<std::string> itemShots(const kavri::app::Scenario& scenario) {
+std::vector<std::string> itemShots(const kavri::scenario::Scenario& scenario) {
     std::vector<std::string> files;
     for (const auto& command : scenario.commands) {
         if (command.name == "shot" && command.words.size() == 2) {
@@ -68,8 +68,8 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path simOut = argv[2];
     const std::filesystem::path wineOut = argv[3];
-    app::Scenario scenario;
-    if (const auto bad = app::loadScenario(argv[1], app::simChecks(), scenario)) {
+    scenario::Scenario scenario;
+    if (const auto bad = scenario::loadScenario(argv[1], app::simChecks(), scenario)) {
         std::cerr << bad->text() << '\n';
         return 2;
     }

@@ -67,8 +67,8 @@ class ScenarioFile {
         : path_(scenarioFolder + name), phone_(folder_.path() / "device"), engine_(phone_),
           runner_(engine_, phone_.trace, folder_.path() / "out") {
         phone_.trace.setSink(&sink_);
-        app::Scenario scenario;
-        if (const auto error = app::loadScenario(path_, app::simChecks(), scenario)) {
+        scenario::Scenario scenario;
+        if (const auto error = scenario::loadScenario(path_, app::simChecks(), scenario)) {
             ADD_FAILURE() << error->text();
         } else if (const auto failure = runner_.run(scenario)) {
             ADD_FAILURE() << failure->text();
@@ -122,7 +122,7 @@ class ScenarioFile {
     trace::MemorySink sink_{test::traceCapacity};
     sim::SimPhone phone_;
     app::SimEngine engine_;
-    app::ScenarioRunner runner_;
+    scenario::ScenarioRunner runner_;
     std::vector<json> trace_;
 };
 
@@ -247,9 +247,9 @@ std::vector<uint32_t> startBarAfter(const std::string& text) {
     TempFolder folder;
     sim::SimPhone phone(folder.path() / "device");
     app::SimEngine engine(phone);
-    app::ScenarioRunner runner(engine, phone.trace, folder.path() / "out");
-    app::Scenario scenario;
-    EXPECT_EQ(app::parseScenario(text, "test", app::simChecks(), scenario), std::nullopt);
+    scenario::ScenarioRunner runner(engine, phone.trace, folder.path() / "out");
+    scenario::Scenario scenario;
+    EXPECT_EQ(scenario::parseScenario(text, "test", app::simChecks(), scenario), std::nullopt);
     EXPECT_EQ(runner.run(scenario), std::nullopt);
     const auto screen = engine.host().screenshot();
     return {screen.pixels.begin(), screen.pixels.begin() + 26 * screen.width};
@@ -289,8 +289,8 @@ TEST(BadScenario, IsRefusedWithItsLineAndWhatIsWrong) {
         {"stop now", "test:1: stop takes: no words"},
     };
     for (const auto& c : cases) {
-        app::Scenario scenario;
-        const auto error = app::parseScenario(c.text, "test", app::simChecks(), scenario);
+        scenario::Scenario scenario;
+        const auto error = scenario::parseScenario(c.text, "test", app::simChecks(), scenario);
         ASSERT_TRUE(error.has_value()) << c.text;
         EXPECT_TRUE(error->text().starts_with(c.said)) << error->text() << "\nfor\n" << c.text;
     }

@@ -12,7 +12,7 @@
 
 namespace kavri::test {
 
-constexpr int defaultChannelTolerance = app::defaultShotTolerance;
+constexpr int defaultChannelTolerance = scenario::defaultShotTolerance;
 
 ::testing::AssertionResult matchesReference(const sim::Picture& picture, const std::string& name,
                                             int tolerance = defaultChannelTolerance);

@@ -33,8 +33,8 @@ std::filesystem::path deviceFolderOf(const TempFolder& folder,
 SimSession::SimSession(sim::ScreenConfig screen, const std::filesystem::path& copyOfDevice)
     : phone_(std::make_unique<sim::SimPhone>(deviceFolderOf(folder_, copyOfDevice), screen)),
       engine_(std::make_unique<app::SimEngine>(*phone_)),
-      runner_(
-          std::make_unique<app::ScenarioRunner>(*engine_, phone_->trace, folder_.path() / "out")) {
+      runner_(std::make_unique<scenario::ScenarioRunner>(*engine_, phone_->trace,
+                                                         folder_.path() / "out")) {
     phone_->trace.setSink(&trace_);
     phone_->clock.setLocalTime(LocalTime{2026, 12, 5, 18, 9, 41, 0, 0});
 }
@@ -45,9 +45,9 @@ void SimSession::run(std::string_view scenarioText) {
 }
 
 std::optional<std::string> SimSession::tryRun(std::string_view scenarioText) {
-    app::Scenario scenario;
+    scenario::Scenario scenario;
     if (const auto parseError =
-            app::parseScenario(scenarioText, "test", app::simChecks(), scenario)) {
+            scenario::parseScenario(scenarioText, "test", app::simChecks(), scenario)) {
         return parseError->text();
     }
     if (const auto runError = runner_->run(scenario)) {

@@ -58,7 +58,7 @@ class SimSession {
     trace::MemorySink trace_{traceCapacity};
     std::unique_ptr<sim::SimPhone> phone_;
     std::unique_ptr<app::SimEngine> engine_;
-    std::unique_ptr<app::ScenarioRunner> runner_;
+    std::unique_ptr<scenario::ScenarioRunner> runner_;
 };
 
 } // namespace kavri::test

@@ -13,7 +13,7 @@ BOOL CALLBACK addLocale(LPWSTR name, DWORD, LPARAM names) {
     return TRUE;
 }
 
-class HostChecks final : public app::ScenarioChecks {
+class HostChecks final : public scenario::ScenarioChecks {
   public:
     bool knowsLocale(std::string_view name) const override {
         const std::wstring wideName(name.begin(), name.end());
@@ -27,15 +27,16 @@ class HostChecks final : public app::ScenarioChecks {
         return names;
     }
 
-    std::optional<app::RegTextFault> regTextFault(std::string_view) const override {
-        return app::RegTextFault{1, "a .reg file is imported by kavri-sim only; under Wine the "
-                                    "harness imports the default device's registry"};
+    std::optional<scenario::RegTextFault> regTextFault(std::string_view) const override {
+        return scenario::RegTextFault{1,
+                                      "a .reg file is imported by kavri-sim only; under Wine the "
+                                      "harness imports the default device's registry"};
     }
 };
 
 } // namespace
 
-const app::ScenarioChecks& hostChecks() {
+const scenario::ScenarioChecks& hostChecks() {
     static const HostChecks checks;
     return checks;
 }

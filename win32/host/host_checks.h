@@ -7,6 +7,6 @@
 
 namespace kavri::host {
 
-const app::ScenarioChecks& hostChecks();
+const scenario::ScenarioChecks& hostChecks();
 
 } // namespace kavri::host

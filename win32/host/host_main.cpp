@@ -91,18 +91,18 @@ std::wstring freshDevice() {
 
 // The first fault of a scenario the real host cannot run: a command only the simulator has, or
 // a second density, since Wine takes one LogPixels for the whole process.
-std::optional<app::ScenarioError> hostFault(const app::Scenario& scenario, int& density) {
+std::optional<scenario::ScenarioError> hostFault(const scenario::Scenario& scenario, int& density) {
     std::set<std::string> densities;
     for (const auto& command : scenario.commands) {
         if (auto reason = simulatorOnly(command)) {
-            return app::ScenarioError{scenario.file, command.line, *reason};
+            return scenario::ScenarioError{scenario.file, command.line, *reason};
         }
         if (command.name == "screen") {
             densities.insert(command.words[2]);
             if (densities.size() > 1) {
-                return app::ScenarioError{scenario.file, command.line,
-                                          "a second density needs kavri-sim: Wine takes one "
-                                          "LogPixels for the whole run"};
+                return scenario::ScenarioError{scenario.file, command.line,
+                                               "a second density needs kavri-sim: Wine takes one "
+                                               "LogPixels for the whole run"};
             }
         }
     }
@@ -149,8 +149,9 @@ int runAtDensity(int density) {
 }
 
 int run(const Request& request) {
-    app::Scenario scenario;
-    if (auto bad = app::loadScenario(inHostCodePage(request.scenario), hostChecks(), scenario)) {
+    scenario::Scenario scenario;
+    if (auto bad =
+            scenario::loadScenario(inHostCodePage(request.scenario), hostChecks(), scenario)) {
         std::fprintf(stderr, "%s\n", bad->text().c_str());
         return 2;
     }
@@ -196,7 +197,7 @@ int run(const Request& request) {
         std::fprintf(stderr, "no host window\n");
         return 3;
     }
-    app::ScenarioRunner runner(host, trace, std::filesystem::path(request.out));
+    scenario::ScenarioRunner runner(host, trace, std::filesystem::path(request.out));
     const auto failure = runner.run(scenario);
     host.stop();
     win32::withdrawTraceRequest();

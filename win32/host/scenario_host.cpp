@@ -40,7 +40,7 @@ LRESULT CALLBACK systemWindowProcedure(HWND window, UINT message, WPARAM wParam,
 
 } // namespace
 
-std::optional<std::string> simulatorOnly(const app::ScenarioCommand& command) {
+std::optional<std::string> simulatorOnly(const scenario::ScenarioCommand& command) {
     static const std::map<std::string, std::string> reasons = {
         {"registry", "a .reg file is imported by kavri-sim only"},
         {"inspect", "the item's state is read by kavri-sim only"},
@@ -119,7 +119,7 @@ void ScenarioHost::applyPendingSettings() {
     }
 }
 
-void ScenarioHost::setScreen(const app::ScreenSetting& screen) {
+void ScenarioHost::setScreen(const scenario::ScreenSetting& screen) {
     pendingWidth_ = screen.width;
     pendingHeight_ = screen.height;
 }
@@ -144,14 +144,15 @@ void ScenarioHost::setModulePath(std::u16string_view devicePath) {
 }
 
 // The phone status lives in the coredll stand-in, which the item's line calls reach.
-app::Failure ScenarioHost::setOperator(const std::optional<std::u16string>& name, uint32_t level) {
+scenario::Failure ScenarioHost::setOperator(const std::optional<std::u16string>& name,
+                                            uint32_t level) {
     phone::PhoneStatus& status = *KavriPhoneStatus();
     status.operatorName = name ? std::optional(wideOf(*name)) : std::nullopt;
     status.signalLevel = name ? level : 0;
     return std::nullopt;
 }
 
-app::Failure ScenarioHost::setLines(const std::vector<std::u16string>& names) {
+scenario::Failure ScenarioHost::setLines(const std::vector<std::u16string>& names) {
     std::vector<std::wstring>& lines = KavriPhoneStatus()->lines;
     lines.clear();
     for (const std::u16string& name : names) {
@@ -161,21 +162,21 @@ app::Failure ScenarioHost::setLines(const std::vector<std::u16string>& names) {
 }
 
 // simulatorOnly refuses these before a run.
-app::Failure ScenarioHost::importRegistry(const std::filesystem::path&) {
+scenario::Failure ScenarioHost::importRegistry(const std::filesystem::path&) {
     return std::string("registry needs kavri-sim");
 }
 
-app::Failure ScenarioHost::inspect() {
+scenario::Failure ScenarioHost::inspect() {
     return std::string("inspect needs kavri-sim");
 }
 
-std::optional<std::string> ScenarioHost::expect(const app::ScenarioCommand&,
-                                                const app::ExpectPlaces&) {
+std::optional<std::string> ScenarioHost::expect(const scenario::ScenarioCommand&,
+                                                const scenario::ExpectPlaces&) {
     return std::string("expect needs kavri-sim");
 }
 
-app::Failure ScenarioHost::writeFile(std::u16string_view devicePath,
-                                     std::span<const uint8_t> bytes) {
+scenario::Failure ScenarioHost::writeFile(std::u16string_view devicePath,
+                                          std::span<const uint8_t> bytes) {
     const std::string path = toUtf8(devicePath);
     const std::filesystem::path target(hostPath(path));
     std::error_code error;
@@ -197,13 +198,13 @@ app::Failure ScenarioHost::writeFile(std::u16string_view devicePath,
     return std::nullopt;
 }
 
-app::Failure ScenarioHost::deleteFile(std::u16string_view devicePath) {
+scenario::Failure ScenarioHost::deleteFile(std::u16string_view devicePath) {
     std::error_code error;
     std::filesystem::remove_all(std::filesystem::path(hostPath(toUtf8(devicePath))), error);
     return std::nullopt;
 }
 
-app::Failure ScenarioHost::addWindow(std::u16string_view title) {
+scenario::Failure ScenarioHost::addWindow(std::u16string_view title) {
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = systemWindowProcedure;
     windowClass.hInstance = GetModuleHandleW(nullptr);
@@ -214,16 +215,16 @@ app::Failure ScenarioHost::addWindow(std::u16string_view title) {
     return std::nullopt;
 }
 
-app::Failure ScenarioHost::setCompanion(bool present) {
+scenario::Failure ScenarioHost::setCompanion(bool present) {
     placeCompanion(present);
     return std::nullopt;
 }
 
-void ScenarioHost::setColours(const app::ColourSetting& colours) {
+void ScenarioHost::setColours(const scenario::ColourSetting& colours) {
     screen_.setColours(TodayColours{colours.text, colours.highlight, colours.highlightedText});
 }
 
-app::Failure ScenarioHost::start(bool enabled) {
+scenario::Failure ScenarioHost::start(bool enabled) {
     applyPendingSettings();
     const std::wstring library = hostPath(modulePath_);
     if (GetFileAttributesW(library.c_str()) == INVALID_FILE_ATTRIBUTES) {
@@ -239,13 +240,13 @@ app::Failure ScenarioHost::start(bool enabled) {
     return std::nullopt;
 }
 
-std::optional<app::WindowSize> ScenarioHost::itemWindowSize() const {
+std::optional<scenario::WindowSize> ScenarioHost::itemWindowSize() const {
     if (screen_.itemWindow() == nullptr) {
         return std::nullopt;
     }
     RECT client{};
     GetClientRect(screen_.itemWindow(), &client);
-    return app::WindowSize{client.right, client.bottom};
+    return scenario::WindowSize{client.right, client.bottom};
 }
 
 // Under Wine a wait takes real time.
@@ -253,7 +254,7 @@ void ScenarioHost::wait(int64_t milliseconds) {
     screen_.pump(static_cast<DWORD>(milliseconds));
 }
 
-app::Failure ScenarioHost::shot(bool itemOnly, const std::filesystem::path& file) {
+scenario::Failure ScenarioHost::shot(bool itemOnly, const std::filesystem::path& file) {
     if (itemOnly && screen_.itemWindow() == nullptr) {
         return std::string("shot item needs a started, enabled item");
     }
@@ -289,7 +290,7 @@ void ScenarioHost::action(std::optional<Point> point) {
     screen_.action(POINT{at.x, at.y});
 }
 
-app::Failure ScenarioHost::openOptions() {
+scenario::Failure ScenarioHost::openOptions() {
     if (!screen_.started()) {
         applyPendingSettings();
     }
@@ -299,19 +300,19 @@ app::Failure ScenarioHost::openOptions() {
     return std::nullopt;
 }
 
-app::Failure ScenarioHost::clickOption(std::u16string_view labelKey) {
+scenario::Failure ScenarioHost::clickOption(std::u16string_view labelKey) {
     if (!screen_.clickOption(wideOf(labelKey))) {
         return "no control of the options dialog shows the label '" + toUtf8(labelKey) + "'";
     }
     return std::nullopt;
 }
 
-app::Failure ScenarioHost::typeOption(std::u16string_view text) {
+scenario::Failure ScenarioHost::typeOption(std::u16string_view text) {
     screen_.typeOption(wideOf(text));
     return std::nullopt;
 }
 
-app::Failure ScenarioHost::optionsArrow(bool up) {
+scenario::Failure ScenarioHost::optionsArrow(bool up) {
     screen_.optionsArrow(up);
     return std::nullopt;
 }

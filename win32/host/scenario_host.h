@@ -14,36 +14,38 @@
 namespace kavri::host {
 
 // The commands only the simulated phone can carry out, with the reason; checked before a run.
-std::optional<std::string> simulatorOnly(const app::ScenarioCommand& command);
+std::optional<std::string> simulatorOnly(const scenario::ScenarioCommand& command);
 
-class ScenarioHost : public app::ScenarioEngine {
+class ScenarioHost : public scenario::ScenarioEngine {
   public:
     ScenarioHost(std::wstring deviceFolder, std::wstring programFolder, trace::Trace& trace);
 
     bool open();
     const std::vector<std::wstring>& shots() const { return shots_; }
 
-    void setScreen(const app::ScreenSetting& screen) override;
+    void setScreen(const scenario::ScreenSetting& screen) override;
     void setLocale(const std::string& name) override;
     void setClock(const LocalTime& time) override;
     void setModulePath(std::u16string_view devicePath) override;
-    app::Failure setOperator(const std::optional<std::u16string>& name, uint32_t level) override;
-    app::Failure setLines(const std::vector<std::u16string>& names) override;
-    app::Failure writeFile(std::u16string_view devicePath, std::span<const uint8_t> bytes) override;
-    app::Failure deleteFile(std::u16string_view devicePath) override;
-    app::Failure importRegistry(const std::filesystem::path&) override;
-    app::Failure addWindow(std::u16string_view title) override;
-    app::Failure setCompanion(bool present) override;
-    void setColours(const app::ColourSetting& colours) override;
+    scenario::Failure setOperator(const std::optional<std::u16string>& name,
+                                  uint32_t level) override;
+    scenario::Failure setLines(const std::vector<std::u16string>& names) override;
+    scenario::Failure writeFile(std::u16string_view devicePath,
+                                std::span<const uint8_t> bytes) override;
+    scenario::Failure deleteFile(std::u16string_view devicePath) override;
+    scenario::Failure importRegistry(const std::filesystem::path&) override;
+    scenario::Failure addWindow(std::u16string_view title) override;
+    scenario::Failure setCompanion(bool present) override;
+    void setColours(const scenario::ColourSetting& colours) override;
 
-    app::Failure start(bool enabled) override;
+    scenario::Failure start(bool enabled) override;
     void stop() override { screen_.stop(); }
     const std::optional<std::string>& contractFault() const { return screen_.contractFault(); }
     bool libraryLoaded() const override { return screen_.started(); }
-    std::optional<app::WindowSize> itemWindowSize() const override;
+    std::optional<scenario::WindowSize> itemWindowSize() const override;
     void wait(int64_t milliseconds) override;
-    app::Failure inspect() override;
-    app::Failure shot(bool itemOnly, const std::filesystem::path& file) override;
+    scenario::Failure inspect() override;
+    scenario::Failure shot(bool itemOnly, const std::filesystem::path& file) override;
 
     void tap(Point point, bool hold) override;
     void select() override { screen_.select(); }
@@ -54,15 +56,15 @@ class ScenarioHost : public app::ScenarioEngine {
     void clearCache() override { screen_.clearCache(); }
     void query() override { screen_.query(); }
 
-    app::Failure openOptions() override;
+    scenario::Failure openOptions() override;
     bool optionsOpen() const override { return screen_.dialog() != nullptr; }
-    app::Failure clickOption(std::u16string_view labelKey) override;
-    app::Failure typeOption(std::u16string_view text) override;
-    app::Failure optionsArrow(bool up) override;
+    scenario::Failure clickOption(std::u16string_view labelKey) override;
+    scenario::Failure typeOption(std::u16string_view text) override;
+    scenario::Failure optionsArrow(bool up) override;
     void optionsOk() override { screen_.optionsOk(); }
 
-    std::optional<std::string> expect(const app::ScenarioCommand& command,
-                                      const app::ExpectPlaces& places) override;
+    std::optional<std::string> expect(const scenario::ScenarioCommand& command,
+                                      const scenario::ExpectPlaces& places) override;
     void settle() override { screen_.settle(); }
 
   private:
