@@ -313,7 +313,7 @@ run_host unknown-locale unknown-locale.scn
 names_windows_locales() {
   [[ $(cat "$runs/unknown-locale/host.rc") == 2 ]] &&
     tr -d '\r' <"$runs/unknown-locale/host.err" |
-    grep -Eq "^unknown-locale.scn:2: no date and time pictures for locale 'xx-YY'; known: .* sv-SE "
+    grep -Eq "^unknown-locale.scn:2: no date and time pictures for locale 'xx-YY'; known: [a-z]{2,3}-[^ ]+ .* sv-SE "
 }
 check "the host's checks: an unknown locale, refused naming Windows' locales" names_windows_locales
 

@@ -6,10 +6,13 @@ namespace kavri::host {
 
 namespace {
 
+// The invariant locale has no name, and a scenario cannot name it.
 BOOL CALLBACK addLocale(LPWSTR name, DWORD, LPARAM names) {
     auto& list = *reinterpret_cast<std::vector<std::string>*>(names);
     const std::wstring_view wideName(name);
-    list.emplace_back(wideName.begin(), wideName.end());
+    if (!wideName.empty()) {
+        list.emplace_back(wideName.begin(), wideName.end());
+    }
     return TRUE;
 }
 
