@@ -84,13 +84,4 @@ void keepShown(const PaintRun& run, const bool* whole, PhoneStatus& status) {
     }
 }
 
-LineText nameText(std::u16string_view name, int32_t left, FontHandle font, bool* whole) {
-    return LineText{{PaintText(name)}, left, font, false, whole};
-}
-
-LineText statusText(const TextForms& forms, int32_t left, FontHandle font, bool* whole,
-                    bool mayMoveLeft) {
-    return LineText{forms, left, font, true, whole, mayMoveLeft};
-}
-
 } // namespace kavri::painting

@@ -3,6 +3,7 @@
 // text that a paint redraws only in part keeps the value it shows.
 #pragma once
 
+#include "display/geometry.h"
 #include "display/paint_run.h"
 
 #include <cstddef>
@@ -88,9 +89,13 @@ template <typename Build> void drawLine(PaintRun& run, const Build& build, int32
     run.platform.drawing().selectFont(run.context, run.normalFont);
 }
 
-LineText nameText(std::u16string_view name, int32_t left, FontHandle font, bool* whole);
+inline LineText nameText(std::u16string_view name, int32_t left, FontHandle font, bool* whole) {
+    return LineText{{PaintText(name)}, left, font, false, whole};
+}
 
-LineText statusText(const TextForms& forms, int32_t left, FontHandle font, bool* whole,
-                    bool mayMoveLeft = false);
+inline LineText statusText(const TextForms& forms, int32_t left, FontHandle font, bool* whole,
+                           bool mayMoveLeft = false) {
+    return LineText{forms, left, font, true, whole, mayMoveLeft};
+}
 
 } // namespace kavri::painting
