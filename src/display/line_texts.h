@@ -1,0 +1,101 @@
+// The texts of a line: each in its forms and at its place, its room given from the right, and
+// the line as a paint draws it. A status text is drawn whole or not at all, a name is cut, and a
+// text that a paint redraws only in part keeps the value it shows.
+#pragma once
+
+#include "display/geometry.h"
+#include "display/paint_run.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+
+namespace kavri::painting {
+
+// One text of a line at the place the design gives it. A status text (date, time, signal) is
+// drawn whole or not at all, in the first of its forms that fits its room; a signal text that
+// does not fit may move left to end at its room's end, into the room of the name before it. A
+// name (the mode's, the operator's) is cut at the end of its room.
+using TextForms = FixedList<PaintText, 2>; // the long and the short date at most
+
+struct LineText {
+    TextForms forms;
+    int32_t left = 0;
+    FontHandle font = FontHandle::None;
+    bool status = false;
+    bool* whole = nullptr; // the timer's "drawn whole" flag that the text feeds, if any
+    bool mayMoveLeft = false;
+    int32_t limit = std::numeric_limits<int32_t>::max(); // a right edge of its own
+    int32_t chosen = -1;                                 // the form drawn; -1: it gives way
+    int32_t right = 0;                                   // the end of its room
+};
+
+// Rooms are given from the right: each text's room ends one blank column before the nearest text
+// drawn to its right, so a text that gives way leaves its room to the text on its left.
+using Line = FixedList<LineText, 4>; // the mode name, the signal, the date and the time
+
+void placeLine(PaintRun& run, Line& line);
+
+// Whether this paint redraws all of a text's place. A text that gives way has no place left of
+// where a line's texts may start, so that a tick's whole row covers it.
+bool placeRedrawn(const PaintRun& run, const LineText& text, int32_t top);
+
+// Takes the shown value of the status that `whole` stands for into `status`.
+void keepShown(const PaintRun& run, const bool* whole, PhoneStatus& status);
+
+// The line as this paint draws it; `build` makes the line's texts for a status. Where the paint
+// redraws a text only in part, at its place as shown or as it would stand now, that text keeps
+// the value it showed, so that none is half old and half new, and its status stays unrecorded
+// for the next status tick, which repaints it whole. A kept value may move its neighbours, so
+// the check repeats until no more is kept.
+template <typename Build> Line lineToDraw(PaintRun& run, const Build& build, int32_t top) {
+    Line line = build(run.fresh);
+    placeLine(run, line);
+    if (run.redrawsWhole(firstTextLeft(run.state), top, run.client.right)) {
+        return line;
+    }
+    Line shownLine = build(run.shown());
+    placeLine(run, shownLine);
+    PhoneStatus status = run.fresh;
+    for (bool kept = true; kept;) {
+        kept = false;
+        for (size_t index = 0; index < line.size(); ++index) {
+            bool* whole = line[index].whole;
+            if (whole != nullptr && *whole &&
+                !(placeRedrawn(run, line[index], top) &&
+                  placeRedrawn(run, shownLine[index], top))) {
+                *whole = false;
+                keepShown(run, whole, status);
+                kept = true;
+            }
+        }
+        if (kept) {
+            line = build(status);
+            placeLine(run, line);
+        }
+    }
+    return line;
+}
+
+template <typename Build> void drawLine(PaintRun& run, const Build& build, int32_t top) {
+    for (const LineText& text : lineToDraw(run, build, top)) {
+        if (text.chosen >= 0) {
+            run.platform.drawing().selectFont(run.context, text.font);
+            run.drawAt(text.forms[static_cast<size_t>(text.chosen)].view(), text.left, top,
+                       text.right);
+        }
+    }
+    run.platform.drawing().selectFont(run.context, run.normalFont);
+}
+
+inline LineText nameText(std::u16string_view name, int32_t left, FontHandle font, bool* whole) {
+    return LineText{{PaintText(name)}, left, font, false, whole};
+}
+
+inline LineText statusText(const TextForms& forms, int32_t left, FontHandle font, bool* whole,
+                           bool mayMoveLeft = false) {
+    return LineText{forms, left, font, true, whole, mayMoveLeft};
+}
+
+} // namespace kavri::painting

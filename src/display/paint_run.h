@@ -1,0 +1,121 @@
+// The context of one paint, shared by the layouts and the texts of their lines: the phone's
+// status as a line shows it, what the paint redraws and reads afresh, its fonts, and the lists
+// in place that keep a paint from allocating.
+#pragma once
+
+#include "common/fixed_text.h"
+#include "display/geometry.h"
+#include "item/item_state.h"
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+namespace kavri::painting {
+
+using PaintText = FixedText<260>;
+
+// At most N values in place: a paint's lines and their texts' forms allocate nothing.
+template <typename Value, size_t N> class FixedList {
+  public:
+    // Provided, so that a list made empty ({} in a text's fields) is not cleared whole first.
+    FixedList() {}
+    FixedList(std::initializer_list<Value> values) {
+        for (const Value& value : values) {
+            push_back(value);
+        }
+    }
+    // A value past the capacity is dropped; no line has more texts, no text more forms.
+    void push_back(const Value& value) {
+        if (count_ < N) {
+            values_[count_++] = value;
+        }
+    }
+    size_t size() const { return count_; }
+    Value& operator[](size_t index) { return values_[index]; }
+    const Value& operator[](size_t index) const { return values_[index]; }
+    Value& back() { return values_[count_ - 1]; }
+    Value* begin() { return values_.data(); }
+    Value* end() { return values_.data() + count_; }
+    const Value* begin() const { return values_.data(); }
+    const Value* end() const { return values_.data() + count_; }
+
+  private:
+    std::array<Value, N> values_{};
+    size_t count_ = 0;
+};
+
+// The phone's status that a line shows: as the paint reads it afresh, or as last shown.
+struct PhoneStatus {
+    LocalTime clock{};
+    int32_t percent = 0; // the signal level as its texts show it
+    FixedText<150> operatorName{};
+};
+
+// Everything one paint needs, opened at its start and released at its end.
+struct PaintRun {
+    Platform& platform;
+    ItemState& state;
+    DeviceContext context = DeviceContext::None;
+    Rect client{};
+    Rect text{};
+    int32_t screenWidth = 0;
+    int32_t s = 1;
+    FontDescription baseFont{};
+    FontHandle previousFont = FontHandle::None;
+    FontHandle normalFont = FontHandle::None;
+    FontHandle secondFont = FontHandle::None;
+    // What this paint redraws, and the status it reads afresh.
+    Rect area{};
+    PhoneStatus fresh{};
+    int32_t rawLevel = 0; // the line monitor's signal level, 0 to 65535
+    // Whether the texts of the date, the time and the signal are drawn whole within `area`; only
+    // a status drawn whole counts as shown for the status timer.
+    bool dateWhole = true;
+    bool timeWhole = true;
+    bool signalWhole = true;
+
+    FontHandle makeFont(int32_t weight) {
+        FontDescription description = baseFont;
+        description.weight = weight;
+        return platform.drawing().createFont(description);
+    }
+    // Draws from (left, top), clipped at `right`.
+    void drawAt(std::u16string_view content, int32_t left, int32_t top, int32_t right) {
+        const Rect rect{left, top, right, client.bottom};
+        platform.drawing().drawText(context, PaintText(content).view(), rect, draw::TextLeft);
+    }
+    void drawAt(std::u16string_view content, int32_t left, int32_t top) {
+        drawAt(content, left, top, client.right);
+    }
+    Rect withinClient(const Rect& rect) const {
+        return Rect{std::max(rect.left, client.left), std::max(rect.top, client.top),
+                    std::min(rect.right, client.right), std::min(rect.bottom, client.bottom)};
+    }
+    // Whether this paint redraws all of a text's place on its line: from its left edge to the end
+    // of its room, one text line high.
+    bool redrawsWhole(int32_t left, int32_t top, int32_t right) const {
+        const Rect place =
+            withinClient(Rect{left, top, right, saturate(int64_t{top} + textLineHeight(s))});
+        const bool empty = place.left >= place.right || place.top >= place.bottom;
+        return empty || (area.left <= place.left && area.top <= place.top &&
+                         area.right >= place.right && area.bottom >= place.bottom);
+    }
+    // Where a signal text is shown, a paint records the level as a percentage.
+    PhoneStatus shown() const {
+        return PhoneStatus{state.clock, state.signalLevel, state.operatorName};
+    }
+    void releaseSecondFont() {
+        if (secondFont != FontHandle::None) {
+            platform.drawing().selectFont(context, normalFont);
+            platform.drawing().deleteFont(secondFont);
+            secondFont = FontHandle::None;
+        }
+    }
+};
+
+} // namespace kavri::painting
