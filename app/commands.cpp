@@ -68,6 +68,7 @@ int runOnDevice(const scenario::Scenario& scenario, const fs::path& device, cons
     sim::SimPhone phone(device);
     phone.trace.setSink(traced ? static_cast<trace::Sink*>(&sink) : &summary);
     SimEngine engine(phone);
+    engine.watch(needsWatching(scenario));
     scenario::ScenarioRunner runner(engine, phone.trace, out);
     runner.setUpdateReferences(updateReferences);
     const auto failure = runner.run(scenario);

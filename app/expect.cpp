@@ -1,6 +1,7 @@
 #include "expect.h"
 
 #include "host_files.h"
+#include "scenario_touch.h"
 #include "sim_engine.h"
 #include "text_codec.h"
 
@@ -197,6 +198,22 @@ std::optional<PictureDifference> comparePictures(const sim::Picture& actual,
                                  "): " + hexColour(actual.pixels[*first]) + ", reference " +
                                  hexColour(reference.pixels[*first]),
                              std::move(diff)};
+}
+
+bool looksBack(const scenario::ScenarioCommand& command) {
+    if (command.name == "tap" || command.name == "hold") {
+        return scenario::touch::targetOf(command).has_value();
+    }
+    if (command.name != "expect" || command.words.empty()) {
+        return command.name == "expect";
+    }
+    const auto& what = command.words[0];
+    return what != "shot" && what != "file" && what != "state";
+}
+
+bool needsWatching(const scenario::Scenario& scenario) {
+    return std::any_of(scenario.commands.begin(), scenario.commands.end(),
+                       [](const auto& command) { return looksBack(command); });
 }
 
 void Expectations::write(std::string_view event, std::string_view line) {

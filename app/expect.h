@@ -27,6 +27,12 @@ struct PictureDifference {
 std::optional<PictureDifference> comparePictures(const sim::Picture& actual,
                                                  const sim::Picture& reference, int tolerance);
 
+// Whether the line looks back on what the watcher keeps: an expectation of the item's texts or of
+// launches, or a tap or hold on something by name.
+bool looksBack(const scenario::ScenarioCommand& command);
+// Whether any line of the scenario does: a run of one that does not needs no watcher.
+bool needsWatching(const scenario::Scenario& scenario);
+
 // It watches the trace as it streams past for what the expectations look back on: what the item
 // window shows, and the launches since the last one an expectation found.
 class Expectations : public trace::Sink {

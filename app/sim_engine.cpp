@@ -20,6 +20,8 @@ using scenario::WindowSize;
 
 namespace {
 
+constexpr std::string_view unwatched = "a run without the watcher cannot say what the item showed";
+
 nlohmann::json timeJson(const LocalTime& time) {
     return {{"year", time.year},           {"month", time.month},
             {"dayOfWeek", time.dayOfWeek}, {"day", time.day},
@@ -80,9 +82,24 @@ SimEngine::~SimEngine() {
     phone_.trace.setObserver(nullptr);
 }
 
+void SimEngine::watch(bool watching) {
+    watching_ = watching;
+    phone_.trace.setObserver(watching ? &expectations_ : nullptr);
+}
+
 std::optional<std::string> SimEngine::expect(const ScenarioCommand& command,
                                              const ExpectPlaces& places) {
+    if (!watching_ && looksBack(command)) {
+        return std::string(unwatched);
+    }
     return expectations_.check(command, phone_, host_, places);
+}
+
+std::variant<Point, std::string> SimEngine::locate(const scenario::TapTarget& target) const {
+    if (!watching_) {
+        return std::string(unwatched);
+    }
+    return expectations_.shownItem().locate(target);
 }
 
 void SimEngine::setScreen(const ScreenSetting& screen) {

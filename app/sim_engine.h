@@ -41,9 +41,7 @@ class SimEngine : public scenario::ScenarioEngine {
     scenario::Failure shot(bool itemOnly, const std::filesystem::path& file) override;
 
     void tap(Point point, bool hold) override { host_.tap(point, hold); }
-    std::variant<Point, std::string> locate(const scenario::TapTarget& target) const override {
-        return expectations_.shownItem().locate(target);
-    }
+    std::variant<Point, std::string> locate(const scenario::TapTarget& target) const override;
     void select() override { host_.select(); }
     void deselect() override { host_.deselect(); }
     void key(uintptr_t virtualKey) override { host_.key(virtualKey); }
@@ -63,6 +61,11 @@ class SimEngine : public scenario::ScenarioEngine {
                                       const scenario::ExpectPlaces& places) override;
     void settle() override;
 
+    // Whether the expectations watch the trace (they do at first), decided before a run from the
+    // whole scenario (needsWatching): a line read later may look back on any paint. Unwatched,
+    // a line that looks back fails.
+    void watch(bool watching);
+
     sim::SimPhone& phone() { return phone_; }
     sim::TodayHost& host() { return host_; }
 
@@ -74,6 +77,7 @@ class SimEngine : public scenario::ScenarioEngine {
     sim::ScreenConfig pendingScreen_;
     std::string pendingLocale_ = "en-US";
     Expectations expectations_;
+    bool watching_ = true;
 };
 
 // Every field of the item's state, under its name.

@@ -68,6 +68,8 @@ class SimulatedDay {
                 scenario::parseScenario(setup, "setup", app::simChecks(), scenario)) {
             throw std::runtime_error(error->text());
         }
+        // As kavri-sim run decides it: the days look back on nothing the watcher keeps.
+        engine_.watch(app::needsWatching(scenario));
         if (const auto failure = runner_.run(scenario)) {
             throw std::runtime_error(failure->text());
         }
@@ -80,8 +82,7 @@ class SimulatedDay {
     SimulatedDay(const SimulatedDay&) = delete;
     SimulatedDay& operator=(const SimulatedDay&) = delete;
 
-    // The trace as `kavri-sim run` writes it, to a stream that keeps nothing, with the engine's
-    // expectations watching; or no trace at all.
+    // The trace as `kavri-sim run` writes it, to a stream that keeps nothing; or no trace at all.
     void traceToNowhere() { phone_.trace.setSink(&nowhere_); }
     void traceNothing() {
         phone_.trace.setSink(nullptr);
