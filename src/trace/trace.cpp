@@ -239,8 +239,9 @@ Event& Event::members(std::string_view object) {
 
 Event::Event(Trace* trace, std::string_view name)
     : trace_(trace), name_(name), text_(trace != nullptr ? std::move(trace->spare_) : LineText()),
-      fields_(clearFirst(text_)) {
+      fields_(text_, Fields::Unopened{}) {
     if (trace_ != nullptr) {
+        fields_ = Fields(clearFirst(text_));
         fields_.number("t", trace_->now()).text("ev", name);
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/records.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -170,6 +171,11 @@ class Fields {
     void close() { out_->push_back('}'); }
 
   private:
+    friend class Event;
+    // Writes nothing, not even the brace: the fields of an event that no trace takes.
+    struct Unopened {};
+    Fields(LineText& out, Unopened) : out_(&out) {}
+
     // Room for the separator, the name and `valueBound` bytes of value, the name written.
     char* key(Key name, size_t valueBound) {
         if (!name.plain()) {
@@ -200,20 +206,31 @@ constexpr char hexDigits[] = "0123456789abcdef";
 constexpr size_t numberBound = 20;
 char* writeLongNumber(char* at, int64_t value);
 
+// "00" to "99", two bytes a number: one store writes two digits.
+constexpr std::array<char, 200> digitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (size_t number = 0; number < 100; ++number) {
+        pairs[2 * number] = static_cast<char>('0' + number / 10);
+        pairs[2 * number + 1] = static_cast<char>('0' + number % 10);
+    }
+    return pairs;
+}();
+
 // Most numbers of a line are coordinates and sizes, of three digits at most.
 inline char* writeNumber(char* at, int64_t value) {
     if (value < 0 || value >= 1000) {
         return writeLongNumber(at, value);
     }
-    const auto number = static_cast<unsigned>(value);
+    auto number = static_cast<unsigned>(value);
+    if (number < 10) {
+        *at = static_cast<char>('0' + number);
+        return at + 1;
+    }
     if (number >= 100) {
         *at++ = static_cast<char>('0' + number / 100);
+        number %= 100;
     }
-    if (number >= 10) {
-        *at++ = static_cast<char>('0' + number / 10 % 10);
-    }
-    *at++ = static_cast<char>('0' + number % 10);
-    return at;
+    return std::copy_n(digitPairs.data() + 2 * number, 2, at);
 }
 
 // Without an early exit, so that the test runs on whole vectors.

@@ -2,6 +2,8 @@
 #include "trace/tracing_shared.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 
 namespace kavri::trace {
 
@@ -117,8 +119,8 @@ class TracingDrawing : public DrawingService {
         if (OpList* ops = s_.opsOf(context)) {
             Fields op(ops->next());
             op.text("op", "image");
-            if (const std::string* source = s_.imageSources.find(handleValue(image))) {
-                op.text("source", *source);
+            if (const ImageSource* source = s_.imageSources.find(handleValue(image))) {
+                writeSource(op, *source);
             }
             op.number("x", destination.left)
                 .number("y", destination.top)
@@ -131,6 +133,16 @@ class TracingDrawing : public DrawingService {
     ScreenDensity screenDensity() override { return inner().screenDensity(); }
 
   private:
+    static void writeSource(Fields& op, const ImageSource& source) {
+        if (!source.resource) {
+            op.text("source", source.file);
+            return;
+        }
+        char text[16] = "res:";
+        const char* end = std::to_chars(text + 4, std::end(text), *source.resource).ptr;
+        op.text("source", std::string_view(text, end));
+    }
+
     // A font the item did not make is the one a paint starts with: the system font.
     FontSize fontOf(FontHandle font) {
         if (const FontSize* size = s_.fonts.find(handleValue(font))) {

@@ -5,9 +5,7 @@
 #include "trace/tracing_shared.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -130,19 +128,17 @@ class TracingImages : public ImageService {
     ImageHandle loadFile(std::u16string_view path) override {
         const ImageHandle image = inner().loadFile(path);
         if (image != ImageHandle::None && s_.trace.active()) {
-            std::string& source = s_.imageSources.put(handleValue(image));
-            source.assign("file:");
-            appendUtf8(source, path);
+            ImageSource& source = s_.imageSources.put(handleValue(image));
+            source.resource.reset();
+            source.file.assign("file:");
+            appendUtf8(source.file, path);
         }
         return image;
     }
     ImageHandle loadResource(InstanceHandle module, int32_t id) override {
         const ImageHandle image = inner().loadResource(module, id);
         if (image != ImageHandle::None && s_.trace.active()) {
-            std::string& source = s_.imageSources.put(handleValue(image));
-            char digits[12];
-            source.assign("res:");
-            source.append(digits, std::to_chars(std::begin(digits), std::end(digits), id).ptr);
+            s_.imageSources.put(handleValue(image)).resource = id;
         }
         return image;
     }

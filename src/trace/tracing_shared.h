@@ -7,6 +7,7 @@
 #include "trace/trace.h"
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -15,6 +16,13 @@ namespace kavri::trace {
 struct FontSize {
     int32_t height = 0;
     int32_t weight = 0;
+};
+
+// Where a picture came from: a resource of the item's module, written "res:ID" from its id, or
+// a file, kept written out.
+struct ImageSource {
+    std::optional<int32_t> resource;
+    std::string file; // "file:PATH"
 };
 
 // Draw operations as JSON objects one after another, written in place.
@@ -51,7 +59,7 @@ struct Shared {
     std::set<uintptr_t> hosts;
     HandleTable<FontSize> fonts;
     HandleTable<Colour> brushes;
-    HandleTable<std::string> imageSources;
+    HandleTable<ImageSource> imageSources;
     HandleTable<OpenPaint> paints;
     // Operations asked while a paint begins (the background erase), before its handle is known.
     OpList beginning;

@@ -4,8 +4,11 @@
 #include "commands.h"
 #include "expect.h"
 #include "scenario.h"
+#include "scenario_runner.h"
 #include "shown_item.h"
 #include "sim_checks.h"
+#include "sim_engine.h"
+#include "sim_phone.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -342,6 +345,59 @@ TEST(ComparePictures, NamesTheFirstPixelBeyondTheTolerance) {
     EXPECT_FALSE(comparePictures(actual, reference, 15));
     const sim::Picture wider{4, 2, std::vector<uint32_t>(8, 0xFF808080u)};
     EXPECT_EQ(comparePictures(wider, reference, 8)->said, "size 4x2, reference 3x2");
+}
+
+scenario::Scenario parsed(std::string_view text) {
+    scenario::Scenario scenario;
+    const auto error = scenario::parseScenario(text, "test", simChecks(), scenario);
+    EXPECT_FALSE(error.has_value()) << error->text();
+    return scenario;
+}
+
+// The watcher is needed by a line anywhere in the scenario that asks what the item showed or
+// launched, and by no other.
+TEST(Watching, IsNeededByALineThatLooksBackWhereverItStands) {
+    const std::string quiet = "clock 2026-12-05 09:41\nstart\nwait 1000\ntap 160 50\n"
+                              "hold 80 50\nkey right\naction\nexpect shot item \"a.png\"\n"
+                              "expect file \"KavriModes\\\\KavriPhone.txt\" \"x\"\n"
+                              "expect state currentMode 4\n";
+    const struct {
+        std::string lastLine;
+        bool needed;
+    } cases[] = {
+        {"", false},
+        {"wait 600000\n", false},
+        {"expect text \"Kavri Net\"\n", true},
+        {"expect no text \"Kavri Net\"\n", true},
+        {"expect launch \"SetMode 4\"\n", true},
+        {"expect no launch\n", true},
+        {"tap mode 2\n", true},
+        {"hold settings\n", true},
+        {"tap date\n", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(needsWatching(parsed(quiet + c.lastLine)), c.needed) << c.lastLine;
+        EXPECT_EQ(needsWatching(parsed(c.lastLine + quiet)), c.needed) << c.lastLine;
+    }
+}
+
+// An engine told that nothing looks back says so when asked, rather than answer from paints it
+// never saw.
+TEST(Watching, AnUnwatchedRunRefusesWhatWouldLookBack) {
+    const TempFolder folder;
+    sim::SimPhone phone(folder.path() / "device");
+    SimEngine engine(phone);
+    engine.watch(false);
+    scenario::ScenarioRunner runner(engine, phone.trace, folder.path() / "out");
+    const std::string unwatched = "a run without the watcher cannot say what the item showed";
+    EXPECT_FALSE(runner.run(parsed("clock 2026-12-05 09:41\nstart\nwait 1000\n"
+                                   "expect text \"Kavri Net\"\nexpect no launch\n"
+                                   "expect state currentMode 3\n")));
+    EXPECT_EQ(runner.failedExpectations(),
+              (std::vector<std::string>{"test:4: " + unwatched, "test:5: " + unwatched}));
+    const auto byName = runner.run(parsed("tap mode 2\n"));
+    ASSERT_TRUE(byName.has_value());
+    EXPECT_EQ(byName->text(), "test:1: " + unwatched);
 }
 
 TEST(BadExpectation, IsRefusedWithItsLine) {

@@ -134,9 +134,11 @@ TEST(TraceText, ALongLineKeepsEveryFieldAsItGrows) {
 
 // Numbers of every length and sign, the short ones written by hand, read as themselves.
 TEST(TraceText, NumbersOfEveryLengthAreWrittenInFull) {
-    for (const int64_t number :
-         {int64_t{0}, int64_t{7}, int64_t{9}, int64_t{10}, int64_t{42}, int64_t{99}, int64_t{100},
-          int64_t{305}, int64_t{999}, int64_t{1000}, int64_t{65535}, int64_t{-1}, int64_t{-999}}) {
+    std::vector<int64_t> numbers = {65535, -1, -999, INT32_MIN};
+    for (int64_t number = 0; number <= 1010; ++number) {
+        numbers.push_back(number);
+    }
+    for (const int64_t number : numbers) {
         trace::LineText text;
         trace::Fields(text).number("n", number).rect("r", Rect{0, 0, 240, 999}).close();
         EXPECT_EQ(text.view(), R"({"n":)" + std::to_string(number) + R"(,"r":[0,0,240,999]})");
