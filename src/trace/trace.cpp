@@ -215,11 +215,6 @@ Fields& Fields::text(Key name, std::u16string_view value) {
     return *this;
 }
 
-Fields& Fields::json(Key name, std::string_view value) {
-    out_->commit(std::copy(value.begin(), value.end(), key(name, value.size())));
-    return *this;
-}
-
 Fields& Fields::members(std::string_view object) {
     if (object.size() > 2 && object.front() == '{' && object.back() == '}') {
         if (!std::exchange(first_, false)) {

@@ -257,6 +257,11 @@ inline Fields& Fields::text(Key name, std::string_view value) {
     return *this;
 }
 
+inline Fields& Fields::json(Key name, std::string_view value) {
+    out_->commit(std::copy(value.begin(), value.end(), key(name, value.size())));
+    return *this;
+}
+
 inline Fields& Fields::flag(Key name, bool value) {
     const std::string_view text = value ? "true" : "false";
     out_->commit(std::copy(text.begin(), text.end(), key(name, text.size())));

@@ -106,7 +106,7 @@ class TracingDrawing : public DrawingService {
                 .number("weight", font.weight)
                 .number("size", std::max(1, std::abs(font.height)))
                 .colour("color", paint->text)
-                .text("format", (format & draw::TextCenter) != 0 ? "center" : "left")
+                .json("format", (format & draw::TextCenter) != 0 ? R"("center")" : R"("left")")
                 .close();
         }
         inner().drawText(context, text, rect, format);
@@ -133,14 +133,16 @@ class TracingDrawing : public DrawingService {
     ScreenDensity screenDensity() override { return inner().screenDensity(); }
 
   private:
+    // A resource's source is a plain text made here, written as JSON with no check.
     static void writeSource(Fields& op, const ImageSource& source) {
         if (!source.resource) {
             op.text("source", source.file);
             return;
         }
-        char text[16] = "res:";
-        const char* end = std::to_chars(text + 4, std::end(text), *source.resource).ptr;
-        op.text("source", std::string_view(text, end));
+        char text[24] = R"("res:)";
+        char* end = std::to_chars(text + 5, std::end(text) - 1, *source.resource).ptr;
+        *end++ = '"';
+        op.json("source", std::string_view(text, end));
     }
 
     // A font the item did not make is the one a paint starts with: the system font.
