@@ -11,16 +11,11 @@ namespace kavri::painting {
 
 namespace {
 
-int64_t widthOf(PaintRun& run, const LineText& text, const PaintText& form) {
-    run.platform.drawing().selectFont(run.context, text.font);
-    return run.platform.drawing().textExtent(run.context, form.view()).width;
-}
-
 // Chooses the form of a status text, moving the last form left where that is allowed.
 void chooseForm(PaintRun& run, LineText& text) {
     const int32_t firstLeft = firstTextLeft(run.state);
     for (size_t form = 0; form < text.forms.size(); ++form) {
-        const int64_t width = widthOf(run, text, text.forms[form]);
+        const int64_t width = run.textWidth(text.font, text.forms[form]);
         const bool last = form + 1 == text.forms.size();
         const int64_t left = text.mayMoveLeft && last
                                  ? std::min<int64_t>(text.left, int64_t{text.right} - width)

@@ -80,10 +80,9 @@ template <typename Build> Line lineToDraw(PaintRun& run, const Build& build, int
 
 template <typename Build> void drawLine(PaintRun& run, const Build& build, int32_t top) {
     for (const LineText& text : lineToDraw(run, build, top)) {
-        if (text.chosen >= 0) {
+        if (text.chosen >= 0 && run.reachesText(text.left, top, text.right)) {
             run.platform.drawing().selectFont(run.context, text.font);
-            run.drawAt(text.forms[static_cast<size_t>(text.chosen)].view(), text.left, top,
-                       text.right);
+            run.drawAt(text.forms[static_cast<size_t>(text.chosen)], text.left, top, text.right);
         }
     }
     run.platform.drawing().selectFont(run.context, run.normalFont);
