@@ -61,8 +61,9 @@ bool placeRedrawn(const PaintRun& run, const LineText& text, int32_t top) {
     return run.redrawsWhole(std::max(text.left, firstTextLeft(run.state)), top, text.right);
 }
 
-void keepShown(const PaintRun& run, const bool* whole, PhoneStatus& status) {
+bool keepShown(const PaintRun& run, const bool* whole, PhoneStatus& status) {
     const PhoneStatus shown = run.shown();
+    const PhoneStatus before = status;
     if (whole == &run.dateWhole) {
         status.clock.year = shown.clock.year;
         status.clock.month = shown.clock.month;
@@ -77,6 +78,8 @@ void keepShown(const PaintRun& run, const bool* whole, PhoneStatus& status) {
         status.percent = shown.percent;
         status.operatorName = shown.operatorName;
     }
+    return !(status.clock == before.clock && status.percent == before.percent &&
+             status.operatorName.view() == before.operatorName.view());
 }
 
 } // namespace kavri::painting
