@@ -7,6 +7,7 @@
 #include "item/item_state.h"
 #include "platform/records.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -27,6 +28,12 @@ constexpr int32_t scaleForDensity(int32_t dpiX) {
 
 // Results wider than 32 bits (a margin read from a document can be anything) saturate.
 int32_t saturate(int64_t value);
+
+// Whether two rectangles share a pixel; an empty one meets nothing.
+constexpr bool rectsMeet(const Rect& a, const Rect& b) {
+    return std::max(a.left, b.left) < std::min(a.right, b.right) &&
+           std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+}
 
 // --- Columns
 

@@ -168,9 +168,13 @@ ImageHandle IconBar::choosePicture(InstanceHandle moduleHandle, int32_t mode, in
     return platform_.images().loadResource(moduleHandle, id);
 }
 
-int32_t IconBar::draw(DeviceContext context, InstanceHandle moduleHandle, int32_t mode,
-                      int32_t checked, int32_t top, int32_t rightMargin) {
+int32_t IconBar::draw(DeviceContext context, const Rect& area, InstanceHandle moduleHandle,
+                      int32_t mode, int32_t checked, int32_t top, int32_t rightMargin) {
     scale = scaleForDensity(state_.dpiX);
+    // Every picture stands from `top` down: an area that ends above it needs no picture looked up.
+    if (area.bottom <= top) {
+        return 0;
+    }
     const ImageHandle image = choosePicture(moduleHandle, mode, checked);
     if (image == ImageHandle::None) {
         return 0;
@@ -191,7 +195,9 @@ int32_t IconBar::draw(DeviceContext context, InstanceHandle moduleHandle, int32_
     const Rect destination{x, y,
                            saturate(int64_t{x} + pictures::scaledSide(size.width, state_.dpiX)),
                            saturate(int64_t{y} + pictures::scaledSide(size.height, state_.dpiY))};
-    platform_.drawing().transparentImage(context, destination, image, pictures::transparentKey);
+    if (rectsMeet(destination, area)) {
+        platform_.drawing().transparentImage(context, destination, image, pictures::transparentKey);
+    }
     platform_.images().release(image);
     return 0;
 }

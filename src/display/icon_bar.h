@@ -65,8 +65,10 @@ class IconBar {
     // Takes the mode icons' size into `iconWidth` and `iconHeight`, from the picture of mode 1 in
     // the icon folder or else the built-in pictures' side, and answers the side asked for.
     int32_t measure(IconSide side);
-    int32_t draw(DeviceContext context, InstanceHandle moduleHandle, int32_t mode, int32_t checked,
-                 int32_t top, int32_t rightMargin);
+    // Draws the picture of a mode, or of the settings column for mode 0, where it meets `area`,
+    // what the paint redraws; a picture wholly outside it is not drawn.
+    int32_t draw(DeviceContext context, const Rect& area, InstanceHandle moduleHandle, int32_t mode,
+                 int32_t checked, int32_t top, int32_t rightMargin);
 
     // The scale of the last draw: 1 below 192 dots per inch, else 2; 0 before the first.
     int32_t scale = 0;

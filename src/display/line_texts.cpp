@@ -11,16 +11,11 @@ namespace kavri::painting {
 
 namespace {
 
-int64_t widthOf(PaintRun& run, const LineText& text, const PaintText& form) {
-    run.platform.drawing().selectFont(run.context, text.font);
-    return run.platform.drawing().textExtent(run.context, form.view()).width;
-}
-
 // Chooses the form of a status text, moving the last form left where that is allowed.
 void chooseForm(PaintRun& run, LineText& text) {
     const int32_t firstLeft = firstTextLeft(run.state);
     for (size_t form = 0; form < text.forms.size(); ++form) {
-        const int64_t width = widthOf(run, text, text.forms[form]);
+        const int64_t width = run.textWidth(text.font, text.forms[form]);
         const bool last = form + 1 == text.forms.size();
         const int64_t left = text.mayMoveLeft && last
                                  ? std::min<int64_t>(text.left, int64_t{text.right} - width)
@@ -66,8 +61,9 @@ bool placeRedrawn(const PaintRun& run, const LineText& text, int32_t top) {
     return run.redrawsWhole(std::max(text.left, firstTextLeft(run.state)), top, text.right);
 }
 
-void keepShown(const PaintRun& run, const bool* whole, PhoneStatus& status) {
+bool keepShown(const PaintRun& run, const bool* whole, PhoneStatus& status) {
     const PhoneStatus shown = run.shown();
+    const PhoneStatus before = status;
     if (whole == &run.dateWhole) {
         status.clock.year = shown.clock.year;
         status.clock.month = shown.clock.month;
@@ -82,6 +78,8 @@ void keepShown(const PaintRun& run, const bool* whole, PhoneStatus& status) {
         status.percent = shown.percent;
         status.operatorName = shown.operatorName;
     }
+    return !(status.clock == before.clock && status.percent == before.percent &&
+             status.operatorName.view() == before.operatorName.view());
 }
 
 } // namespace kavri::painting

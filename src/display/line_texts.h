@@ -41,14 +41,15 @@ void placeLine(PaintRun& run, Line& line);
 // where a line's texts may start, so that a tick's whole row covers it.
 bool placeRedrawn(const PaintRun& run, const LineText& text, int32_t top);
 
-// Takes the shown value of the status that `whole` stands for into `status`.
-void keepShown(const PaintRun& run, const bool* whole, PhoneStatus& status);
+// Takes the shown value of the status that `whole` stands for into `status`; false when
+// `status` held it already.
+bool keepShown(const PaintRun& run, const bool* whole, PhoneStatus& status);
 
 // The line as this paint draws it; `build` makes the line's texts for a status. Where the paint
 // redraws a text only in part, at its place as shown or as it would stand now, that text keeps
 // the value it showed, so that none is half old and half new, and its status stays unrecorded
-// for the next status tick, which repaints it whole. A kept value may move its neighbours, so
-// the check repeats until no more is kept.
+// for the next status tick, which repaints it whole. A kept value that differs may move its
+// neighbours, so the check repeats until no more is kept.
 template <typename Build> Line lineToDraw(PaintRun& run, const Build& build, int32_t top) {
     Line line = build(run.fresh);
     placeLine(run, line);
@@ -58,19 +59,18 @@ template <typename Build> Line lineToDraw(PaintRun& run, const Build& build, int
     Line shownLine = build(run.shown());
     placeLine(run, shownLine);
     PhoneStatus status = run.fresh;
-    for (bool kept = true; kept;) {
-        kept = false;
+    for (bool changed = true; changed;) {
+        changed = false;
         for (size_t index = 0; index < line.size(); ++index) {
             bool* whole = line[index].whole;
             if (whole != nullptr && *whole &&
                 !(placeRedrawn(run, line[index], top) &&
                   placeRedrawn(run, shownLine[index], top))) {
                 *whole = false;
-                keepShown(run, whole, status);
-                kept = true;
+                changed = keepShown(run, whole, status) || changed;
             }
         }
-        if (kept) {
+        if (changed) {
             line = build(status);
             placeLine(run, line);
         }
@@ -80,10 +80,9 @@ template <typename Build> Line lineToDraw(PaintRun& run, const Build& build, int
 
 template <typename Build> void drawLine(PaintRun& run, const Build& build, int32_t top) {
     for (const LineText& text : lineToDraw(run, build, top)) {
-        if (text.chosen >= 0) {
+        if (text.chosen >= 0 && run.reachesText(text.left, top, text.right)) {
             run.platform.drawing().selectFont(run.context, text.font);
-            run.drawAt(text.forms[static_cast<size_t>(text.chosen)].view(), text.left, top,
-                       text.right);
+            run.drawAt(text.forms[static_cast<size_t>(text.chosen)], text.left, top, text.right);
         }
     }
     run.platform.drawing().selectFont(run.context, run.normalFont);

@@ -67,32 +67,41 @@ SignalLabels signalLabels(PaintRun& run) {
     return labels;
 }
 
-// Text length plus one, as the platform's formatter reports the buffer it needs.
-struct FormattedText {
-    PaintText text;
-    int32_t characters = 0;
-};
-
-template <typename Format> FormattedText formatted(const Format& format) {
+// The platform formats a time from the clock's time fields and a date from its date fields, so
+// a paint formats each part it shows once, however many statuses share it.
+template <typename Format>
+ClockText formatted(PaintRun& run, ClockPart part, const LocalTime& fields, const Format& format) {
+    for (const ClockText& known : run.clockTexts) {
+        if (known.part == part && known.fields == fields) {
+            return known;
+        }
+    }
     std::array<char16_t, 260> buffer;
-    const size_t written = format(buffer);
-    FormattedText result;
+    const size_t written = format(fields, buffer);
+    ClockText result;
+    result.part = part;
+    result.fields = fields;
     result.text.assign(std::u16string_view(buffer.data(), written > 0 ? written - 1 : 0));
     // A text that fitted counts what the size query would report; only a longer one asks.
-    result.characters = static_cast<int32_t>(written > 0 ? written : format({}));
+    result.characters = static_cast<int32_t>(written > 0 ? written : format(fields, {}));
+    run.clockTexts.push_back(result);
     return result;
 }
 
-FormattedText formattedTime(PaintRun& run, const LocalTime& clock) {
-    return formatted([&run, &clock](std::span<char16_t> buffer) {
-        return run.platform.locale().formatTime(clock, true, buffer);
-    });
+ClockText formattedTime(PaintRun& run, const LocalTime& clock) {
+    const LocalTime fields{0, 0, 0, 0, clock.hour, clock.minute, clock.second, clock.milliseconds};
+    return formatted(run, ClockPart::Time, fields,
+                     [&run](const LocalTime& time, std::span<char16_t> buffer) {
+                         return run.platform.locale().formatTime(time, true, buffer);
+                     });
 }
 
-FormattedText formattedDate(PaintRun& run, const LocalTime& clock, DateForm form) {
-    return formatted([&run, &clock, form](std::span<char16_t> buffer) {
-        return run.platform.locale().formatDate(clock, form, buffer);
-    });
+ClockText formattedDate(PaintRun& run, const LocalTime& clock, DateForm form) {
+    const LocalTime fields{clock.year, clock.month, clock.dayOfWeek, clock.day, 0, 0, 0, 0};
+    return formatted(run, form == DateForm::Long ? ClockPart::LongDate : ClockPart::ShortDate,
+                     fields, [&run, form](const LocalTime& date, std::span<char16_t> buffer) {
+                         return run.platform.locale().formatDate(date, form, buffer);
+                     });
 }
 
 // With the settings icon only its corner is highlighted, and no text stands on it: the texts keep
@@ -105,16 +114,19 @@ void fillHighlight(PaintRun& run) {
         run.platform.drawing().setTextColour(run.context,
                                              todayColour(run, today::ColorHighlightedText));
     }
+    const Rect rect = highlightRect(run.state, run.screenWidth);
+    if (!run.reaches(rect)) {
+        return;
+    }
     const BrushHandle brush =
         run.platform.drawing().createSolidBrush(todayColour(run, today::ColorHighlight));
-    const Rect rect = highlightRect(run.state, run.screenWidth);
     run.platform.drawing().fillRect(run.context, rect, brush);
     run.platform.drawing().deleteBrush(brush);
 }
 
 void drawSettingsColumn(PaintRun& run, int32_t top) {
     if (settingsIconShown(run.state)) {
-        run.state.iconBar->draw(run.context, run.state.moduleHandle, 0, 0, top,
+        run.state.iconBar->draw(run.context, run.area, run.state.moduleHandle, 0, 0, top,
                                 run.state.rightMargin);
     }
 }
@@ -141,7 +153,12 @@ PaintText percentText(int32_t level) {
 void paintOneLine(PaintRun& run) {
     ItemState& state = run.state;
     fillHighlight(run);
-    const PaintText name = modeName(run);
+    // The mode name keeps to the mode-name area, up to the signal's place; a paint that redraws
+    // none of it reads no mode document, and the texts right of it do not depend on it.
+    const PaintText name =
+        run.reachesText(run.text.left, run.text.top, oneLineSignalLeft(run.screenWidth, run.s))
+            ? modeName(run)
+            : PaintText();
     drawLine(
         run,
         [&run, &state, &name](const PhoneStatus& status) {
@@ -221,12 +238,33 @@ void paintSignalLine(PaintRun& run) {
     run.releaseSecondFont();
 }
 
+// A paint that redraws none of the mode line reads no mode document.
 void paintModeText(PaintRun& run) {
-    PaintText line(run.state.modeLabel.view());
-    line.append(u" : ");
-    line.append(modeName(run).view());
-    run.drawAt(line.view(), textColumnEdge(run.state), modeTextTop(run.state));
+    const int32_t left = textColumnEdge(run.state);
+    const int32_t top = modeTextTop(run.state);
+    if (run.reachesText(left, top, run.client.right)) {
+        PaintText line(run.state.modeLabel.view());
+        line.append(u" : ");
+        line.append(modeName(run).view());
+        run.drawAt(line, left, top);
+    }
     drawSettingsColumnInTextBox(run);
+}
+
+// The text stands in the icon row's place: a paint that ends above the row does not measure it.
+void drawTooManyModesText(PaintRun& run) {
+    const ItemState& state = run.state;
+    if (run.area.bottom <= iconRowTop(state)) {
+        return;
+    }
+    const int64_t width =
+        run.platform.drawing().textExtent(run.context, state.tooManyModesText.view()).width;
+    const Rect rect = tooManyModesArea(state, run.client, width);
+    if (run.reaches(rect)) {
+        run.platform.drawing().drawText(run.context, state.tooManyModesText.view(), rect,
+                                        draw::TextCenter | draw::TextVCenter |
+                                            draw::TextSingleLine);
+    }
 }
 
 void paintIconRow(PaintRun& run) {
@@ -234,16 +272,12 @@ void paintIconRow(PaintRun& run) {
     IconBar& bar = *state.iconBar;
     const int32_t iconWidth = bar.measure(IconSide::Width);
     if (!iconRowCells(state, run.screenWidth, iconWidth)) {
-        const int64_t width =
-            run.platform.drawing().textExtent(run.context, state.tooManyModesText.view()).width;
-        run.platform.drawing().drawText(
-            run.context, state.tooManyModesText.view(), tooManyModesArea(state, run.client, width),
-            draw::TextCenter | draw::TextVCenter | draw::TextSingleLine);
+        drawTooManyModesText(run);
     } else {
         const int32_t rowTop = iconRowTop(state);
         for (int32_t mode = 1; mode <= state.modeCount; ++mode) {
-            bar.draw(run.context, state.moduleHandle, mode, mode == state.currentMode ? 1 : 0,
-                     rowTop, state.rightMargin);
+            bar.draw(run.context, run.area, state.moduleHandle, mode,
+                     mode == state.currentMode ? 1 : 0, rowTop, state.rightMargin);
         }
     }
     drawSettingsColumn(run, -1);

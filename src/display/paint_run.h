@@ -36,6 +36,7 @@ template <typename Value, size_t N> class FixedList {
         }
     }
     size_t size() const { return count_; }
+    void clear() { count_ = 0; }
     Value& operator[](size_t index) { return values_[index]; }
     const Value& operator[](size_t index) const { return values_[index]; }
     Value& back() { return values_[count_ - 1]; }
@@ -54,6 +55,22 @@ struct PhoneStatus {
     LocalTime clock{};
     int32_t percent = 0; // the signal level as its texts show it
     FixedText<150> operatorName{};
+};
+
+// A part of the clock as the locale formats it: the time, or the date in one of its forms.
+enum class ClockPart { Time, ShortDate, LongDate };
+
+struct ClockText {
+    ClockPart part = ClockPart::Time;
+    LocalTime fields{}; // the clock's fields of that part, the others 0
+    PaintText text;
+    int32_t characters = 0; // the text's length plus one, as the platform's formatter reports it
+};
+
+struct MeasuredText {
+    FontHandle font = FontHandle::None;
+    PaintText text;
+    int64_t width = 0;
 };
 
 // Everything one paint needs, opened at its start and released at its end.
@@ -78,19 +95,44 @@ struct PaintRun {
     bool dateWhole = true;
     bool timeWhole = true;
     bool signalWhole = true;
+    // The texts this paint has formatted and measured: a line is built for the status as shown
+    // and as it stands, which share some of their texts or all.
+    FixedList<ClockText, 6> clockTexts{};
+    FixedList<MeasuredText, 8> measuredTexts{};
 
     FontHandle makeFont(int32_t weight) {
         FontDescription description = baseFont;
         description.weight = weight;
         return platform.drawing().createFont(description);
     }
-    // Draws from (left, top), clipped at `right`.
-    void drawAt(std::u16string_view content, int32_t left, int32_t top, int32_t right) {
-        const Rect rect{left, top, right, client.bottom};
-        platform.drawing().drawText(context, PaintText(content).view(), rect, draw::TextLeft);
+    // Whether a drawing call on `rect` can touch what this paint redraws: a text is drawn clipped
+    // to its rectangle, a picture and a fill cover exactly theirs.
+    bool reaches(const Rect& rect) const { return rectsMeet(rect, area); }
+    // A text from (left, top) clipped at `right` runs to the item's bottom.
+    bool reachesText(int32_t left, int32_t top, int32_t right) const {
+        return reaches(Rect{left, top, right, client.bottom});
     }
-    void drawAt(std::u16string_view content, int32_t left, int32_t top) {
+    // Draws from (left, top), clipped at `right`, where that reaches what this paint redraws.
+    void drawAt(const PaintText& content, int32_t left, int32_t top, int32_t right) {
+        if (reachesText(left, top, right)) {
+            platform.drawing().drawText(context, content.view(),
+                                        Rect{left, top, right, client.bottom}, draw::TextLeft);
+        }
+    }
+    void drawAt(const PaintText& content, int32_t left, int32_t top) {
         drawAt(content, left, top, client.right);
+    }
+    // The text's width in the font, measured once a paint.
+    int64_t textWidth(FontHandle font, const PaintText& content) {
+        for (const MeasuredText& measured : measuredTexts) {
+            if (measured.font == font && measured.text.view() == content.view()) {
+                return measured.width;
+            }
+        }
+        platform.drawing().selectFont(context, font);
+        const int64_t width = platform.drawing().textExtent(context, content.view()).width;
+        measuredTexts.push_back(MeasuredText{font, content, width});
+        return width;
     }
     Rect withinClient(const Rect& rect) const {
         return Rect{std::max(rect.left, client.left), std::max(rect.top, client.top),
@@ -114,6 +156,8 @@ struct PaintRun {
             platform.drawing().selectFont(context, normalFont);
             platform.drawing().deleteFont(secondFont);
             secondFont = FontHandle::None;
+            // A font made later may take the deleted one's handle.
+            measuredTexts.clear();
         }
     }
 };

@@ -35,8 +35,9 @@ std::vector<nlohmann::json> drawnImages(SimSession& session, int32_t mode, int32
     const WindowHandle window = session.host().itemWindow();
     ItemState& state = session.state();
     const DeviceContext context = drawing.beginPaint(window);
-    EXPECT_EQ(
-        state.iconBar->draw(context, state.moduleHandle, mode, checked, top, state.rightMargin), 0);
+    EXPECT_EQ(state.iconBar->draw(context, drawing.paintArea(context), state.moduleHandle, mode,
+                                  checked, top, state.rightMargin),
+              0);
     drawing.endPaint(window, context);
     return opsOfKind(display_test::lastPaintOps(session), "image");
 }
@@ -125,6 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BuiltInPictures, AModePastTheSeventhDrawsOnlyItsOwnFile) {
     for (const auto& screen : {smallScreen, largeScreen}) {
         auto session = startedItem(screen);
+        // Eight cells, so that the eighth lies on the item.
+        session->state().iconBar->modeCount = 8;
         EXPECT_TRUE(drawnImages(*session, 8, 0, 0).empty());
         EXPECT_TRUE(drawnImages(*session, 8, 1, 0).empty());
         EXPECT_TRUE(drawnImages(*session, 19, 1, 0).empty());
@@ -239,7 +242,8 @@ std::string iconPath(const std::string& fileName) {
 void drawOnce(Platform& platform, IconBar& bar, const ItemState& state, int32_t mode,
               int32_t checked) {
     const DeviceContext context = platform.drawing().beginPaint(state.itemWindow);
-    bar.draw(context, state.moduleHandle, mode, checked, 0, state.rightMargin);
+    bar.draw(context, platform.drawing().paintArea(context), state.moduleHandle, mode, checked, 0,
+             state.rightMargin);
     platform.drawing().endPaint(state.itemWindow, context);
 }
 

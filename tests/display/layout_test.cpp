@@ -366,8 +366,8 @@ TEST(Margins, HugeAndNegativeMarginsPaintWithoutOverflow) {
     struct Row {
         const char* margin;
         int32_t expectedMargin;
-        bool iconsDrawn;
-        int32_t firstIconX; // 24 + (w - 32) / 2
+        bool cellsFit;
+        int32_t firstIconX; // 24 + (w - 32) / 2, right of the item
     };
     const Row rows[] = {
         {"2147483647", INT_MAX, false, 0},
@@ -386,11 +386,15 @@ TEST(Margins, HugeAndNegativeMarginsPaintWithoutOverflow) {
         const auto texts = display_test::textsOf(ops);
         const bool tooMany =
             std::find(texts.begin(), texts.end(), "Use smaller icons or less modes") != texts.end();
-        EXPECT_EQ(tooMany, !row.iconsDrawn) << row.margin;
-        // The settings picture is always drawn; the mode icons only when cells fit them.
-        ASSERT_EQ(images.size(), row.iconsDrawn ? 6u : 1u) << row.margin;
-        if (row.iconsDrawn) {
-            EXPECT_EQ(images[0]["x"], row.firstIconX) << row.margin;
+        EXPECT_EQ(tooMany, !row.cellsFit) << row.margin;
+        // The settings picture is always drawn; the mode icons, where cells fit them, stand
+        // right of the item and are not drawn.
+        ASSERT_EQ(images.size(), 1u) << row.margin;
+        EXPECT_EQ(images[0]["source"], "res:145") << row.margin;
+        if (row.cellsFit) {
+            const auto cells = modeCells(session.state(), 240);
+            ASSERT_TRUE(cells.has_value()) << row.margin;
+            EXPECT_EQ(cells->cellStart(0) + (cells->width - 32) / 2, row.firstIconX) << row.margin;
         }
     }
 }
