@@ -10,6 +10,19 @@
 
 namespace kavri::sim {
 
+// Columns left..right (right excluded) of one row of a mask, all of them set.
+struct MaskRun {
+    int32_t row;
+    int32_t left;
+    int32_t right;
+
+    bool operator==(const MaskRun&) const = default;
+};
+
+// The set pixels (not 0) of a width x height mask, row-major from the top, as runs: row by row
+// from the top, left to right in a row. A mask span smaller than its size has none.
+std::vector<MaskRun> maskRuns(std::span<const uint8_t> mask, int32_t width, int32_t height);
+
 // 0x00RRGGBB per pixel, row-major from the top. Every drawing call is clipped to the framebuffer
 // and to the clip rectangle it is given, so no position or size can reach outside the pixels.
 class Framebuffer {
@@ -46,10 +59,10 @@ class Framebuffer {
     void blend(int32_t x, int32_t y, std::span<const uint32_t> srcArgb, int32_t srcWidth,
                int32_t srcHeight, const Rect& clip);
 
-    // Sets to rgb the pixels where a maskWidth x maskHeight mask, row-major with its top-left
-    // at (x, y), is not 0. A mask span smaller than its size draws nothing.
-    void fillMask(int32_t x, int32_t y, std::span<const uint8_t> mask, int32_t maskWidth,
-                  int32_t maskHeight, uint32_t rgb, const Rect& clip);
+    // Sets to rgb the pixels of a mask's runs, the mask's top-left at (x, y): each run is set
+    // whole, cut only at the clip's edges.
+    void fillRuns(int32_t x, int32_t y, std::span<const MaskRun> runs, uint32_t rgb,
+                  const Rect& clip);
 
   private:
     bool contains(int32_t x, int32_t y) const;
