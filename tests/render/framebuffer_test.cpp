@@ -120,7 +120,8 @@ class CopyTransparentTest : public testing::TestWithParam<CopyCase> {};
 TEST_P(CopyTransparentTest, DrawsOnlyTheVisibleOpaquePixelsOfTheSource) {
     const CopyCase& c = GetParam();
     Framebuffer fb(6, 5, kBackground);
-    fb.copyTransparent(c.x, c.y, c.w, c.h, kPicture, 3, 2, c.sx, c.sy, kMagenta, c.clip);
+    fb.copyTransparent(c.x, c.y, c.w, c.h, keyedPicture(kPicture, 3, 2, kMagenta), c.sx, c.sy,
+                       c.clip);
     expectOnly(fb, c.expected);
 }
 
@@ -166,9 +167,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Framebuffer, CopiesNothingFromASourceSmallerThanItsSize) {
     Framebuffer fb(6, 5, kBackground);
-    fb.copyTransparent(0, 0, 3, 3, kPicture, 3, 3, 0, 0, kMagenta, kEverywhere);
-    fb.copyTransparent(0, 0, 3, 2, kPicture, -3, -2, 0, 0, kMagenta, kEverywhere);
+    fb.copyTransparent(0, 0, 3, 3, keyedPicture(kPicture, 3, 3, kMagenta), 0, 0, kEverywhere);
+    fb.copyTransparent(0, 0, 3, 2, keyedPicture(kPicture, -3, -2, kMagenta), 0, 0, kEverywhere);
+    fb.copyTransparent(0, 0, 3, 2, KeyedPicture{3, 2, {kA & 0xFFFFFF}}, 0, 0, kEverywhere);
     expectOnly(fb, {});
+}
+
+TEST(Framebuffer, KeysAPictureOnItsColourAlone) {
+    constexpr uint32_t out = KeyedPicture::kLeftOut;
+    const std::vector<uint32_t> picture{0xFFFF00FF, 0x01FF00FF, 0x00FF00FF, 0x00123456,
+                                        0x01123456, 0xFFFF00FE, 0xFF000000, 0x80FFFFFF};
+    const KeyedPicture keyed = keyedPicture(picture, 4, 2, 0xABFF00FF);
+    EXPECT_EQ(keyed.width, 4);
+    EXPECT_EQ(keyed.height, 2);
+    EXPECT_EQ(keyed.pixels,
+              (std::vector<uint32_t>{out, out, out, out, 0x123456, 0xFF00FE, 0x000000, 0xFFFFFF}));
+    EXPECT_TRUE(keyedPicture(picture, 4, 3, 0xFF00FF).pixels.empty());
 }
 
 // A pixel that tells where it lies.
