@@ -9,6 +9,7 @@
 #include "host_folder.h"
 #include "platform/file_service.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -124,6 +125,17 @@ class DeviceFiles : public FileService {
     };
     static constexpr size_t maxKnownLookups = 4096;
     std::unordered_map<std::u16string, Node*, PathHash, std::equal_to<>> lookups_;
+    // The last few of them, compared before the map hashes the path: a paint asks for the same
+    // few paths each time.
+    struct RecentLookup {
+        bool known = false;
+        std::u16string path;
+        Node* node = nullptr;
+    };
+    std::array<RecentLookup, 4> recentLookups_;
+    size_t nextRecent_ = 0;
+    void forgetLookups();
+    Node* remember(std::u16string_view devicePath, Node* node);
     std::vector<std::u16string_view> parts_;
     std::u16string folded_;
     uintptr_t nextHandle_ = 1;

@@ -7,6 +7,15 @@
 
 namespace kavri::sim {
 
+const KeyedPicture& keyedBy(const LoadedPicture& loaded, uint32_t keyRgb) {
+    if (!loaded.keyed || loaded.keyed->first != keyRgb) {
+        const Picture& picture = loaded.picture;
+        loaded.keyed.emplace(keyRgb,
+                             keyedPicture(picture.pixels, picture.width, picture.height, keyRgb));
+    }
+    return loaded.keyed->second;
+}
+
 ImageHandle DeviceImages::keep(std::shared_ptr<const LoadedPicture> decoded) {
     const uintptr_t handle = nextHandle_++;
     loaded_.emplace_back(handle, std::move(decoded));
@@ -27,7 +36,7 @@ ImageHandle DeviceImages::loadFile(std::u16string_view path) {
         FilePicture entry{stamp->version, nullptr};
         if (picture) {
             entry.decoded = std::make_shared<const LoadedPicture>(
-                LoadedPicture{std::move(*picture), "file:" + toUtf8(path)});
+                LoadedPicture{std::move(*picture), "file:" + toUtf8(path), std::nullopt});
         }
         cached = fileCache_.insert_or_assign(std::u16string(path), std::move(entry)).first;
     }
@@ -40,11 +49,11 @@ ImageHandle DeviceImages::loadResource(InstanceHandle, int32_t id) {
         for (const auto& resource : embeddedResources()) {
             if (resource.type == u"GIF" && resource.id == id) {
                 if (auto picture = decodePicture(resource.bytes)) {
-                    cached =
-                        resourceCache_
-                            .emplace(id, std::make_shared<const LoadedPicture>(LoadedPicture{
-                                             std::move(*picture), "res:" + std::to_string(id)}))
-                            .first;
+                    cached = resourceCache_
+                                 .emplace(id, std::make_shared<const LoadedPicture>(LoadedPicture{
+                                                  std::move(*picture), "res:" + std::to_string(id),
+                                                  std::nullopt}))
+                                 .first;
                 }
                 break;
             }

@@ -5,9 +5,11 @@
 #include "device_files.h"
 #include "imaging/picture.h"
 #include "platform/image_service.h"
+#include "render/framebuffer.h"
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,13 @@ namespace kavri::sim {
 struct LoadedPicture {
     Picture picture;
     std::string source; // "file:<device path>" or "res:<id>"
+    // The picture ready for copies with the key last asked for, made at the first of them: a
+    // decoded picture never changes, and a changed file is decoded into a new one.
+    mutable std::optional<std::pair<uint32_t, KeyedPicture>> keyed;
 };
+
+// The loaded picture ready for copies that leave out keyRgb.
+const KeyedPicture& keyedBy(const LoadedPicture& loaded, uint32_t keyRgb);
 
 class DeviceImages : public ImageService {
   public:

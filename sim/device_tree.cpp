@@ -58,7 +58,7 @@ DeviceFiles::Node* DeviceFiles::child(Node& folder, std::u16string_view name) {
 }
 
 DeviceFiles::Node& DeviceFiles::adopt(Node& folder, std::unique_ptr<Node> entry) {
-    lookups_.clear();
+    forgetLookups();
     entry->parent = &folder;
     // Of two host names that differ only in case, the phone sees the first.
     return *folder.children.try_emplace(foldCase(entry->name), std::move(entry)).first->second;
@@ -162,7 +162,7 @@ void DeviceFiles::forget(Node& node) {
 }
 
 void DeviceFiles::drop(Node& node) {
-    lookups_.clear();
+    forgetLookups();
     forget(node);
     node.parent->children.erase(foldCase(node.name));
 }
@@ -183,7 +183,7 @@ bool DeviceFiles::expected(int watch, const std::string& hostName) {
 }
 
 void DeviceFiles::rescan() {
-    lookups_.clear();
+    forgetLookups();
     forget(*tree_);
     tree_->children.clear();
     expected_.clear();
@@ -231,9 +231,30 @@ void DeviceFiles::catchUpIfSignalled() {
     }
 }
 
+void DeviceFiles::forgetLookups() {
+    lookups_.clear();
+    for (RecentLookup& recent : recentLookups_) {
+        recent.known = false;
+    }
+}
+
+DeviceFiles::Node* DeviceFiles::remember(std::u16string_view devicePath, Node* node) {
+    RecentLookup& recent = recentLookups_[nextRecent_];
+    nextRecent_ = (nextRecent_ + 1) % recentLookups_.size();
+    recent.known = true;
+    recent.path.assign(devicePath);
+    recent.node = node;
+    return node;
+}
+
 DeviceFiles::Node* DeviceFiles::find(std::u16string_view devicePath) {
+    for (const RecentLookup& recent : recentLookups_) {
+        if (recent.known && recent.path == devicePath) {
+            return recent.node;
+        }
+    }
     if (const auto known = lookups_.find(devicePath); known != lookups_.end()) {
-        return known->second;
+        return remember(devicePath, known->second);
     }
     Node* node = splitDevicePath(devicePath, parts_) ? tree_.get() : nullptr;
     for (size_t i = 0; node != nullptr && i < parts_.size(); ++i) {
@@ -243,7 +264,7 @@ DeviceFiles::Node* DeviceFiles::find(std::u16string_view devicePath) {
         lookups_.clear();
     }
     lookups_.emplace(devicePath, node);
-    return node;
+    return remember(devicePath, node);
 }
 
 DeviceFiles::Node* DeviceFiles::parentOf(std::u16string_view devicePath, std::u16string_view& name,

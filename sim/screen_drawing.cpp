@@ -227,10 +227,9 @@ void ScreenDrawing::transparentImage(DeviceContext context, const Rect& destinat
         return;
     }
     const Rect target = toScreen(*open, destination);
-    const auto& picture = loaded->picture;
     screen_->copyTransparent(target.left, target.top, destination.right - destination.left,
-                             destination.bottom - destination.top, picture.pixels, picture.width,
-                             picture.height, 0, 0, toRgb(key), open->clip);
+                             destination.bottom - destination.top, keyedBy(*loaded, toRgb(key)), 0,
+                             0, open->clip);
 }
 
 void ScreenDrawing::drawBackground(DeviceContext context, const Rect& rect,

@@ -79,13 +79,13 @@ uint32_t alphaOf(uint32_t argb) {
 }
 
 // Every pixel is stored, kept or replaced, so that the loop runs on whole vectors; built for
-// AVX2 as well, taken where the processor has it, since the mode pictures take most of a paint.
-__attribute__((target_clones("avx2", "default"))) void
-keyedRow(uint32_t* destination, const uint32_t* from, size_t count, uint32_t key) {
+// AVX2 and AVX-512 as well, taken where the processor has them, since the mode pictures take
+// most of a paint.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+keyedRow(uint32_t* destination, const uint32_t* from, size_t count) {
     for (size_t i = 0; i < count; ++i) {
-        const uint32_t argb = from[i];
-        const uint32_t rgb = argb & kRgbMask;
-        destination[i] = alphaOf(argb) != 0 && rgb != key ? rgb : destination[i];
+        const uint32_t pixel = from[i];
+        destination[i] = (pixel & KeyedPicture::kLeftOut) != 0 ? destination[i] : pixel;
     }
 }
 
@@ -135,19 +135,18 @@ void Framebuffer::fill(const Rect& rect, uint32_t rgb, const Rect& clip) {
 }
 
 void Framebuffer::copyTransparent(int32_t x, int32_t y, int32_t w, int32_t h,
-                                  std::span<const uint32_t> srcArgb, int32_t srcWidth,
-                                  int32_t srcHeight, int32_t sx, int32_t sy, uint32_t keyRgb,
+                                  const KeyedPicture& source, int32_t sx, int32_t sy,
                                   const Rect& clip) {
-    if (!holdsPicture(srcArgb, srcWidth, srcHeight)) {
+    if (!holdsPicture(std::span<const uint32_t>(source.pixels), source.width, source.height)) {
         return;
     }
-    const Placement source{static_cast<int64_t>(x) - sx, static_cast<int64_t>(y) - sy, srcWidth};
-    const Area picture = sized(source.x, source.y, srcWidth, srcHeight);
+    const Placement placed{static_cast<int64_t>(x) - sx, static_cast<int64_t>(y) - sy,
+                           source.width};
+    const Area picture = sized(placed.x, placed.y, source.width, source.height);
     const Area area = visiblePart(intersect(sized(x, y, w, h), picture), clip, width_, height_);
-    const uint32_t key = keyRgb & kRgbMask;
-    paintRows(pixels_, width_, area, source, srcArgb.data(),
-              [key](uint32_t* destination, const uint32_t* from, size_t count) {
-                  keyedRow(destination, from, count, key);
+    paintRows(pixels_, width_, area, placed, source.pixels.data(),
+              [](uint32_t* destination, const uint32_t* from, size_t count) {
+                  keyedRow(destination, from, count);
               });
 }
 
@@ -183,19 +182,63 @@ void Framebuffer::blend(int32_t x, int32_t y, std::span<const uint32_t> srcArgb,
               });
 }
 
-void Framebuffer::fillMask(int32_t x, int32_t y, std::span<const uint8_t> mask, int32_t maskWidth,
-                           int32_t maskHeight, uint32_t rgb, const Rect& clip) {
-    if (!holdsPicture(mask, maskWidth, maskHeight)) {
-        return;
-    }
-    const Area area = visiblePart(sized(x, y, maskWidth, maskHeight), clip, width_, height_);
+void Framebuffer::fillRuns(int32_t x, int32_t y, std::span<const MaskRun> runs, uint32_t rgb,
+                           const Rect& clip) {
+    const Area visible = intersect(areaOf(clip), sized(0, 0, width_, height_));
     const uint32_t value = rgb & kRgbMask;
-    paintRows(pixels_, width_, area, {x, y, maskWidth}, mask.data(),
-              [value](uint32_t* destination, const uint8_t* from, size_t count) {
-                  for (size_t i = 0; i < count; ++i) {
-                      destination[i] = from[i] != 0 ? value : destination[i];
-                  }
-              });
+    for (const MaskRun& run : runs) {
+        const int64_t row = int64_t{y} + run.row;
+        if (row < visible.top || row >= visible.bottom) {
+            continue;
+        }
+        uint32_t* const line = pixels_.data() + row * width_;
+        const int64_t right = std::min(int64_t{x} + run.right, visible.right);
+        // A run is a few pixels: a plain loop beats a call to fill.
+        for (int64_t column = std::max(int64_t{x} + run.left, visible.left); column < right;
+             ++column) {
+            line[column] = value;
+        }
+    }
+}
+
+std::vector<MaskRun> maskRuns(std::span<const uint8_t> mask, int32_t width, int32_t height) {
+    std::vector<MaskRun> runs;
+    if (!holdsPicture(mask, width, height)) {
+        return runs;
+    }
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* values = mask.data() + static_cast<size_t>(row) * static_cast<size_t>(width);
+        int32_t column = 0;
+        while (column < width) {
+            while (column < width && values[column] == 0) {
+                ++column;
+            }
+            const int32_t left = column;
+            while (column < width && values[column] != 0) {
+                ++column;
+            }
+            if (left < column) {
+                runs.push_back({row, left, column});
+            }
+        }
+    }
+    return runs;
+}
+
+KeyedPicture keyedPicture(std::span<const uint32_t> srcArgb, int32_t width, int32_t height,
+                          uint32_t keyRgb) {
+    if (!holdsPicture(srcArgb, width, height)) {
+        return {};
+    }
+    const uint32_t key = keyRgb & kRgbMask;
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    KeyedPicture keyed{width, height, {}};
+    keyed.pixels.reserve(count);
+    for (const uint32_t argb : srcArgb.first(count)) {
+        const uint32_t rgb = argb & kRgbMask;
+        keyed.pixels.push_back(alphaOf(argb) != 0 && rgb != key ? rgb : KeyedPicture::kLeftOut);
+    }
+    return keyed;
 }
 
 Rect intersection(const Rect& a, const Rect& b) {

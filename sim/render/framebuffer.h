@@ -10,6 +10,34 @@
 
 namespace kavri::sim {
 
+// Columns left..right (right excluded) of one row of a mask, all of them set.
+struct MaskRun {
+    int32_t row;
+    int32_t left;
+    int32_t right;
+
+    bool operator==(const MaskRun&) const = default;
+};
+
+// The set pixels (not 0) of a width x height mask, row-major from the top, as runs: row by row
+// from the top, left to right in a row. A mask span smaller than its size has none.
+std::vector<MaskRun> maskRuns(std::span<const uint8_t> mask, int32_t width, int32_t height);
+
+// A 0xAARRGGBB picture made ready for copies that leave out one colour, the key: each pixel
+// its RGB, or kLeftOut where a copy draws nothing (the key, or alpha 0). A picture drawn again
+// and again is made ready once.
+struct KeyedPicture {
+    static constexpr uint32_t kLeftOut = 0x80000000;
+
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+// A source span that holds fewer than width x height pixels gives an empty picture.
+KeyedPicture keyedPicture(std::span<const uint32_t> srcArgb, int32_t width, int32_t height,
+                          uint32_t keyRgb);
+
 // 0x00RRGGBB per pixel, row-major from the top. Every drawing call is clipped to the framebuffer
 // and to the clip rectangle it is given, so no position or size can reach outside the pixels.
 class Framebuffer {
@@ -30,13 +58,11 @@ class Framebuffer {
     // `clip` is in framebuffer coordinates; rectangles include left/top and exclude right/bottom.
     void fill(const Rect& rect, uint32_t rgb, const Rect& clip);
 
-    // Copies w x h pixels from (sx, sy) of a 0xAARRGGBB source picture to (x, y). Pixels equal to
-    // keyRgb, pixels with alpha 0 and pixels outside the source are not drawn, so a destination
-    // larger than the picture draws only the picture. A source span that holds fewer than
-    // srcWidth x srcHeight pixels draws nothing.
-    void copyTransparent(int32_t x, int32_t y, int32_t w, int32_t h,
-                         std::span<const uint32_t> srcArgb, int32_t srcWidth, int32_t srcHeight,
-                         int32_t sx, int32_t sy, uint32_t keyRgb, const Rect& clip);
+    // Copies w x h pixels from (sx, sy) of a keyed picture to (x, y), all but those it leaves
+    // out. Pixels outside the source are not drawn, so a destination larger than the picture
+    // draws only the picture.
+    void copyTransparent(int32_t x, int32_t y, int32_t w, int32_t h, const KeyedPicture& source,
+                         int32_t sx, int32_t sy, const Rect& clip);
 
     // Copies the pixels of `area` from a source of the same coordinates, as the Today screen's
     // background lies under every window.
@@ -46,10 +72,10 @@ class Framebuffer {
     void blend(int32_t x, int32_t y, std::span<const uint32_t> srcArgb, int32_t srcWidth,
                int32_t srcHeight, const Rect& clip);
 
-    // Sets to rgb the pixels where a maskWidth x maskHeight mask, row-major with its top-left
-    // at (x, y), is not 0. A mask span smaller than its size draws nothing.
-    void fillMask(int32_t x, int32_t y, std::span<const uint8_t> mask, int32_t maskWidth,
-                  int32_t maskHeight, uint32_t rgb, const Rect& clip);
+    // Sets to rgb the pixels of a mask's runs, the mask's top-left at (x, y): each run is set
+    // whole, cut only at the clip's edges.
+    void fillRuns(int32_t x, int32_t y, std::span<const MaskRun> runs, uint32_t rgb,
+                  const Rect& clip);
 
   private:
     bool contains(int32_t x, int32_t y) const;

@@ -57,8 +57,12 @@ struct Glyph {
     int32_t top = 0;  // ink's top edge above the baseline
     int32_t width = 0;
     int32_t rows = 0;
-    std::vector<uint8_t> ink; // width x rows, 1 where the glyph sets a pixel
+    std::vector<MaskRun> ink; // within width x rows
 };
+
+size_t inkBytes(const Glyph& glyph) {
+    return glyph.ink.size() * sizeof(MaskRun);
+}
 
 struct Face {
     FacePtr face;
@@ -173,15 +177,17 @@ void takeInk(FT_Library library, const FT_Bitmap& bitmap, Glyph& glyph) {
     FT_Bitmap_Init(&grey);
     if (FT_Bitmap_Convert(library, &bitmap, &grey, 1) == 0) {
         const unsigned threshold = std::max(grey.num_grays / 2, 1);
-        glyph.ink.reserve(static_cast<size_t>(grey.width) * grey.rows);
+        std::vector<uint8_t> mask;
+        mask.reserve(static_cast<size_t>(grey.width) * grey.rows);
         for (unsigned row = 0; row < grey.rows; ++row) {
             const uint8_t* values = bitmapRow(grey, row);
             for (unsigned column = 0; column < grey.width; ++column) {
-                glyph.ink.push_back(values[column] >= threshold ? 1 : 0);
+                mask.push_back(values[column] >= threshold ? 1 : 0);
             }
         }
         glyph.width = static_cast<int32_t>(grey.width);
         glyph.rows = static_cast<int32_t>(grey.rows);
+        glyph.ink = maskRuns(mask, glyph.width, glyph.rows);
     }
     FT_Bitmap_Done(library, &grey);
 }
@@ -282,8 +288,7 @@ void drawGlyph(Framebuffer& target, const Glyph& glyph, const Pen& pen, uint32_t
         y + glyph.rows <= visible.top) {
         return;
     }
-    target.fillMask(static_cast<int32_t>(x), static_cast<int32_t>(y), glyph.ink, glyph.width,
-                    glyph.rows, rgb, visible);
+    target.fillRuns(static_cast<int32_t>(x), static_cast<int32_t>(y), glyph.ink, rgb, visible);
 }
 
 } // namespace
@@ -389,12 +394,12 @@ struct TextRenderer::Impl {
         const GlyphSource from = source(style, pixelHeight, codePoint);
         Glyph loaded =
             renderGlyph(library.get(), sizedFace(from.slot, pixelHeight), from, pixelHeight);
-        if (glyphs.size() >= kMaxCachedGlyphs || cachedInk + loaded.ink.size() > kMaxCachedInk) {
+        if (glyphs.size() >= kMaxCachedGlyphs || cachedInk + inkBytes(loaded) > kMaxCachedInk) {
             glyphs.clear();
             recentGlyphs.fill({});
             cachedInk = 0;
         }
-        cachedInk += loaded.ink.size();
+        cachedInk += inkBytes(loaded);
         return glyphs.emplace(key, std::move(loaded)).first->second;
     }
 

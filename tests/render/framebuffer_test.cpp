@@ -120,7 +120,8 @@ class CopyTransparentTest : public testing::TestWithParam<CopyCase> {};
 TEST_P(CopyTransparentTest, DrawsOnlyTheVisibleOpaquePixelsOfTheSource) {
     const CopyCase& c = GetParam();
     Framebuffer fb(6, 5, kBackground);
-    fb.copyTransparent(c.x, c.y, c.w, c.h, kPicture, 3, 2, c.sx, c.sy, kMagenta, c.clip);
+    fb.copyTransparent(c.x, c.y, c.w, c.h, keyedPicture(kPicture, 3, 2, kMagenta), c.sx, c.sy,
+                       c.clip);
     expectOnly(fb, c.expected);
 }
 
@@ -166,9 +167,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Framebuffer, CopiesNothingFromASourceSmallerThanItsSize) {
     Framebuffer fb(6, 5, kBackground);
-    fb.copyTransparent(0, 0, 3, 3, kPicture, 3, 3, 0, 0, kMagenta, kEverywhere);
-    fb.copyTransparent(0, 0, 3, 2, kPicture, -3, -2, 0, 0, kMagenta, kEverywhere);
+    fb.copyTransparent(0, 0, 3, 3, keyedPicture(kPicture, 3, 3, kMagenta), 0, 0, kEverywhere);
+    fb.copyTransparent(0, 0, 3, 2, keyedPicture(kPicture, -3, -2, kMagenta), 0, 0, kEverywhere);
+    fb.copyTransparent(0, 0, 3, 2, KeyedPicture{3, 2, {kA & 0xFFFFFF}}, 0, 0, kEverywhere);
     expectOnly(fb, {});
+}
+
+TEST(Framebuffer, KeysAPictureOnItsColourAlone) {
+    constexpr uint32_t out = KeyedPicture::kLeftOut;
+    const std::vector<uint32_t> picture{0xFFFF00FF, 0x01FF00FF, 0x00FF00FF, 0x00123456,
+                                        0x01123456, 0xFFFF00FE, 0xFF000000, 0x80FFFFFF};
+    const KeyedPicture keyed = keyedPicture(picture, 4, 2, 0xABFF00FF);
+    EXPECT_EQ(keyed.width, 4);
+    EXPECT_EQ(keyed.height, 2);
+    EXPECT_EQ(keyed.pixels,
+              (std::vector<uint32_t>{out, out, out, out, 0x123456, 0xFF00FE, 0x000000, 0xFFFFFF}));
+    EXPECT_TRUE(keyedPicture(picture, 4, 3, 0xFF00FF).pixels.empty());
 }
 
 // A pixel that tells where it lies.
@@ -230,10 +244,52 @@ TEST(Framebuffer, BlendsOnlyTheVisiblePartOfAPictureOffTheEdge) {
 TEST(Framebuffer, FillsWhereTheMaskIsSet) {
     Framebuffer fb(3, 3, kBackground);
     const std::vector<uint8_t> mask{1, 0, 1, 1};
-    fb.fillMask(-1, 1, mask, 2, 2, 0xABCDEF, kEverywhere);
-    fb.fillMask(1, 0, mask, 2, 2, 0x123456, {0, 0, 3, 1});
-    fb.fillMask(0, 0, mask, 2, 3, 0xFFFFFF, kEverywhere); // mask too small: refused
+    const std::vector<MaskRun> runs = maskRuns(mask, 2, 2);
+    fb.fillRuns(-1, 1, runs, 0xABCDEF, kEverywhere);
+    fb.fillRuns(1, 0, runs, 0x123456, {0, 0, 3, 1});
+    fb.fillRuns(0, 0, maskRuns(mask, 2, 3), 0xFFFFFF, kEverywhere); // mask too small: refused
     expectOnly(fb, {{0, 2, 0xABCDEF}, {1, 0, 0x123456}});
+}
+
+TEST(Framebuffer, FindsTheRunsOfAMask) {
+    struct Case {
+        std::vector<uint8_t> mask;
+        int32_t width;
+        int32_t height;
+        std::vector<MaskRun> runs;
+    };
+    const Case cases[] = {
+        {{0, 7, 7, 0, 1}, 5, 1, {{0, 1, 3}, {0, 4, 5}}},
+        {{1, 1, 1, 1}, 2, 2, {{0, 0, 2}, {1, 0, 2}}}, // a run ends with its row
+        {{0, 1, 1, 0}, 2, 2, {{0, 1, 2}, {1, 0, 1}}},
+        {{0, 0, 0, 0}, 4, 1, {}},
+        {{1, 1, 1}, 2, 2, {}}, // smaller than its size
+        {{1, 1}, -1, -2, {}},  // a negative size
+        {{}, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(maskRuns(c.mask, c.width, c.height), c.runs) << c.width << " x " << c.height;
+    }
+}
+
+TEST(Framebuffer, CutsRunsAtTheClipAndTheEdges) {
+    const std::vector<MaskRun> runs{{0, 0, 5}, {1, 1, 2}, {2, 0, 5}, {3, -2, 9}};
+    Framebuffer fb(5, 5, kBackground);
+    fb.fillRuns(0, 0, runs, 0x111111, {1, 1, 4, 3});
+    expectOnly(fb, {{1, 1, 0x111111}, {1, 2, 0x111111}, {2, 2, 0x111111}, {3, 2, 0x111111}});
+    Framebuffer edges(3, 5, kBackground);
+    edges.fillRuns(0, 1, runs, 0x222222, kEverywhere);
+    std::vector<Drawn> drawn = drawnOver({0, 1, 3, 2}, [](int32_t, int32_t) { return 0x222222u; });
+    for (const Drawn& pixel : drawnOver({0, 3, 3, 5}, [](int32_t, int32_t) { return 0x222222u; })) {
+        drawn.push_back(pixel);
+    }
+    drawn.push_back({1, 2, 0x222222});
+    expectOnly(edges, drawn);
+    for (const auto& [x, y] : {std::pair{kMax, 0}, {kMin, 0}, {0, kMax}, {0, kMin}}) {
+        Framebuffer far(2, 2, kBackground);
+        far.fillRuns(x, y, runs, 0x333333, kEverywhere);
+        expectOnly(far, {});
+    }
 }
 
 TEST(Framebuffer, IntersectsRectangles) {

@@ -47,6 +47,23 @@ TEST_F(DevicePictures, LoadsOfAnUnchangedFileShareOneDecodedPicture) {
     EXPECT_EQ(images.strayReleases(), 0u);
 }
 
+TEST_F(DevicePictures, APictureIsKeyedOnceForEachKeyAndAnewWhenItsFileChanges) {
+    constexpr uint32_t magenta = 0xFF00FF;
+    ASSERT_TRUE(files.writeFile(iconPath, pngOf(2, 1, 0xFF102030)));
+    const LoadedPicture* first = images.find(images.loadFile(iconPath));
+    ASSERT_NE(first, nullptr);
+    const KeyedPicture& keyed = keyedBy(*first, magenta);
+    EXPECT_EQ(keyed.pixels, (std::vector<uint32_t>{0x102030, 0x102030}));
+    EXPECT_EQ(&keyedBy(*images.find(images.loadFile(iconPath)), magenta), &keyed);
+    EXPECT_EQ(keyedBy(*first, 0x102030).pixels, (std::vector<uint32_t>(2, KeyedPicture::kLeftOut)));
+    EXPECT_EQ(keyedBy(*first, magenta).pixels, (std::vector<uint32_t>{0x102030, 0x102030}));
+
+    ASSERT_TRUE(files.writeFile(iconPath, pngOf(1, 1, 0xFF405060)));
+    const LoadedPicture* changed = images.find(images.loadFile(iconPath));
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(keyedBy(*changed, magenta).pixels, (std::vector<uint32_t>{0x405060}));
+}
+
 TEST_F(DevicePictures, APictureFileOverTheCapIsRefusedUnread) {
     std::vector<uint8_t> junk(kMaxPictureFileBytes + 1, 0);
     junk[0] = 'B';
