@@ -3,6 +3,7 @@
 // heap allocations it makes.
 #include "allocation_count.h"
 #include "display/layout.h"
+#include "expect.h"
 #include "scenario_runner.h"
 #include "scratch_folder.h"
 #include "sim_checks.h"
@@ -65,8 +66,12 @@ class StartedItem {
           runner_(engine_, phone_.trace, folder_.path() / "out") {
         scenario::Scenario scenario;
         const std::string text = "clock 2026-12-05 18:09\noperator \"Net\" 47815\n" + setup;
-        if (scenario::parseScenario(text, "bench", app::simChecks(), scenario) ||
-            runner_.run(scenario)) {
+        if (scenario::parseScenario(text, "bench", app::simChecks(), scenario)) {
+            throw std::runtime_error("the bench scenario does not parse");
+        }
+        // As kavri-sim run decides it: the paints are looked back on by no line.
+        engine_.watch(app::needsWatching(scenario));
+        if (runner_.run(scenario)) {
             throw std::runtime_error("the bench scenario does not run");
         }
     }
