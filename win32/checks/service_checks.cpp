@@ -307,8 +307,13 @@ Failure comparePixels(const PictureCase& c, const Canvas& canvas, int32_t width,
            " pixels wrong, the first " + first;
 }
 
+// The destination's own colours, which a copy puts back.
+constexpr kavri::Colour destinationText = kavri::rgb(0x01, 0x02, 0x03);
+constexpr kavri::Colour destinationBackground = kavri::rgb(0x04, 0x05, 0x06);
+
 // The destination as the icon bar makes it: the picture's sides scaled for the density.
-Failure copyPicture(const PictureCase& c, kavri::ImageHandle image, kavri::ImageSize size) {
+Failure copyPicture(kavri::win32::Win32Drawing& drawing, const PictureCase& c,
+                    kavri::ImageHandle image, kavri::ImageSize size) {
     const kavri::Rect destination{pictureLeft, pictureTop,
                                   pictureLeft + kavri::pictures::scaledSide(size.width, c.density),
                                   pictureTop + kavri::pictures::scaledSide(size.height, c.density)};
@@ -316,12 +321,18 @@ Failure copyPicture(const PictureCase& c, kavri::ImageHandle image, kavri::Image
     if (!canvas.ready()) {
         return caseName(c) + ": no canvas";
     }
-    kavri::win32::Win32Drawing drawing;
+    SetTextColor(canvas.context, destinationText);
+    SetBkColor(canvas.context, destinationBackground);
     drawing.transparentImage(canvas.handle(), destination, image, kavri::pictures::transparentKey);
+    if (GetTextColor(canvas.context) != destinationText ||
+        GetBkColor(canvas.context) != destinationBackground) {
+        return caseName(c) + ": the copy left the destination's colours changed";
+    }
     return comparePixels(c, canvas, destination.right + ring, destination.bottom + ring);
 }
 
-Failure drawPicture(const PictureCase& c, const std::wstring& path) {
+Failure drawPicture(kavri::win32::Win32Drawing& drawing, const PictureCase& c,
+                    const std::wstring& path) {
     kavri::win32::Win32Images images;
     const kavri::ImageHandle image = images.loadFile(kavri::win32::fromWide(path));
     if (image == kavri::ImageHandle::None) {
@@ -329,7 +340,7 @@ Failure drawPicture(const PictureCase& c, const std::wstring& path) {
     }
     const kavri::ImageSize size = images.size(image);
     const Failure failure = size.width == c.width && size.height == c.height
-                                ? copyPicture(c, image, size)
+                                ? copyPicture(drawing, c, image, size)
                                 : caseName(c) + ": the picture measures " +
                                       std::to_string(size.width) + " x " +
                                       std::to_string(size.height);
@@ -337,13 +348,16 @@ Failure drawPicture(const PictureCase& c, const std::wstring& path) {
     return failure;
 }
 
+// One drawing service for every case, as the item has: what it keeps for its copies from a wider
+// picture serves a higher one after it.
 Failure nonSquarePicturesDrawnAtTheirSize() {
+    kavri::win32::Win32Drawing drawing;
     for (const PictureCase& c : pictureCases) {
         const std::optional<std::wstring> path = writePictureFile(c);
         if (!path) {
             return caseName(c) + ": the picture file was not written";
         }
-        const Failure failure = drawPicture(c, *path);
+        const Failure failure = drawPicture(drawing, c, *path);
         DeleteFileW(path->c_str());
         if (failure) {
             return failure;
