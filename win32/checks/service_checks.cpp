@@ -20,6 +20,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -366,6 +367,147 @@ Failure nonSquarePicturesDrawnAtTheirSize() {
     return std::nullopt;
 }
 
+// A folder of the temporary folder for the file checks, empty.
+std::optional<std::wstring> freshFolder(const wchar_t* name) {
+    std::array<wchar_t, MAX_PATH + 1> temporary{};
+    const DWORD length = GetTempPathW(MAX_PATH, temporary.data());
+    if (length == 0 || length > MAX_PATH) {
+        return std::nullopt;
+    }
+    const std::wstring folder = std::wstring(temporary.data(), length) + name;
+    if (CreateDirectoryW(folder.c_str(), nullptr) == 0) {
+        return std::nullopt;
+    }
+    return folder;
+}
+
+bool writeFile(const std::wstring& path, std::string_view text) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    const bool done =
+        file != INVALID_HANDLE_VALUE &&
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0 &&
+        written == text.size();
+    CloseHandle(file);
+    return done;
+}
+
+std::string listed(kavri::win32::Win32Files& files, const std::wstring& folder) {
+    std::string names;
+    files.findFiles(kavri::win32::fromWide(folder + L"\\*.txt"),
+                    [&names](std::u16string_view name) {
+                        names += (names.empty() ? "" : " ") + std::string(name.begin(), name.end());
+                    });
+    return "[" + names + "]";
+}
+
+// What a read of a document finds: "missing", "unreadable", "empty" or its text.
+std::string readDocument(kavri::win32::Win32Files& files, const std::wstring& path) {
+    kavri::MappedFile file;
+    switch (files.openMapped(kavri::win32::fromWide(path), file)) {
+    case kavri::OpenResult::Missing:
+        return "missing";
+    case kavri::OpenResult::Unreadable:
+        return "unreadable";
+    case kavri::OpenResult::Empty:
+        return "empty";
+    case kavri::OpenResult::Opened:
+        break;
+    }
+    std::string text(file.bytes.begin(), file.bytes.end());
+    files.closeMapped(file);
+    return text;
+}
+
+// Each step changes the folder, or not, and says what a listing of its documents and a read of
+// a.txt then find, twice over, as paint after paint asks.
+struct FolderStep {
+    const char* change;
+    std::function<bool(const std::wstring& folder)> make;
+    const char* listing;
+    const char* document;
+};
+
+bool removeFolder(const std::wstring& folder) {
+    for (const wchar_t* name : {L"\\a.txt", L"\\b.txt", L"\\c.txt"}) {
+        DeleteFileW((folder + name).c_str());
+    }
+    RemoveDirectoryW((folder + L"\\d.txt").c_str());
+    return RemoveDirectoryW(folder.c_str()) != 0;
+}
+
+Failure folderSteps(kavri::win32::Win32Files& files, const std::wstring& folder) {
+    const FolderStep steps[] = {
+        {"nothing yet", [](const std::wstring&) { return true; }, "[]", "missing"},
+        {"a.txt written", [](const std::wstring& f) { return writeFile(f + L"\\a.txt", "one"); },
+         "[a.txt]", "one"},
+        {"a.txt rewritten", [](const std::wstring& f) { return writeFile(f + L"\\a.txt", "two"); },
+         "[a.txt]", "two"},
+        {"a folder d.txt made",
+         [](const std::wstring& f) {
+             return CreateDirectoryW((f + L"\\d.txt").c_str(), nullptr) != 0;
+         },
+         "[a.txt]", "two"},
+        {"a.txt renamed b.txt",
+         [](const std::wstring& f) {
+             return MoveFileW((f + L"\\a.txt").c_str(), (f + L"\\b.txt").c_str()) != 0;
+         },
+         "[b.txt]", "missing"},
+        {"b.txt deleted",
+         [](const std::wstring& f) { return DeleteFileW((f + L"\\b.txt").c_str()) != 0; }, "[]",
+         "missing"},
+        {"the folder deleted", removeFolder, "[]", "missing"},
+        {"the folder made again with c.txt",
+         [](const std::wstring& f) {
+             return CreateDirectoryW(f.c_str(), nullptr) != 0 && writeFile(f + L"\\c.txt", "three");
+         },
+         "[c.txt]", "missing"},
+        {"a.txt written in the new folder",
+         [](const std::wstring& f) { return writeFile(f + L"\\a.txt", "four"); }, "[a.txt c.txt]",
+         "four"},
+    };
+    for (const FolderStep& step : steps) {
+        if (!step.make(folder)) {
+            return std::string(step.change) + ": the change could not be made";
+        }
+        for (int look = 1; look <= 2; ++look) {
+            const std::string names = listed(files, folder);
+            const std::string text = readDocument(files, folder + L"\\a.txt");
+            if (names != step.listing || text != step.document) {
+                return std::string(step.change) + ", look " + std::to_string(look) + ": listed " +
+                       names + " and read a.txt as " + text + ", not " + step.listing + " and " +
+                       step.document;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The file service keeps what a folder held while the folder's watch vouches for it: a listing,
+// and a document found missing. Every change to the folder shows at the next look, and a
+// document held open by another program without sharing still reads as unreadable.
+Failure foldersSeenAsTheyAre() {
+    const std::optional<std::wstring> folder = freshFolder(L"kavri-check-folder");
+    if (!folder) {
+        return std::string("no folder for the check");
+    }
+    Failure failure;
+    {
+        kavri::win32::Win32Files files;
+        failure = folderSteps(files, *folder);
+        const HANDLE held = CreateFileW((*folder + L"\\a.txt").c_str(), GENERIC_READ, 0, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const std::string text = readDocument(files, *folder + L"\\a.txt");
+        CloseHandle(held);
+        if (!failure && text != "unreadable") {
+            failure = "a.txt held without sharing read as " + text + ", not unreadable";
+        }
+    }
+    removeFolder(*folder);
+    return failure;
+}
+
 struct Check {
     const char* name;
     std::function<Failure()> run;
@@ -385,6 +527,8 @@ int main() {
          uiMetricsShortBufferAsksForFourBytes},
         {"a picture that is not square is copied at its own size",
          nonSquarePicturesDrawnAtTheirSize},
+        {"listings and missing documents follow every change to their folder",
+         foldersSeenAsTheyAre},
     };
     int failed = 0;
     for (const Check& check : checks) {
