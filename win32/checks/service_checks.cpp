@@ -484,28 +484,78 @@ Failure folderSteps(kavri::win32::Win32Files& files, const std::wstring& folder)
     return std::nullopt;
 }
 
-// The file service keeps what a folder held while the folder's watch vouches for it: a listing,
-// and a document found missing. Every change to the folder shows at the next look, and a
-// document held open by another program without sharing still reads as unreadable.
-Failure foldersSeenAsTheyAre() {
-    const std::optional<std::wstring> folder = freshFolder(L"kavri-check-folder");
+// A check with a file service of its own in an empty folder, which goes after the service.
+Failure inFreshFolder(const wchar_t* name,
+                      const std::function<Failure(kavri::win32::Win32Files& files,
+                                                  const std::wstring& folder)>& check) {
+    const std::optional<std::wstring> folder = freshFolder(name);
     if (!folder) {
         return std::string("no folder for the check");
     }
     Failure failure;
     {
         kavri::win32::Win32Files files;
-        failure = folderSteps(files, *folder);
-        const HANDLE held = CreateFileW((*folder + L"\\a.txt").c_str(), GENERIC_READ, 0, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        const std::string text = readDocument(files, *folder + L"\\a.txt");
-        CloseHandle(held);
-        if (!failure && text != "unreadable") {
-            failure = "a.txt held without sharing read as " + text + ", not unreadable";
-        }
+        failure = check(files, *folder);
     }
     removeFolder(*folder);
     return failure;
+}
+
+Failure folderFollowed(kavri::win32::Win32Files& files, const std::wstring& folder) {
+    const Failure failure = folderSteps(files, folder);
+    const HANDLE held = CreateFileW((folder + L"\\a.txt").c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::string text = readDocument(files, folder + L"\\a.txt");
+    CloseHandle(held);
+    if (!failure && text != "unreadable") {
+        return "a.txt held without sharing read as " + text + ", not unreadable";
+    }
+    return failure;
+}
+
+// The file service keeps what a folder held while the folder's watch vouches for it: a listing,
+// and a document found missing. Every change to the folder shows at the next look, and a
+// document held open by another program without sharing still reads as unreadable.
+Failure foldersSeenAsTheyAre() {
+    return inFreshFolder(L"kavri-check-folder", folderFollowed);
+}
+
+// Whether another program can open the file for itself alone.
+bool openedAlone(const std::wstring& path) {
+    const HANDLE alone = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    CloseHandle(alone);
+    return alone != INVALID_HANDLE_VALUE;
+}
+
+Failure documentHeld(kavri::win32::Win32Files& files, const std::wstring& folder) {
+    const std::wstring path = folder + L"\\a.txt";
+    if (!writeFile(path, "held")) {
+        return std::string("the document was not written");
+    }
+    kavri::MappedFile file;
+    if (files.openMapped(kavri::win32::fromWide(path), file) != kavri::OpenResult::Opened) {
+        return std::string("the document did not open");
+    }
+    const std::string text(file.bytes.begin(), file.bytes.end());
+    const bool heldOpen = !openedAlone(path);
+    files.closeMapped(file);
+    if (text != "held" || !heldOpen || !openedAlone(path)) {
+        return "read as " + text + (heldOpen ? ", held" : ", not held") + " while open, and " +
+               (openedAlone(path) ? "free" : "still held") + " once closed";
+    }
+    if (!writeFile(path, "") ||
+        files.openMapped(kavri::win32::fromWide(path), file) != kavri::OpenResult::Empty ||
+        !openedAlone(path)) {
+        return std::string("an empty document is not left alone as empty");
+    }
+    return std::nullopt;
+}
+
+// A document holds its file, mapping and view from its opening until it is closed, as on the
+// phone; an empty one holds nothing.
+Failure documentsHoldTheirFile() {
+    return inFreshFolder(L"kavri-check-held", documentHeld);
 }
 
 struct Check {
@@ -529,6 +579,7 @@ int main() {
          nonSquarePicturesDrawnAtTheirSize},
         {"listings and missing documents follow every change to their folder",
          foldersSeenAsTheyAre},
+        {"a document holds its file until it is closed", documentsHoldTheirFile},
     };
     int failed = 0;
     for (const Check& check : checks) {

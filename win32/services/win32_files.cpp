@@ -73,10 +73,9 @@ std::optional<uint64_t> Win32Files::watchFolder(const std::wstring& folder) {
     return arming;
 }
 
-// Opened for writing as well, as a document that may be saved is, and shared for deleting, so
-// that another program's replacing save can go through; the handle is closed once the bytes are
-// read.
-OpenResult Win32Files::readWhole(const std::wstring& path, MappedFile& file, DWORD& openError) {
+// Shared for deleting as well, so that another program's replacing save can go through while
+// a document holds the file, its mapping and its view, from here until closeMapped.
+OpenResult Win32Files::mapDocument(const std::wstring& path, MappedFile& file, DWORD& openError) {
     const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -90,28 +89,25 @@ OpenResult Win32Files::readWhole(const std::wstring& path, MappedFile& file, DWO
         CloseHandle(handle);
         return OpenResult::Unreadable;
     }
-    // A longer file is read only as far as a document can reach.
-    const size_t shown = high != 0 ? maxMappedBytes : std::min<size_t>(low, maxMappedBytes);
-    std::vector<uint8_t> bytes(shown);
-    size_t filled = 0;
-    DWORD got = 0;
-    while (filled < shown &&
-           ReadFile(handle, bytes.data() + filled, static_cast<DWORD>(shown - filled), &got,
-                    nullptr) != 0 &&
-           got != 0) {
-        filled += got;
-    }
-    CloseHandle(handle);
-    if (filled < shown) {
-        return OpenResult::Unreadable;
-    }
-    if (shown == 0) {
+    if (low == 0 && high == 0) {
+        CloseHandle(handle);
         return OpenResult::Empty;
     }
-    const uintptr_t document = ++lastDocument_;
-    const auto& kept = documents_.emplace(document, std::move(bytes)).first->second;
-    file.handle = static_cast<FileHandle>(document);
-    file.bytes = kept;
+    // A longer file is mapped only as far as a document can reach.
+    const size_t shown = high != 0 ? maxMappedBytes : std::min<size_t>(low, maxMappedBytes);
+    const HANDLE mapping = CreateFileMappingW(handle, nullptr, PAGE_READWRITE, 0, 0, nullptr);
+    const void* view =
+        mapping == nullptr ? nullptr : MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, shown);
+    if (view == nullptr) {
+        if (mapping != nullptr) {
+            CloseHandle(mapping);
+        }
+        CloseHandle(handle);
+        return OpenResult::Unreadable;
+    }
+    mappings_[handle] = mapping;
+    file.handle = toHandle<FileHandle>(handle);
+    file.bytes = {static_cast<const uint8_t*>(view), shown};
     return OpenResult::Opened;
 }
 
@@ -125,10 +121,10 @@ OpenResult Win32Files::openMapped(std::u16string_view path, MappedFile& file) {
         return OpenResult::Missing;
     }
     DWORD openError = ERROR_SUCCESS;
-    OpenResult result = readWhole(native, file, openError);
+    OpenResult result = mapDocument(native, file, openError);
     const auto arming = openError == ERROR_FILE_NOT_FOUND ? watchFolder(folder) : std::nullopt;
     if (arming) {
-        result = readWhole(native, file, openError);
+        result = mapDocument(native, file, openError);
     }
     if (arming && openError == ERROR_FILE_NOT_FOUND) {
         missing_.insert_or_assign(native, *arming);
@@ -139,9 +135,15 @@ OpenResult Win32Files::openMapped(std::u16string_view path, MappedFile& file) {
 }
 
 void Win32Files::closeMapped(MappedFile& file) {
-    if (file.handle == FileHandle::None || documents_.erase(handleValue(file.handle)) == 0) {
+    const auto handle = toNative<HANDLE>(file.handle);
+    const auto found = mappings_.find(handle);
+    if (file.handle == FileHandle::None || found == mappings_.end()) {
         return;
     }
+    UnmapViewOfFile(file.bytes.data());
+    CloseHandle(found->second);
+    CloseHandle(handle);
+    mappings_.erase(found);
     file = MappedFile{};
 }
 

@@ -1,5 +1,5 @@
-// Files on the Windows API: reading a whole document, the steps of a replacing save, folders,
-// wildcard search, and the documents' code page 1252.
+// Files on the Windows API: mapped reading, the steps of a replacing save, folders, wildcard
+// search, and the documents' code page 1252.
 #pragma once
 
 #include "platform/file_service.h"
@@ -51,7 +51,7 @@ class Win32Files : public FileService {
     // The arming that vouches for a read of the folder made now, or nothing when the folder
     // cannot be watched.
     std::optional<uint64_t> watchFolder(const std::wstring& folder);
-    OpenResult readWhole(const std::wstring& path, MappedFile& file, DWORD& openError);
+    OpenResult mapDocument(const std::wstring& path, MappedFile& file, DWORD& openError);
 
     std::map<std::wstring, FolderWatch> watches_;
     uint64_t armings_ = 0;
@@ -59,9 +59,8 @@ class Win32Files : public FileService {
     // folder at the time.
     std::map<std::wstring, Listing> listings_;
     std::map<std::wstring, uint64_t> missing_;
-    // The bytes of each document read, until it is closed.
-    std::map<uintptr_t, std::vector<uint8_t>> documents_;
-    uintptr_t lastDocument_ = 0;
+    // The mapping object behind each mapped file, closed with it.
+    std::map<HANDLE, HANDLE> mappings_;
 };
 
 } // namespace kavri::win32
