@@ -4,6 +4,7 @@
 // is not Windows-1252, so that a document read in the ANSI code page reads differently.
 // Prints "ok NAME" or "FAIL NAME: WHY" a check, and exits 1 when any fails.
 #include "display/icon_bar.h"
+#include "phone/phone_api.h"
 #include "phone/wic_pictures.h"
 #include "services/native.h"
 #include "services/win32_drawing.h"
@@ -349,8 +350,8 @@ Failure drawPicture(kavri::win32::Win32Drawing& drawing, const PictureCase& c,
     return failure;
 }
 
-// One drawing service for every case, as the item has: what it keeps for its copies from a wider
-// picture serves a higher one after it.
+// One drawing service for every case, as the item has, and one phone library under it: what the
+// library keeps for its key copies from a wider picture serves a higher one after it.
 Failure nonSquarePicturesDrawnAtTheirSize() {
     kavri::win32::Win32Drawing drawing;
     for (const PictureCase& c : pictureCases) {
@@ -365,6 +366,47 @@ Failure nonSquarePicturesDrawnAtTheirSize() {
         }
     }
     return std::nullopt;
+}
+
+// The phone's key copy called as a program may call it, from a context that holds the picture:
+// the same pixels as from the bitmap. A copy that would stretch is refused and draws nothing.
+Failure copiedFromContext(const PictureCase& c, HBITMAP picture) {
+    const Canvas canvas(pictureLeft + c.width + ring, pictureTop + c.height + ring);
+    const HDC source = CreateCompatibleDC(nullptr);
+    const HGDIOBJ previous = source == nullptr ? nullptr : SelectObject(source, picture);
+    if (!canvas.ready() || previous == nullptr) {
+        DeleteDC(source);
+        return caseName(c) + ": no canvas or no context for the picture";
+    }
+    const COLORREF key = kavri::pictures::transparentKey;
+    const BOOL copied = TransparentImage(canvas.context, pictureLeft, pictureTop, c.width, c.height,
+                                         source, 0, 0, c.width, c.height, key);
+    const BOOL stretched = TransparentImage(canvas.context, 0, 0, 2 * c.width, 2 * c.height, source,
+                                            0, 0, c.width, c.height, key);
+    SelectObject(source, previous);
+    DeleteDC(source);
+    if (copied == FALSE || stretched != FALSE) {
+        return caseName(c) + ": the copy " + (copied == FALSE ? "failed" : "was made") +
+               " and the stretch " + (stretched == FALSE ? "was refused" : "was made");
+    }
+    return comparePixels(c, canvas, pictureLeft + c.width + ring, pictureTop + c.height + ring);
+}
+
+Failure keyCopyFromAContext() {
+    const PictureCase& c = pictureCases[0];
+    const std::optional<std::wstring> path = writePictureFile(c);
+    if (!path) {
+        return caseName(c) + ": the picture file was not written";
+    }
+    kavri::win32::Win32Images images;
+    const kavri::ImageHandle image = images.loadFile(kavri::win32::fromWide(*path));
+    DeleteFileW(path->c_str());
+    if (image == kavri::ImageHandle::None) {
+        return caseName(c) + ": the shell loaded no picture";
+    }
+    const Failure failure = copiedFromContext(c, kavri::win32::toNative<HBITMAP>(image));
+    images.release(image);
+    return failure;
 }
 
 // A folder of the temporary folder for the file checks, empty.
@@ -577,6 +619,8 @@ int main() {
          uiMetricsShortBufferAsksForFourBytes},
         {"a picture that is not square is copied at its own size",
          nonSquarePicturesDrawnAtTheirSize},
+        {"the phone's key copy takes a context as its source, and does not stretch",
+         keyCopyFromAContext},
         {"listings and missing documents follow every change to their folder",
          foldersSeenAsTheyAre},
         {"a document holds its file until it is closed", documentsHoldTheirFile},

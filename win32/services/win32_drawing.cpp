@@ -1,6 +1,7 @@
 #include "win32_drawing.h"
 
 #include "native.h"
+#include "phone/phone_api.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -120,87 +121,7 @@ TextExtent Win32Drawing::textExtent(DeviceContext context, std::u16string_view t
     return TextExtent{size.cx, size.cy};
 }
 
-namespace {
-
-constexpr COLORREF black = RGB(0, 0, 0);
-constexpr COLORREF white = RGB(255, 255, 255);
-
-// The picture's copy has no alpha byte, which the key's comparison would take in: a 24-bit DIB
-// section, as the system's own key copy makes for a screen.
-HBITMAP workBitmap(int width, int height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-}
-
-// The scratch's context takes the new bitmap; the one it grew out of goes.
-bool growScratch(ScratchBitmap& scratch, HBITMAP bitmap) {
-    if (scratch.context == nullptr) {
-        scratch.context = CreateCompatibleDC(nullptr);
-    }
-    if (scratch.context == nullptr || bitmap == nullptr) {
-        DeleteObject(bitmap);
-        return false;
-    }
-    const HGDIOBJ previous = SelectObject(scratch.context, bitmap);
-    if (scratch.bitmap != nullptr) {
-        DeleteObject(scratch.bitmap);
-    } else {
-        scratch.original = previous;
-    }
-    scratch.bitmap = bitmap;
-    return true;
-}
-
-void releaseScratch(ScratchBitmap& scratch) {
-    if (scratch.context != nullptr) {
-        SelectObject(scratch.context, scratch.original);
-        DeleteDC(scratch.context);
-    }
-    DeleteObject(scratch.bitmap);
-}
-
-} // namespace
-
-Win32Drawing::~Win32Drawing() {
-    releaseScratch(scratch_.mask);
-    releaseScratch(scratch_.work);
-    if (scratch_.picture != nullptr) {
-        DeleteDC(scratch_.picture);
-    }
-}
-
-bool Win32Drawing::prepareScratch(int width, int height) {
-    if (scratch_.picture == nullptr) {
-        scratch_.picture = CreateCompatibleDC(nullptr);
-    }
-    if (scratch_.picture == nullptr) {
-        return false;
-    }
-    if (width <= scratch_.width && height <= scratch_.height) {
-        return true;
-    }
-    const int grownWidth = std::max(width, scratch_.width);
-    const int grownHeight = std::max(height, scratch_.height);
-    if (!growScratch(scratch_.mask, CreateBitmap(grownWidth, grownHeight, 1, 1, nullptr)) ||
-        !growScratch(scratch_.work, workBitmap(grownWidth, grownHeight))) {
-        return false;
-    }
-    scratch_.width = grownWidth;
-    scratch_.height = grownHeight;
-    return true;
-}
-
-// No stretching: the copy covers the part of the destination that the picture fills. The steps
-// of the system's own key copy, in the kept scratch: a copy of the picture, a mask of its key
-// pixels, the copy with those pixels black, the destination cleared where the mask is not, and
-// the two put together.
+// No stretching: the copy covers the part of the destination that the picture fills.
 void Win32Drawing::transparentImage(DeviceContext context, const Rect& destination,
                                     ImageHandle image, Colour key) {
     const auto bitmap = toNative<HBITMAP>(image);
@@ -211,29 +132,11 @@ void Win32Drawing::transparentImage(DeviceContext context, const Rect& destinati
     const int width = std::min<int>(destination.right - destination.left, picture.bmWidth);
     const int height =
         std::min<int>(destination.bottom - destination.top, std::abs(picture.bmHeight));
-    if (width <= 0 || height <= 0 || !prepareScratch(width, height)) {
+    if (width <= 0 || height <= 0) {
         return;
     }
-    const HGDIOBJ previous = SelectObject(scratch_.picture, bitmap);
-    if (previous == nullptr) {
-        return;
-    }
-    const HDC mask = scratch_.mask.context;
-    const HDC work = scratch_.work.context;
-    BitBlt(work, 0, 0, width, height, scratch_.picture, 0, 0, SRCCOPY);
-    SelectObject(scratch_.picture, previous);
-    SetBkColor(work, key);
-    BitBlt(mask, 0, 0, width, height, work, 0, 0, SRCCOPY);
-    SetBkColor(work, black);
-    SetTextColor(work, white);
-    BitBlt(work, 0, 0, width, height, mask, 0, 0, SRCAND);
-    const HDC target = dc(context);
-    const COLORREF background = SetBkColor(target, white);
-    const COLORREF text = SetTextColor(target, black);
-    BitBlt(target, destination.left, destination.top, width, height, mask, 0, 0, SRCAND);
-    BitBlt(target, destination.left, destination.top, width, height, work, 0, 0, SRCPAINT);
-    SetBkColor(target, background);
-    SetTextColor(target, text);
+    TransparentImage(dc(context), destination.left, destination.top, width, height, bitmap, 0, 0,
+                     width, height, key);
 }
 
 ScreenDensity Win32Drawing::screenDensity() {
