@@ -4,6 +4,7 @@
 // is not Windows-1252, so that a document read in the ANSI code page reads differently.
 // Prints "ok NAME" or "FAIL NAME: WHY" a check, and exits 1 when any fails.
 #include "display/icon_bar.h"
+#include "phone/phone_api.h"
 #include "phone/wic_pictures.h"
 #include "services/native.h"
 #include "services/win32_drawing.h"
@@ -20,6 +21,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -307,8 +309,13 @@ Failure comparePixels(const PictureCase& c, const Canvas& canvas, int32_t width,
            " pixels wrong, the first " + first;
 }
 
+// The destination's own colours, which a copy puts back.
+constexpr kavri::Colour destinationText = kavri::rgb(0x01, 0x02, 0x03);
+constexpr kavri::Colour destinationBackground = kavri::rgb(0x04, 0x05, 0x06);
+
 // The destination as the icon bar makes it: the picture's sides scaled for the density.
-Failure copyPicture(const PictureCase& c, kavri::ImageHandle image, kavri::ImageSize size) {
+Failure copyPicture(kavri::win32::Win32Drawing& drawing, const PictureCase& c,
+                    kavri::ImageHandle image, kavri::ImageSize size) {
     const kavri::Rect destination{pictureLeft, pictureTop,
                                   pictureLeft + kavri::pictures::scaledSide(size.width, c.density),
                                   pictureTop + kavri::pictures::scaledSide(size.height, c.density)};
@@ -316,12 +323,18 @@ Failure copyPicture(const PictureCase& c, kavri::ImageHandle image, kavri::Image
     if (!canvas.ready()) {
         return caseName(c) + ": no canvas";
     }
-    kavri::win32::Win32Drawing drawing;
+    SetTextColor(canvas.context, destinationText);
+    SetBkColor(canvas.context, destinationBackground);
     drawing.transparentImage(canvas.handle(), destination, image, kavri::pictures::transparentKey);
+    if (GetTextColor(canvas.context) != destinationText ||
+        GetBkColor(canvas.context) != destinationBackground) {
+        return caseName(c) + ": the copy left the destination's colours changed";
+    }
     return comparePixels(c, canvas, destination.right + ring, destination.bottom + ring);
 }
 
-Failure drawPicture(const PictureCase& c, const std::wstring& path) {
+Failure drawPicture(kavri::win32::Win32Drawing& drawing, const PictureCase& c,
+                    const std::wstring& path) {
     kavri::win32::Win32Images images;
     const kavri::ImageHandle image = images.loadFile(kavri::win32::fromWide(path));
     if (image == kavri::ImageHandle::None) {
@@ -329,7 +342,7 @@ Failure drawPicture(const PictureCase& c, const std::wstring& path) {
     }
     const kavri::ImageSize size = images.size(image);
     const Failure failure = size.width == c.width && size.height == c.height
-                                ? copyPicture(c, image, size)
+                                ? copyPicture(drawing, c, image, size)
                                 : caseName(c) + ": the picture measures " +
                                       std::to_string(size.width) + " x " +
                                       std::to_string(size.height);
@@ -337,19 +350,254 @@ Failure drawPicture(const PictureCase& c, const std::wstring& path) {
     return failure;
 }
 
+// One drawing service for every case, as the item has, and one phone library under it: what the
+// library keeps for its key copies from a wider picture serves a higher one after it.
 Failure nonSquarePicturesDrawnAtTheirSize() {
+    kavri::win32::Win32Drawing drawing;
     for (const PictureCase& c : pictureCases) {
         const std::optional<std::wstring> path = writePictureFile(c);
         if (!path) {
             return caseName(c) + ": the picture file was not written";
         }
-        const Failure failure = drawPicture(c, *path);
+        const Failure failure = drawPicture(drawing, c, *path);
         DeleteFileW(path->c_str());
         if (failure) {
             return failure;
         }
     }
     return std::nullopt;
+}
+
+// The phone's key copy called as a program may call it, from a context that holds the picture:
+// the same pixels as from the bitmap. A copy that would stretch is refused and draws nothing.
+Failure copiedFromContext(const PictureCase& c, HBITMAP picture) {
+    const Canvas canvas(pictureLeft + c.width + ring, pictureTop + c.height + ring);
+    const HDC source = CreateCompatibleDC(nullptr);
+    const HGDIOBJ previous = source == nullptr ? nullptr : SelectObject(source, picture);
+    if (!canvas.ready() || previous == nullptr) {
+        DeleteDC(source);
+        return caseName(c) + ": no canvas or no context for the picture";
+    }
+    const COLORREF key = kavri::pictures::transparentKey;
+    const BOOL copied = TransparentImage(canvas.context, pictureLeft, pictureTop, c.width, c.height,
+                                         source, 0, 0, c.width, c.height, key);
+    const BOOL stretched = TransparentImage(canvas.context, 0, 0, 2 * c.width, 2 * c.height, source,
+                                            0, 0, c.width, c.height, key);
+    SelectObject(source, previous);
+    DeleteDC(source);
+    if (copied == FALSE || stretched != FALSE) {
+        return caseName(c) + ": the copy " + (copied == FALSE ? "failed" : "was made") +
+               " and the stretch " + (stretched == FALSE ? "was refused" : "was made");
+    }
+    return comparePixels(c, canvas, pictureLeft + c.width + ring, pictureTop + c.height + ring);
+}
+
+Failure keyCopyFromAContext() {
+    const PictureCase& c = pictureCases[0];
+    const std::optional<std::wstring> path = writePictureFile(c);
+    if (!path) {
+        return caseName(c) + ": the picture file was not written";
+    }
+    kavri::win32::Win32Images images;
+    const kavri::ImageHandle image = images.loadFile(kavri::win32::fromWide(*path));
+    DeleteFileW(path->c_str());
+    if (image == kavri::ImageHandle::None) {
+        return caseName(c) + ": the shell loaded no picture";
+    }
+    const Failure failure = copiedFromContext(c, kavri::win32::toNative<HBITMAP>(image));
+    images.release(image);
+    return failure;
+}
+
+// A folder of the temporary folder for the file checks, empty.
+std::optional<std::wstring> freshFolder(const wchar_t* name) {
+    std::array<wchar_t, MAX_PATH + 1> temporary{};
+    const DWORD length = GetTempPathW(MAX_PATH, temporary.data());
+    if (length == 0 || length > MAX_PATH) {
+        return std::nullopt;
+    }
+    const std::wstring folder = std::wstring(temporary.data(), length) + name;
+    if (CreateDirectoryW(folder.c_str(), nullptr) == 0) {
+        return std::nullopt;
+    }
+    return folder;
+}
+
+bool writeFile(const std::wstring& path, std::string_view text) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    const bool done =
+        file != INVALID_HANDLE_VALUE &&
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) != 0 &&
+        written == text.size();
+    CloseHandle(file);
+    return done;
+}
+
+std::string listed(kavri::win32::Win32Files& files, const std::wstring& folder) {
+    std::string names;
+    files.findFiles(kavri::win32::fromWide(folder + L"\\*.txt"),
+                    [&names](std::u16string_view name) {
+                        names += (names.empty() ? "" : " ") + std::string(name.begin(), name.end());
+                    });
+    return "[" + names + "]";
+}
+
+// What a read of a document finds: "missing", "unreadable", "empty" or its text.
+std::string readDocument(kavri::win32::Win32Files& files, const std::wstring& path) {
+    kavri::MappedFile file;
+    switch (files.openMapped(kavri::win32::fromWide(path), file)) {
+    case kavri::OpenResult::Missing:
+        return "missing";
+    case kavri::OpenResult::Unreadable:
+        return "unreadable";
+    case kavri::OpenResult::Empty:
+        return "empty";
+    case kavri::OpenResult::Opened:
+        break;
+    }
+    std::string text(file.bytes.begin(), file.bytes.end());
+    files.closeMapped(file);
+    return text;
+}
+
+// Each step changes the folder, or not, and says what a listing of its documents and a read of
+// a.txt then find, twice over, as paint after paint asks.
+struct FolderStep {
+    const char* change;
+    std::function<bool(const std::wstring& folder)> make;
+    const char* listing;
+    const char* document;
+};
+
+bool removeFolder(const std::wstring& folder) {
+    for (const wchar_t* name : {L"\\a.txt", L"\\b.txt", L"\\c.txt"}) {
+        DeleteFileW((folder + name).c_str());
+    }
+    RemoveDirectoryW((folder + L"\\d.txt").c_str());
+    return RemoveDirectoryW(folder.c_str()) != 0;
+}
+
+Failure folderSteps(kavri::win32::Win32Files& files, const std::wstring& folder) {
+    const FolderStep steps[] = {
+        {"nothing yet", [](const std::wstring&) { return true; }, "[]", "missing"},
+        {"a.txt written", [](const std::wstring& f) { return writeFile(f + L"\\a.txt", "one"); },
+         "[a.txt]", "one"},
+        {"a.txt rewritten", [](const std::wstring& f) { return writeFile(f + L"\\a.txt", "two"); },
+         "[a.txt]", "two"},
+        {"a folder d.txt made",
+         [](const std::wstring& f) {
+             return CreateDirectoryW((f + L"\\d.txt").c_str(), nullptr) != 0;
+         },
+         "[a.txt]", "two"},
+        {"a.txt renamed b.txt",
+         [](const std::wstring& f) {
+             return MoveFileW((f + L"\\a.txt").c_str(), (f + L"\\b.txt").c_str()) != 0;
+         },
+         "[b.txt]", "missing"},
+        {"b.txt deleted",
+         [](const std::wstring& f) { return DeleteFileW((f + L"\\b.txt").c_str()) != 0; }, "[]",
+         "missing"},
+        {"the folder deleted", removeFolder, "[]", "missing"},
+        {"the folder made again with c.txt",
+         [](const std::wstring& f) {
+             return CreateDirectoryW(f.c_str(), nullptr) != 0 && writeFile(f + L"\\c.txt", "three");
+         },
+         "[c.txt]", "missing"},
+        {"a.txt written in the new folder",
+         [](const std::wstring& f) { return writeFile(f + L"\\a.txt", "four"); }, "[a.txt c.txt]",
+         "four"},
+    };
+    for (const FolderStep& step : steps) {
+        if (!step.make(folder)) {
+            return std::string(step.change) + ": the change could not be made";
+        }
+        for (int look = 1; look <= 2; ++look) {
+            const std::string names = listed(files, folder);
+            const std::string text = readDocument(files, folder + L"\\a.txt");
+            if (names != step.listing || text != step.document) {
+                return std::string(step.change) + ", look " + std::to_string(look) + ": listed " +
+                       names + " and read a.txt as " + text + ", not " + step.listing + " and " +
+                       step.document;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// A check with a file service of its own in an empty folder, which goes after the service.
+Failure inFreshFolder(const wchar_t* name,
+                      const std::function<Failure(kavri::win32::Win32Files& files,
+                                                  const std::wstring& folder)>& check) {
+    const std::optional<std::wstring> folder = freshFolder(name);
+    if (!folder) {
+        return std::string("no folder for the check");
+    }
+    Failure failure;
+    {
+        kavri::win32::Win32Files files;
+        failure = check(files, *folder);
+    }
+    removeFolder(*folder);
+    return failure;
+}
+
+Failure folderFollowed(kavri::win32::Win32Files& files, const std::wstring& folder) {
+    const Failure failure = folderSteps(files, folder);
+    const HANDLE held = CreateFileW((folder + L"\\a.txt").c_str(), GENERIC_READ, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::string text = readDocument(files, folder + L"\\a.txt");
+    CloseHandle(held);
+    if (!failure && text != "unreadable") {
+        return "a.txt held without sharing read as " + text + ", not unreadable";
+    }
+    return failure;
+}
+
+// The file service keeps what a folder held while the folder's watch vouches for it: a listing,
+// and a document found missing. Every change to the folder shows at the next look, and a
+// document held open by another program without sharing still reads as unreadable.
+Failure foldersSeenAsTheyAre() {
+    return inFreshFolder(L"kavri-check-folder", folderFollowed);
+}
+
+// Whether another program can open the file for itself alone.
+bool openedAlone(const std::wstring& path) {
+    const HANDLE alone = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    CloseHandle(alone);
+    return alone != INVALID_HANDLE_VALUE;
+}
+
+Failure documentHeld(kavri::win32::Win32Files& files, const std::wstring& folder) {
+    const std::wstring path = folder + L"\\a.txt";
+    if (!writeFile(path, "held")) {
+        return std::string("the document was not written");
+    }
+    kavri::MappedFile file;
+    if (files.openMapped(kavri::win32::fromWide(path), file) != kavri::OpenResult::Opened) {
+        return std::string("the document did not open");
+    }
+    const std::string text(file.bytes.begin(), file.bytes.end());
+    const bool heldOpen = !openedAlone(path);
+    files.closeMapped(file);
+    if (text != "held" || !heldOpen || !openedAlone(path)) {
+        return "read as " + text + (heldOpen ? ", held" : ", not held") + " while open, and " +
+               (openedAlone(path) ? "free" : "still held") + " once closed";
+    }
+    if (!writeFile(path, "") ||
+        files.openMapped(kavri::win32::fromWide(path), file) != kavri::OpenResult::Empty ||
+        !openedAlone(path)) {
+        return std::string("an empty document is not left alone as empty");
+    }
+    return std::nullopt;
+}
+
+// A document holds its file, mapping and view from its opening until it is closed, as on the
+// phone; an empty one holds nothing.
+Failure documentsHoldTheirFile() {
+    return inFreshFolder(L"kavri-check-held", documentHeld);
 }
 
 struct Check {
@@ -371,6 +619,11 @@ int main() {
          uiMetricsShortBufferAsksForFourBytes},
         {"a picture that is not square is copied at its own size",
          nonSquarePicturesDrawnAtTheirSize},
+        {"the phone's key copy takes a context as its source, and does not stretch",
+         keyCopyFromAContext},
+        {"listings and missing documents follow every change to their folder",
+         foldersSeenAsTheyAre},
+        {"a document holds its file until it is closed", documentsHoldTheirFile},
     };
     int failed = 0;
     for (const Check& check : checks) {

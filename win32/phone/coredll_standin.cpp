@@ -1,10 +1,12 @@
 // coredll.dll on the host's side: what the phone's core library has and a desktop's kernel
 // lacks. The line interface answers from the scenario's phone status: one application
 // connection, line handles numbered from 1 by device; the document replace is the desktop's
-// replacing rename, with the phone's rule that both files exist.
+// replacing rename, with the phone's rule that both files exist; the key copy of a picture is
+// made of plain block copies in bitmaps kept from one copy to the next.
 #include "phone_api.h"
 #include "phone_status.h"
 
+#include <algorithm>
 #include <cstring>
 
 using kavri::phone::operationUnavailable;
@@ -26,6 +28,150 @@ kavri::phone::PhoneStatus& status() {
 
 bool knownDevice(DWORD lineApp, DWORD deviceId) {
     return lineApp == connection && deviceId < status().lines.size();
+}
+
+constexpr COLORREF black = RGB(0, 0, 0);
+constexpr COLORREF white = RGB(255, 255, 255);
+
+// A bitmap in a context of its own, kept from one copy to the next.
+struct ScratchBitmap {
+    HDC context = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ original = nullptr;
+};
+
+// The picture's copy has no alpha byte, which the key's comparison would take in: a 24-bit DIB
+// section, as the system's own key copy makes for a screen.
+HBITMAP workBitmap(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+}
+
+// The scratch's context takes the new bitmap; the one it grew out of goes.
+bool growScratch(ScratchBitmap& scratch, HBITMAP bitmap) {
+    if (scratch.context == nullptr) {
+        scratch.context = CreateCompatibleDC(nullptr);
+    }
+    if (scratch.context == nullptr || bitmap == nullptr) {
+        DeleteObject(bitmap);
+        return false;
+    }
+    const HGDIOBJ previous = SelectObject(scratch.context, bitmap);
+    if (scratch.bitmap != nullptr) {
+        DeleteObject(scratch.bitmap);
+    } else {
+        scratch.original = previous;
+    }
+    scratch.bitmap = bitmap;
+    return true;
+}
+
+void releaseScratch(ScratchBitmap& scratch) {
+    if (scratch.context != nullptr) {
+        SelectObject(scratch.context, scratch.original);
+        DeleteDC(scratch.context);
+    }
+    DeleteObject(scratch.bitmap);
+}
+
+// What a key copy works in: a context for a source bitmap, a mask of the key pixels and a copy
+// with those pixels black, grown to the largest copy, so that a copy makes no bitmap or context
+// of its own. Copies take their turns in it.
+struct KeyedCopyScratch {
+    SRWLOCK turn = SRWLOCK_INIT;
+    HDC picture = nullptr;
+    ScratchBitmap mask;
+    ScratchBitmap work;
+    int width = 0;
+    int height = 0;
+
+    KeyedCopyScratch() = default;
+    ~KeyedCopyScratch() {
+        releaseScratch(mask);
+        releaseScratch(work);
+        if (picture != nullptr) {
+            DeleteDC(picture);
+        }
+    }
+    KeyedCopyScratch(const KeyedCopyScratch&) = delete;
+    KeyedCopyScratch& operator=(const KeyedCopyScratch&) = delete;
+};
+
+KeyedCopyScratch& keyedCopyScratch() {
+    static KeyedCopyScratch scratch;
+    return scratch;
+}
+
+bool prepareScratch(KeyedCopyScratch& scratch, int width, int height) {
+    if (scratch.picture == nullptr) {
+        scratch.picture = CreateCompatibleDC(nullptr);
+    }
+    if (scratch.picture == nullptr) {
+        return false;
+    }
+    if (width <= scratch.width && height <= scratch.height) {
+        return true;
+    }
+    const int grownWidth = std::max(width, scratch.width);
+    const int grownHeight = std::max(height, scratch.height);
+    if (!growScratch(scratch.mask, CreateBitmap(grownWidth, grownHeight, 1, 1, nullptr)) ||
+        !growScratch(scratch.work, workBitmap(grownWidth, grownHeight))) {
+        return false;
+    }
+    scratch.width = grownWidth;
+    scratch.height = grownHeight;
+    return true;
+}
+
+// The steps of the system's own key copy, in the kept scratch: a copy of the source, a mask of
+// its key pixels, the copy with those pixels black, the destination cleared where the mask is
+// not, and the two put together. The destination's colours are put back.
+bool keyedCopy(KeyedCopyScratch& scratch, HDC target, POINT at, SIZE size, HDC source, POINT from,
+               COLORREF key) {
+    const HDC mask = scratch.mask.context;
+    const HDC work = scratch.work.context;
+    if (BitBlt(work, 0, 0, size.cx, size.cy, source, from.x, from.y, SRCCOPY) == 0) {
+        return false;
+    }
+    SetBkColor(work, key);
+    BitBlt(mask, 0, 0, size.cx, size.cy, work, 0, 0, SRCCOPY);
+    SetBkColor(work, black);
+    SetTextColor(work, white);
+    BitBlt(work, 0, 0, size.cx, size.cy, mask, 0, 0, SRCAND);
+    const COLORREF background = SetBkColor(target, white);
+    const COLORREF text = SetTextColor(target, black);
+    const bool drawn = BitBlt(target, at.x, at.y, size.cx, size.cy, mask, 0, 0, SRCAND) != 0 &&
+                       BitBlt(target, at.x, at.y, size.cx, size.cy, work, 0, 0, SRCPAINT) != 0;
+    SetBkColor(target, background);
+    SetTextColor(target, text);
+    return drawn;
+}
+
+// A source bitmap is copied from the scratch's picture context, which holds it for the copy.
+bool keyedCopyFrom(KeyedCopyScratch& scratch, HDC target, POINT at, SIZE size, HANDLE source,
+                   POINT from, COLORREF key) {
+    if (!prepareScratch(scratch, size.cx, size.cy)) {
+        return false;
+    }
+    const DWORD kind = GetObjectType(source);
+    if (kind == OBJ_DC || kind == OBJ_MEMDC) {
+        return keyedCopy(scratch, target, at, size, static_cast<HDC>(source), from, key);
+    }
+    const HGDIOBJ previous = kind == OBJ_BITMAP ? SelectObject(scratch.picture, source) : nullptr;
+    if (previous == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    const bool drawn = keyedCopy(scratch, target, at, size, scratch.picture, from, key);
+    SelectObject(scratch.picture, previous);
+    return drawn;
 }
 
 } // namespace
@@ -134,4 +280,21 @@ extern "C" BOOL WINAPI DeleteAndRenameFile(LPCWSTR destination, LPCWSTR source) 
         return FALSE;
     }
     return MoveFileExW(source, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
+// Stretching is not made: the item copies a picture at its own size, and a copy that would
+// stretch fails.
+extern "C" BOOL WINAPI TransparentImage(HDC destination, LONG x, LONG y, LONG width, LONG height,
+                                        HANDLE source, LONG sourceX, LONG sourceY, LONG sourceWidth,
+                                        LONG sourceHeight, COLORREF key) {
+    if (width <= 0 || height <= 0 || sourceWidth != width || sourceHeight != height) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    KeyedCopyScratch& scratch = keyedCopyScratch();
+    AcquireSRWLockExclusive(&scratch.turn);
+    const bool drawn = keyedCopyFrom(scratch, destination, POINT{x, y}, SIZE{width, height}, source,
+                                     POINT{sourceX, sourceY}, key);
+    ReleaseSRWLockExclusive(&scratch.turn);
+    return drawn ? TRUE : FALSE;
 }

@@ -1,7 +1,8 @@
 // The phone's own services that a desktop Windows lacks, declared with the phone's published
 // names, records and calling conventions: the shell's (aygshell), the line interface's
-// (coredll) and its cellular extension's (cellcore), and the document replace of coredll. The
-// library imports them by these names; under Wine the stand-ins beside the host export them.
+// (coredll) and its cellular extension's (cellcore), and coredll's document replace and key
+// copy of a picture. The library imports them by these names; under Wine the stand-ins beside
+// the host export them.
 #pragma once
 
 #include "platform/telephony_service.h"
@@ -89,4 +90,8 @@ LONG WINAPI lineShutdown(DWORD lineApp);
 LONG WINAPI lineGetCurrentOperator(DWORD line, kavri::LineOperator* lineOperator);
 
 BOOL WINAPI DeleteAndRenameFile(LPCWSTR destination, LPCWSTR source);
+// The source is a context or a bitmap that no context holds.
+BOOL WINAPI TransparentImage(HDC destination, LONG x, LONG y, LONG width, LONG height,
+                             HANDLE source, LONG sourceX, LONG sourceY, LONG sourceWidth,
+                             LONG sourceHeight, COLORREF key);
 }

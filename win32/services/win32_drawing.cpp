@@ -1,6 +1,7 @@
 #include "win32_drawing.h"
 
 #include "native.h"
+#include "phone/phone_api.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -134,12 +135,8 @@ void Win32Drawing::transparentImage(DeviceContext context, const Rect& destinati
     if (width <= 0 || height <= 0) {
         return;
     }
-    const HDC memory = CreateCompatibleDC(dc(context));
-    const HGDIOBJ previous = SelectObject(memory, bitmap);
-    TransparentBlt(dc(context), destination.left, destination.top, width, height, memory, 0, 0,
-                   width, height, key);
-    SelectObject(memory, previous);
-    DeleteDC(memory);
+    TransparentImage(dc(context), destination.left, destination.top, width, height, bitmap, 0, 0,
+                     width, height, key);
 }
 
 ScreenDensity Win32Drawing::screenDensity() {

@@ -12,35 +12,89 @@ namespace {
 
 constexpr UINT documentCodePage = 1252;
 
+// Names added, removed or renamed: what a listing or a missing document depends on.
+constexpr DWORD watchedChanges = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME;
+
 OpenResult failedOpen(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? OpenResult::Missing
                                                                           : OpenResult::Unreadable;
 }
 
+// The folder part of a path or wildcard; empty when it names none.
+std::wstring folderOf(const std::wstring& path) {
+    const size_t slash = path.rfind(L'\\');
+    return slash == std::wstring::npos ? std::wstring{} : path.substr(0, slash);
+}
+
+std::vector<std::u16string> listedFiles(const std::wstring& pattern) {
+    std::vector<std::u16string> names;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            names.push_back(fromWide(found.cFileName));
+        }
+    } while (FindNextFileW(search, &found) != 0);
+    FindClose(search);
+    return names;
+}
+
 } // namespace
 
+Win32Files::~Win32Files() {
+    for (const auto& [folder, watch] : watches_) {
+        FindCloseChangeNotification(watch.change);
+    }
+}
+
+// A watch that fired is closed, not armed again: a folder deleted meanwhile goes once no handle
+// holds it, and a new folder of that name gets a watch of its own.
+std::optional<uint64_t> Win32Files::watchFolder(const std::wstring& folder) {
+    if (folder.empty()) {
+        return std::nullopt;
+    }
+    const auto found = watches_.find(folder);
+    if (found != watches_.end()) {
+        if (WaitForSingleObject(found->second.change, 0) == WAIT_TIMEOUT) {
+            return found->second.arming;
+        }
+        FindCloseChangeNotification(found->second.change);
+        watches_.erase(found);
+    }
+    const HANDLE change = FindFirstChangeNotificationW(folder.c_str(), FALSE, watchedChanges);
+    if (change == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    const uint64_t arming = ++armings_;
+    watches_.emplace(folder, FolderWatch{change, arming});
+    return arming;
+}
+
 // Shared for deleting as well, so that another program's replacing save can go through while
-// a document holds the file.
-OpenResult Win32Files::openMapped(std::u16string_view path, MappedFile& file) {
-    const std::wstring native = wide(path);
-    const HANDLE handle = CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE,
+// a document holds the file, its mapping and its view, from here until closeMapped.
+OpenResult Win32Files::mapDocument(const std::wstring& path, MappedFile& file, DWORD& openError) {
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    openError = handle == INVALID_HANDLE_VALUE ? GetLastError() : DWORD{ERROR_SUCCESS};
     if (handle == INVALID_HANDLE_VALUE) {
-        return failedOpen(GetLastError());
+        return failedOpen(openError);
     }
-    LARGE_INTEGER length{};
-    if (GetFileSizeEx(handle, &length) == 0) {
+    DWORD high = 0;
+    const DWORD low = GetFileSize(handle, &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
         CloseHandle(handle);
         return OpenResult::Unreadable;
     }
-    if (length.QuadPart == 0) {
+    if (low == 0 && high == 0) {
         CloseHandle(handle);
         return OpenResult::Empty;
     }
     // A longer file is mapped only as far as a document can reach.
-    const auto shown = static_cast<size_t>(
-        std::min<LONGLONG>(length.QuadPart, static_cast<LONGLONG>(maxMappedBytes)));
+    const size_t shown = high != 0 ? maxMappedBytes : std::min<size_t>(low, maxMappedBytes);
     const HANDLE mapping = CreateFileMappingW(handle, nullptr, PAGE_READWRITE, 0, 0, nullptr);
     const void* view =
         mapping == nullptr ? nullptr : MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, shown);
@@ -55,6 +109,29 @@ OpenResult Win32Files::openMapped(std::u16string_view path, MappedFile& file) {
     file.handle = toHandle<FileHandle>(handle);
     file.bytes = {static_cast<const uint8_t*>(view), shown};
     return OpenResult::Opened;
+}
+
+// A document found missing stays missing while its folder's watch vouches that no name came
+// into the folder since; a miss the watch does not vouch for yet is read again after arming it.
+OpenResult Win32Files::openMapped(std::u16string_view path, MappedFile& file) {
+    const std::wstring native = wide(path);
+    const std::wstring folder = folderOf(native);
+    const auto known = missing_.find(native);
+    if (known != missing_.end() && watchFolder(folder) == known->second) {
+        return OpenResult::Missing;
+    }
+    DWORD openError = ERROR_SUCCESS;
+    OpenResult result = mapDocument(native, file, openError);
+    const auto arming = openError == ERROR_FILE_NOT_FOUND ? watchFolder(folder) : std::nullopt;
+    if (arming) {
+        result = mapDocument(native, file, openError);
+    }
+    if (arming && openError == ERROR_FILE_NOT_FOUND) {
+        missing_.insert_or_assign(native, *arming);
+    } else {
+        missing_.erase(native);
+    }
+    return result;
 }
 
 void Win32Files::closeMapped(MappedFile& file) {
@@ -130,20 +207,29 @@ bool Win32Files::createFolder(std::u16string_view path) {
     return CreateDirectoryW(native.c_str(), nullptr) != 0;
 }
 
+// A wildcard's files are listed again only when its folder's watch no longer vouches for the
+// last listing.
 void Win32Files::findFiles(std::u16string_view wildcard,
                            const std::function<void(std::u16string_view name)>& visit) {
     const std::wstring pattern = wide(wildcard);
-    WIN32_FIND_DATAW found{};
-    const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        return;
-    }
-    do {
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            visit(fromWide(found.cFileName));
+    const auto arming = watchFolder(folderOf(pattern));
+    auto known = listings_.find(pattern);
+    if (!arming || known == listings_.end() || known->second.arming != *arming) {
+        Listing listing{arming.value_or(0), listedFiles(pattern)};
+        if (!arming) {
+            listings_.erase(pattern);
+            for (const auto& name : listing.names) {
+                visit(name);
+            }
+            return;
         }
-    } while (FindNextFileW(search, &found) != 0);
-    FindClose(search);
+        known = listings_.insert_or_assign(pattern, std::move(listing)).first;
+    }
+    // A copy, since a visit may list again.
+    const std::vector<std::u16string> names = known->second.names;
+    for (const auto& name : names) {
+        visit(name);
+    }
 }
 
 std::u16string Win32Files::decodeText(std::span<const uint8_t> bytes) {

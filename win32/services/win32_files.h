@@ -4,13 +4,22 @@
 
 #include "platform/file_service.h"
 
+#include <cstdint>
 #include <map>
+#include <optional>
+#include <string>
+#include <vector>
 #include <windows.h>
 
 namespace kavri::win32 {
 
 class Win32Files : public FileService {
   public:
+    Win32Files() = default;
+    ~Win32Files() override;
+    Win32Files(const Win32Files&) = delete;
+    Win32Files& operator=(const Win32Files&) = delete;
+
     OpenResult openMapped(std::u16string_view path, MappedFile& file) override;
     void closeMapped(MappedFile& file) override;
     FileHandle createNew(std::u16string_view path) override;
@@ -27,6 +36,29 @@ class Win32Files : public FileService {
     std::vector<uint8_t> encodeText(std::u16string_view text) override;
 
   private:
+    // A folder's change notification for names added, removed or renamed in it, armed again
+    // before each read of the folder that it vouches for: while it stays unsignalled, what that
+    // read found still holds. Each arming has a number of its own.
+    struct FolderWatch {
+        HANDLE change = INVALID_HANDLE_VALUE;
+        uint64_t arming = 0;
+    };
+    struct Listing {
+        uint64_t arming = 0;
+        std::vector<std::u16string> names;
+    };
+
+    // The arming that vouches for a read of the folder made now, or nothing when the folder
+    // cannot be watched.
+    std::optional<uint64_t> watchFolder(const std::wstring& folder);
+    OpenResult mapDocument(const std::wstring& path, MappedFile& file, DWORD& openError);
+
+    std::map<std::wstring, FolderWatch> watches_;
+    uint64_t armings_ = 0;
+    // The files of each wildcard, and the documents found missing, with the arming of their
+    // folder at the time.
+    std::map<std::wstring, Listing> listings_;
+    std::map<std::wstring, uint64_t> missing_;
     // The mapping object behind each mapped file, closed with it.
     std::map<HANDLE, HANDLE> mappings_;
 };
