@@ -208,25 +208,23 @@ bool Win32Files::createFolder(std::u16string_view path) {
 }
 
 // A wildcard's files are listed again only when its folder's watch no longer vouches for the
-// last listing.
+// last listing; a folder that cannot be watched is listed every time.
 void Win32Files::findFiles(std::u16string_view wildcard,
                            const std::function<void(std::u16string_view name)>& visit) {
     const std::wstring pattern = wide(wildcard);
     const auto arming = watchFolder(folderOf(pattern));
-    auto known = listings_.find(pattern);
-    if (!arming || known == listings_.end() || known->second.arming != *arming) {
-        Listing listing{arming.value_or(0), listedFiles(pattern)};
-        if (!arming) {
-            listings_.erase(pattern);
-            for (const auto& name : listing.names) {
-                visit(name);
-            }
-            return;
+    std::vector<std::u16string> names;
+    if (!arming) {
+        listings_.erase(pattern);
+        names = listedFiles(pattern);
+    } else {
+        Listing& listing = listings_[pattern];
+        if (listing.arming != *arming) {
+            listing = Listing{*arming, listedFiles(pattern)};
         }
-        known = listings_.insert_or_assign(pattern, std::move(listing)).first;
+        // A copy, since a visit may list again.
+        names = listing.names;
     }
-    // A copy, since a visit may list again.
-    const std::vector<std::u16string> names = known->second.names;
     for (const auto& name : names) {
         visit(name);
     }
