@@ -175,8 +175,11 @@ bool patchShellStandIn() {
                                            reinterpret_cast<const void*>(&scenarioParametersInfo));
 }
 
-void awaitStartedPrograms(DWORD limitMilliseconds) {
+bool awaitStartedPrograms(DWORD limitMilliseconds) {
     auto& started = environment().started;
+    if (started.empty()) {
+        return false;
+    }
     const ULONGLONG deadline = GetTickCount64() + limitMilliseconds;
     while (!started.empty() && GetTickCount64() < deadline) {
         const auto count = static_cast<DWORD>(std::min<size_t>(started.size(), 63));
@@ -191,6 +194,7 @@ void awaitStartedPrograms(DWORD limitMilliseconds) {
             DispatchMessageW(&message);
         }
     }
+    return true;
 }
 
 } // namespace kavri::host

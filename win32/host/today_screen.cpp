@@ -373,10 +373,13 @@ void TodayScreen::finishDialogIfEnded() {
     }
 }
 
+// What a started program sends while the host waits for it is handled after the wait; without
+// one, the queue the first pass left empty has nothing new.
 void TodayScreen::settle() {
     pumpPending();
-    awaitStartedPrograms(programLimitMilliseconds);
-    pumpPending();
+    if (awaitStartedPrograms(programLimitMilliseconds)) {
+        pumpPending();
+    }
 }
 
 void TodayScreen::pump(DWORD milliseconds) {
