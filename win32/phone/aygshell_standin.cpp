@@ -54,11 +54,24 @@ bool buttonHeld(HWND window, POINT start) {
     }
 }
 
-int screenDensity(int axis) {
+struct ScreenDensity {
+    int x;
+    int y;
+};
+
+// Wine takes the screen's density once, when the process starts; asking the screen again for each
+// metric would cost a request to the Wine server each time for the same answer.
+ScreenDensity readScreenDensity() {
     const HDC screen = GetDC(nullptr);
-    const int density = GetDeviceCaps(screen, axis);
+    const ScreenDensity density{GetDeviceCaps(screen, LOGPIXELSX),
+                                GetDeviceCaps(screen, LOGPIXELSY)};
     ReleaseDC(nullptr, screen);
     return density;
+}
+
+int screenDensity(int axis) {
+    static const ScreenDensity density = readScreenDensity();
+    return axis == LOGPIXELSX ? density.x : density.y;
 }
 
 int densityScale() {
