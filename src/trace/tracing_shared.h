@@ -47,7 +47,8 @@ struct OpenPaint {
     OpList line;
 };
 
-// What the wrappers share: the inner platform, the trace, and what the item made so far.
+// What the wrappers share: the inner platform, the trace, and what the item made so far. Each
+// wrapper asks the inner platform for its service once: the services stay for its life.
 struct Shared {
     Shared(Platform& innerPlatform, Trace& sharedTrace)
         : inner(innerPlatform), trace(sharedTrace) {}
