@@ -44,22 +44,46 @@ bool DeviceLocale::setLocale(std::string_view bcp47Name) {
     }
     formatter_ = std::move(formatter);
     name_ = std::string(bcp47Name);
+    for (Formatted& last : formatted_) {
+        last.time.reset();
+    }
     return true;
 }
 
-size_t DeviceLocale::formatDate(const LocalTime& time, DateForm form, std::span<char16_t> buffer) {
-    if (form == DateForm::Long) {
-        formatter().longDate(time, formatted_);
-    } else {
-        formatter().shortDate(time, formatted_);
+const std::u16string& DeviceLocale::formatted(Text kind, const LocalTime& time) {
+    Formatted& last = formatted_[static_cast<size_t>(kind)];
+    if (last.time == time) {
+        return last.text;
     }
-    return copyWithNull(formatted_, buffer);
+    last.time.reset();
+    const LocaleFormatter& pictures = formatter();
+    switch (kind) {
+    case Text::ShortDate:
+        pictures.shortDate(time, last.text);
+        break;
+    case Text::LongDate:
+        pictures.longDate(time, last.text);
+        break;
+    case Text::Time:
+        pictures.time(time, true, last.text);
+        break;
+    case Text::TimeWithoutSeconds:
+        pictures.time(time, false, last.text);
+        break;
+    }
+    last.time = time;
+    return last.text;
+}
+
+size_t DeviceLocale::formatDate(const LocalTime& time, DateForm form, std::span<char16_t> buffer) {
+    return copyWithNull(formatted(form == DateForm::Long ? Text::LongDate : Text::ShortDate, time),
+                        buffer);
 }
 
 size_t DeviceLocale::formatTime(const LocalTime& time, bool withoutSeconds,
                                 std::span<char16_t> buffer) {
-    formatter().time(time, !withoutSeconds, formatted_);
-    return copyWithNull(formatted_, buffer);
+    return copyWithNull(formatted(withoutSeconds ? Text::TimeWithoutSeconds : Text::Time, time),
+                        buffer);
 }
 
 int32_t DeviceTelephony::initialize(LineAppHandle& lineApp, std::u16string_view,

@@ -8,6 +8,7 @@
 #include "virtual_clock.h"
 #include "window_manager.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,13 +29,23 @@ class DeviceLocale : public LocaleService {
     const std::string& localeName() const { return name_; }
 
   private:
+    // The texts a locale formats: the dates' two forms, the time with and without seconds.
+    enum class Text : uint8_t { ShortDate, LongDate, Time, TimeWithoutSeconds };
+    // The last text of each kind and the time it was formatted for: a tick formats the same
+    // time over and over (for its size, for its paint, for the Start bar).
+    struct Formatted {
+        std::optional<LocalTime> time;
+        std::u16string text;
+    };
+
     // ICU's names are read at the first text formatted: a run that formats none never pays.
     const LocaleFormatter& formatter();
+    const std::u16string& formatted(Text kind, const LocalTime& time);
 
     VirtualClock& clock_;
     std::string name_ = "en-US";
     std::optional<LocaleFormatter> formatter_;
-    std::u16string formatted_; // kept for its capacity
+    std::array<Formatted, 4> formatted_;
 };
 
 // The radio as the telephony layer reports it.

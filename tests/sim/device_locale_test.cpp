@@ -1,0 +1,77 @@
+#include "device_services.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace kavri::sim {
+namespace {
+
+// Friday 18 December 2026, 18:09:05.007.
+constexpr LocalTime kFriday{2026, 12, 5, 18, 18, 9, 5, 7};
+
+std::u16string timeText(DeviceLocale& locale, const LocalTime& time, bool withoutSeconds) {
+    std::u16string text(64, u'\0');
+    const size_t written = locale.formatTime(time, withoutSeconds, text);
+    text.resize(written > 0 ? written - 1 : 0);
+    return text;
+}
+
+std::u16string dateText(DeviceLocale& locale, const LocalTime& time, DateForm form) {
+    std::u16string text(64, u'\0');
+    const size_t written = locale.formatDate(time, form, text);
+    text.resize(written > 0 ? written - 1 : 0);
+    return text;
+}
+
+// Every text of `time`, as the phone formats them one after another.
+std::vector<std::u16string> allTexts(DeviceLocale& locale, const LocalTime& time) {
+    return {timeText(locale, time, false), timeText(locale, time, true),
+            dateText(locale, time, DateForm::Short), dateText(locale, time, DateForm::Long)};
+}
+
+// The same texts from a formatter of the locale's own.
+std::vector<std::u16string> freshTexts(std::string_view localeName, const LocalTime& time) {
+    const auto formatter = LocaleFormatter::create(localeName);
+    if (!formatter) {
+        throw std::runtime_error("no formatter for " + std::string(localeName));
+    }
+    return {formatter->time(time, true), formatter->time(time, false), formatter->shortDate(time),
+            formatter->longDate(time)};
+}
+
+// A time that differs from the one before in one field only gives its own texts, whichever
+// texts were formatted before it: none is answered from an earlier time.
+TEST(DeviceLocale, FormatsEachTimeAfreshWhereAnyFieldDiffers) {
+    VirtualClock clock;
+    DeviceLocale locale(clock);
+    std::vector<LocalTime> times;
+    for (uint16_t LocalTime::*field :
+         {&LocalTime::year, &LocalTime::month, &LocalTime::dayOfWeek, &LocalTime::day,
+          &LocalTime::hour, &LocalTime::minute, &LocalTime::second, &LocalTime::milliseconds}) {
+        LocalTime changed = kFriday;
+        changed.*field = static_cast<uint16_t>(changed.*field + 1);
+        times.push_back(kFriday);
+        times.push_back(changed);
+    }
+    for (const LocalTime& time : times) {
+        EXPECT_EQ(allTexts(locale, time), freshTexts("en-US", time));
+    }
+    // Asked twice in a row, a text stays the same, the size asked first or not.
+    EXPECT_EQ(locale.formatTime(kFriday, true, {}), timeText(locale, kFriday, true).size() + 1);
+    EXPECT_EQ(allTexts(locale, kFriday), allTexts(locale, kFriday));
+}
+
+// Another locale's texts follow at once, for the very time the texts were last formatted for.
+TEST(DeviceLocale, FormatsInTheLocaleJustSet) {
+    VirtualClock clock;
+    DeviceLocale locale(clock);
+    ASSERT_EQ(allTexts(locale, kFriday), freshTexts("en-US", kFriday));
+    ASSERT_TRUE(locale.setLocale("de-DE"));
+    EXPECT_EQ(allTexts(locale, kFriday), freshTexts("de-DE", kFriday));
+    EXPECT_FALSE(locale.setLocale("xx-YY"));
+    EXPECT_EQ(allTexts(locale, kFriday), freshTexts("de-DE", kFriday));
+}
+
+} // namespace
+} // namespace kavri::sim
