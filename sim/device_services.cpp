@@ -44,46 +44,40 @@ bool DeviceLocale::setLocale(std::string_view bcp47Name) {
     }
     formatter_ = std::move(formatter);
     name_ = std::string(bcp47Name);
-    for (Formatted& last : formatted_) {
-        last.time.reset();
+    for (RecentTexts& recent : formatted_) {
+        for (Formatted& text : recent.texts) {
+            text.fields.reset();
+        }
     }
     return true;
 }
 
-const std::u16string& DeviceLocale::formatted(Text kind, const LocalTime& time) {
-    Formatted& last = formatted_[static_cast<size_t>(kind)];
-    if (last.time == time) {
-        return last.text;
-    }
-    last.time.reset();
+const std::u16string& DeviceLocale::formatted(LocaleText kind, const LocalTime& time) {
     const LocaleFormatter& pictures = formatter();
-    switch (kind) {
-    case Text::ShortDate:
-        pictures.shortDate(time, last.text);
-        break;
-    case Text::LongDate:
-        pictures.longDate(time, last.text);
-        break;
-    case Text::Time:
-        pictures.time(time, true, last.text);
-        break;
-    case Text::TimeWithoutSeconds:
-        pictures.time(time, false, last.text);
-        break;
+    RecentTexts& recent = formatted_[static_cast<size_t>(kind)];
+    const LocalTime fields = pictures.fieldsRead(kind, time);
+    for (const Formatted& known : recent.texts) {
+        if (known.fields == fields) {
+            return known.text;
+        }
     }
-    last.time = time;
-    return last.text;
+    Formatted& made = recent.texts[recent.next];
+    recent.next = (recent.next + 1) % recent.texts.size();
+    made.fields.reset();
+    pictures.text(kind, fields, made.text);
+    made.fields = fields;
+    return made.text;
 }
 
 size_t DeviceLocale::formatDate(const LocalTime& time, DateForm form, std::span<char16_t> buffer) {
-    return copyWithNull(formatted(form == DateForm::Long ? Text::LongDate : Text::ShortDate, time),
-                        buffer);
+    const LocaleText kind = form == DateForm::Long ? LocaleText::LongDate : LocaleText::ShortDate;
+    return copyWithNull(formatted(kind, time), buffer);
 }
 
 size_t DeviceLocale::formatTime(const LocalTime& time, bool withoutSeconds,
                                 std::span<char16_t> buffer) {
-    return copyWithNull(formatted(withoutSeconds ? Text::TimeWithoutSeconds : Text::Time, time),
-                        buffer);
+    const LocaleText kind = withoutSeconds ? LocaleText::TimeWithoutSeconds : LocaleText::Time;
+    return copyWithNull(formatted(kind, time), buffer);
 }
 
 int32_t DeviceTelephony::initialize(LineAppHandle& lineApp, std::u16string_view,

@@ -29,23 +29,26 @@ class DeviceLocale : public LocaleService {
     const std::string& localeName() const { return name_; }
 
   private:
-    // The texts a locale formats: the dates' two forms, the time with and without seconds.
-    enum class Text : uint8_t { ShortDate, LongDate, Time, TimeWithoutSeconds };
-    // The last text of each kind and the time it was formatted for: a tick formats the same
-    // time over and over (for its size, for its paint, for the Start bar).
+    // The last few texts of each kind, each with the fields of the time it read: a tick formats
+    // the same few minutes over and over (the one shown and the new one for their sizes, then
+    // for the paint, and the Start bar's).
     struct Formatted {
-        std::optional<LocalTime> time;
+        std::optional<LocalTime> fields;
         std::u16string text;
+    };
+    struct RecentTexts {
+        std::array<Formatted, 4> texts;
+        size_t next = 0; // the one to take for the next new time
     };
 
     // ICU's names are read at the first text formatted: a run that formats none never pays.
     const LocaleFormatter& formatter();
-    const std::u16string& formatted(Text kind, const LocalTime& time);
+    const std::u16string& formatted(LocaleText kind, const LocalTime& time);
 
     VirtualClock& clock_;
     std::string name_ = "en-US";
     std::optional<LocaleFormatter> formatter_;
-    std::array<Formatted, 4> formatted_;
+    std::array<RecentTexts, 4> formatted_; // by LocaleText
 };
 
 // The radio as the telephony layer reports it.

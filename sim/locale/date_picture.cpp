@@ -92,6 +92,36 @@ PictureTokens parsePicture(std::u16string_view picture) {
     return tokens;
 }
 
+uint8_t pictureFields(const PictureTokens& tokens) {
+    uint8_t fields = 0;
+    for (const PictureToken& token : tokens) {
+        const auto* element = std::get_if<PictureElement>(&token);
+        switch (element != nullptr ? element->letter : u'\0') {
+        case u'd':
+            fields |= FieldDay | FieldDayOfWeek;
+            break;
+        case u'M':
+            fields |= FieldMonth;
+            break;
+        case u'y':
+            fields |= FieldYear;
+            break;
+        case u'h':
+        case u'H':
+        case u't':
+            fields |= FieldHour;
+            break;
+        case u'm':
+            fields |= FieldMinute;
+            break;
+        case u's':
+            fields |= FieldSecond;
+            break;
+        }
+    }
+    return fields;
+}
+
 PictureTokens withoutSeconds(const PictureTokens& tokens) {
     PictureTokens kept;
     for (const PictureToken& token : tokens) {

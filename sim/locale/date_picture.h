@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -23,6 +24,19 @@ using PictureTokens = std::vector<PictureToken>;
 // The letters d M y h H m s t make elements; text in single quotes and every other character
 // are literal, "''" is one quote inside or outside quotes, an unclosed quote runs to the end.
 PictureTokens parsePicture(std::u16string_view picture);
+
+// The fields of a time record that elements read, as bits: "d" reads the day and the day of the
+// week, "h", "H" and "t" the hour.
+enum PictureField : uint8_t {
+    FieldYear = 1,
+    FieldMonth = 2,
+    FieldDay = 4,
+    FieldDayOfWeek = 8,
+    FieldHour = 16,
+    FieldMinute = 32,
+    FieldSecond = 64,
+};
+uint8_t pictureFields(const PictureTokens& tokens);
 
 // Drops each seconds element together with the literal text between it and the element before
 // it: "h:mm:ss tt" becomes "h:mm tt". Seconds with no element before them go alone.

@@ -236,7 +236,11 @@ std::u16string rendered(const PictureTokens& tokens, const LocaleNames& names,
 LocaleFormatter::LocaleFormatter(LocalePictures pictures, LocaleNames names)
     : pictures_(std::move(pictures)), names_(std::move(names)),
       shortDate_(parsePicture(pictures_.shortDate)), longDate_(parsePicture(pictures_.longDate)),
-      time_(parsePicture(pictures_.time)), timeWithoutSeconds_(withoutSeconds(time_)) {}
+      time_(parsePicture(pictures_.time)),
+      timeWithoutSeconds_(withoutSeconds(time_)), fieldsRead_{pictureFields(shortDate_),
+                                                              pictureFields(longDate_),
+                                                              pictureFields(time_),
+                                                              pictureFields(timeWithoutSeconds_)} {}
 
 std::optional<LocaleFormatter> LocaleFormatter::create(std::string_view bcp47Name) {
     const LocaleEntry* entry = findEntry(bcp47Name);
@@ -272,16 +276,33 @@ std::u16string LocaleFormatter::time(const LocalTime& time, bool withSeconds) co
     return rendered(withSeconds ? time_ : timeWithoutSeconds_, names_, time);
 }
 
-void LocaleFormatter::shortDate(const LocalTime& time, std::u16string& out) const {
-    render(shortDate_, names_, time, out);
+const PictureTokens& LocaleFormatter::tokens(LocaleText kind) const {
+    switch (kind) {
+    case LocaleText::ShortDate:
+        return shortDate_;
+    case LocaleText::LongDate:
+        return longDate_;
+    case LocaleText::Time:
+        return time_;
+    case LocaleText::TimeWithoutSeconds:
+        break;
+    }
+    return timeWithoutSeconds_;
 }
 
-void LocaleFormatter::longDate(const LocalTime& time, std::u16string& out) const {
-    render(longDate_, names_, time, out);
+void LocaleFormatter::text(LocaleText kind, const LocalTime& time, std::u16string& out) const {
+    render(tokens(kind), names_, time, out);
 }
 
-void LocaleFormatter::time(const LocalTime& time, bool withSeconds, std::u16string& out) const {
-    render(withSeconds ? time_ : timeWithoutSeconds_, names_, time, out);
+LocalTime LocaleFormatter::fieldsRead(LocaleText kind, const LocalTime& time) const {
+    const uint8_t fields = fieldsRead_[static_cast<size_t>(kind)];
+    const auto kept = [fields](PictureField field, uint16_t value) {
+        return (fields & field) != 0 ? value : uint16_t{0};
+    };
+    return LocalTime{kept(FieldYear, time.year),           kept(FieldMonth, time.month),
+                     kept(FieldDayOfWeek, time.dayOfWeek), kept(FieldDay, time.day),
+                     kept(FieldHour, time.hour),           kept(FieldMinute, time.minute),
+                     kept(FieldSecond, time.second),       0};
 }
 
 std::u16string LocaleFormatter::format(std::u16string_view picture, const LocalTime& time) const {

@@ -40,8 +40,8 @@ std::vector<std::u16string> freshTexts(std::string_view localeName, const LocalT
             formatter->longDate(time)};
 }
 
-// A time that differs from the one before in one field only gives its own texts, whichever
-// texts were formatted before it: none is answered from an earlier time.
+// A time that differs from the one before in one field only gives its own texts in every
+// locale, whichever texts were formatted before it: none is answered from an earlier time.
 TEST(DeviceLocale, FormatsEachTimeAfreshWhereAnyFieldDiffers) {
     VirtualClock clock;
     DeviceLocale locale(clock);
@@ -54,8 +54,13 @@ TEST(DeviceLocale, FormatsEachTimeAfreshWhereAnyFieldDiffers) {
         times.push_back(kFriday);
         times.push_back(changed);
     }
-    for (const LocalTime& time : times) {
-        EXPECT_EQ(allTexts(locale, time), freshTexts("en-US", time));
+    // Before noon: the other day period.
+    times.push_back(LocalTime{2026, 12, 5, 18, 11, 9, 5, 7});
+    for (const std::string& name : LocaleFormatter::knownLocales()) {
+        ASSERT_TRUE(locale.setLocale(name));
+        for (const LocalTime& time : times) {
+            EXPECT_EQ(allTexts(locale, time), freshTexts(name, time)) << name;
+        }
     }
     // Asked twice in a row, a text stays the same, the size asked first or not.
     EXPECT_EQ(locale.formatTime(kFriday, true, {}), timeText(locale, kFriday, true).size() + 1);
