@@ -21,9 +21,9 @@ bool answersTheHost(uint32_t message) {
 
 class TracingWindows : public WindowService {
   public:
-    explicit TracingWindows(Shared& shared) : s_(shared), inner_(shared.inner.windows()) {}
+    explicit TracingWindows(Shared& shared) : s_(shared), inner_(shared.inner) {}
 
-    WindowService& inner() { return inner_; }
+    WindowService& inner() { return inner_(); }
 
     bool registerClass(const WindowClass& windowClass) override {
         WindowClass traced = windowClass;
@@ -117,14 +117,14 @@ class TracingWindows : public WindowService {
     }
 
     Shared& s_;
-    WindowService& inner_;
+    InnerService<WindowService, &Platform::windows> inner_;
 };
 
 class TracingImages : public ImageService {
   public:
-    explicit TracingImages(Shared& shared) : s_(shared), inner_(shared.inner.images()) {}
+    explicit TracingImages(Shared& shared) : s_(shared), inner_(shared.inner) {}
 
-    ImageService& inner() { return inner_; }
+    ImageService& inner() { return inner_(); }
 
     ImageHandle loadFile(std::u16string_view path) override {
         const ImageHandle image = inner().loadFile(path);
@@ -151,7 +151,7 @@ class TracingImages : public ImageService {
 
   private:
     Shared& s_;
-    ImageService& inner_;
+    InnerService<ImageService, &Platform::images> inner_;
 };
 
 class TracingProcesses : public ProcessService {
@@ -196,8 +196,8 @@ struct TracingPlatform::Services {
 TracingPlatform::TracingPlatform(Platform& inner, Trace& trace)
     : services_(std::make_unique<Services>(inner, trace)), windows_(services_->windows),
       drawing_(*services_->drawing), images_(services_->images), files_(*services_->files),
-      registry_(*services_->registry), processes_(services_->processes), locale_(inner.locale()),
-      telephony_(inner.telephony()), shell_(inner.shell()) {}
+      registry_(*services_->registry), processes_(services_->processes), locale_(inner),
+      telephony_(inner), shell_(inner) {}
 
 TracingPlatform::~TracingPlatform() = default;
 

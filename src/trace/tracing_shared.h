@@ -5,6 +5,7 @@
 #include "common/handle_table.h"
 #include "platform/platform.h"
 #include "trace/trace.h"
+#include "trace/tracing_platform.h"
 
 #include <memory>
 #include <optional>
@@ -47,8 +48,7 @@ struct OpenPaint {
     OpList line;
 };
 
-// What the wrappers share: the inner platform, the trace, and what the item made so far. Each
-// wrapper asks the inner platform for its service once: the services stay for its life.
+// What the wrappers share: the inner platform, the trace, and what the item made so far.
 struct Shared {
     Shared(Platform& innerPlatform, Trace& sharedTrace)
         : inner(innerPlatform), trace(sharedTrace) {}
