@@ -89,6 +89,15 @@ keyedRow(uint32_t* destination, const uint32_t* from, size_t count) {
     }
 }
 
+// Sets `count` pixels from `row` on in each of `rows` rows. Built for AVX2 and AVX-512 as well:
+// the Start bar and the backgrounds are the widest fills of a paint.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+fillRows(uint32_t* row, size_t pitch, size_t rows, size_t count, uint32_t value) {
+    for (size_t r = 0; r < rows; ++r, row += pitch) {
+        std::fill_n(row, count, value);
+    }
+}
+
 // A pixel where its mask value is set, else as it was: without a branch, so that a loop of them
 // runs on whole vectors.
 uint32_t maskedPixel(uint32_t pixel, uint32_t set, uint32_t value) {
@@ -154,11 +163,12 @@ void Framebuffer::setPixel(int32_t x, int32_t y, uint32_t rgb) {
 
 void Framebuffer::fill(const Rect& rect, uint32_t rgb, const Rect& clip) {
     const Area area = visiblePart(areaOf(rect), clip, width_, height_);
-    const uint32_t value = rgb & kRgbMask;
-    paintRows(pixels_, width_, area, {0, 0, 0}, pixels_.data(),
-              [value](uint32_t* destination, const uint32_t*, size_t count) {
-                  std::fill_n(destination, count, value);
-              });
+    if (area.right <= area.left || area.bottom <= area.top) {
+        return;
+    }
+    fillRows(pixels_.data() + (area.top * width_ + area.left), static_cast<size_t>(width_),
+             static_cast<size_t>(area.bottom - area.top),
+             static_cast<size_t>(area.right - area.left), rgb & kRgbMask);
 }
 
 void Framebuffer::copyTransparent(int32_t x, int32_t y, int32_t w, int32_t h,
