@@ -151,10 +151,17 @@ int32_t DeviceTelephony::currentOperator(LineHandle line, LineOperator& lineOper
     if (!knownLine(line) || !radio.operatorName) {
         return failed;
     }
-    lineOperator = LineOperator{};
+    // Zeroed field by field: the record's few stores cost less than a string instruction over
+    // the whole of it.
+    lineOperator.dwIndex = 0;
+    lineOperator.dwValidFields = 0;
+    lineOperator.dwStatus = 0;
     const size_t count =
         std::min(radio.operatorName->size(), std::size(lineOperator.lpszLongName) - 1);
-    std::copy_n(radio.operatorName->begin(), count, lineOperator.lpszLongName);
+    std::fill(std::copy_n(radio.operatorName->begin(), count, lineOperator.lpszLongName),
+              std::end(lineOperator.lpszLongName), u'\0');
+    std::fill(std::begin(lineOperator.lpszShortName), std::end(lineOperator.lpszShortName), u'\0');
+    std::fill(std::begin(lineOperator.lpszNumName), std::end(lineOperator.lpszNumName), u'\0');
     return 0;
 }
 

@@ -78,5 +78,28 @@ TEST(DeviceLocale, FormatsInTheLocaleJustSet) {
     EXPECT_EQ(allTexts(locale, kFriday), freshTexts("de-DE", kFriday));
 }
 
+// The operator's record comes back as a fresh one holds it, whatever the caller's record held
+// before: only the name's units are set, cut to leave its terminating null.
+TEST(DeviceTelephony, AnswersTheOperatorInAFreshRecord) {
+    const std::u16string longest(31, u'L');
+    for (const std::u16string& name :
+         {std::u16string(), std::u16string(u"Net"), longest, longest + u"XYZ"}) {
+        DeviceTelephony telephony;
+        telephony.radio.operatorName = name;
+        LineAppHandle lineApp{};
+        uint32_t devices = 0;
+        uint32_t version = 0x20000;
+        ASSERT_EQ(telephony.initialize(lineApp, u"test", devices, version, 0), 0);
+        LineHandle line{};
+        ASSERT_EQ(telephony.openLine(lineApp, 0, line, version, 0, 0, 0), 0);
+        LineOperator answered;
+        std::memset(&answered, 0xAB, sizeof answered);
+        ASSERT_EQ(telephony.currentOperator(line, answered), 0);
+        LineOperator expected{};
+        std::copy_n(name.begin(), std::min<size_t>(name.size(), 31), expected.lpszLongName);
+        EXPECT_EQ(std::memcmp(&answered, &expected, sizeof expected), 0) << name.size();
+    }
+}
+
 } // namespace
 } // namespace kavri::sim
