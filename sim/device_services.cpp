@@ -3,12 +3,19 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 namespace kavri::sim {
 
 namespace {
 
 constexpr int32_t failed = -1;
+
+// Compared as bytes: a record is its fields alone.
+static_assert(std::has_unique_object_representations_v<LocalTime>);
+bool sameRecord(const LocalTime& a, const LocalTime& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 size_t copyWithNull(std::u16string_view text, std::span<char16_t> buffer) {
     const size_t needed = text.size() + 1;
@@ -46,7 +53,7 @@ bool DeviceLocale::setLocale(std::string_view bcp47Name) {
     name_ = std::string(bcp47Name);
     for (RecentTexts& recent : formatted_) {
         for (Formatted& text : recent.texts) {
-            text.fields.reset();
+            text.known = false;
         }
     }
     return true;
@@ -57,15 +64,16 @@ const std::u16string& DeviceLocale::formatted(LocaleText kind, const LocalTime& 
     RecentTexts& recent = formatted_[static_cast<size_t>(kind)];
     const LocalTime fields = pictures.fieldsRead(kind, time);
     for (const Formatted& known : recent.texts) {
-        if (known.fields == fields) {
+        if (known.known && sameRecord(known.fields, fields)) {
             return known.text;
         }
     }
     Formatted& made = recent.texts[recent.next];
     recent.next = (recent.next + 1) % recent.texts.size();
-    made.fields.reset();
+    made.known = false;
     pictures.text(kind, fields, made.text);
     made.fields = fields;
+    made.known = true;
     return made.text;
 }
 

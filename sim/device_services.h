@@ -33,7 +33,8 @@ class DeviceLocale : public LocaleService {
     // the same few minutes over and over (the one shown and the new one for their sizes, then
     // for the paint, and the Start bar's).
     struct Formatted {
-        std::optional<LocalTime> fields;
+        bool known = false;
+        LocalTime fields;
         std::u16string text;
     };
     struct RecentTexts {

@@ -92,30 +92,32 @@ PictureTokens parsePicture(std::u16string_view picture) {
     return tokens;
 }
 
-uint8_t pictureFields(const PictureTokens& tokens) {
-    uint8_t fields = 0;
+LocalTime fieldsReadBy(const PictureTokens& tokens) {
+    constexpr uint16_t read = 0xFFFF;
+    LocalTime fields{0, 0, 0, 0, 0, 0, 0, 0};
     for (const PictureToken& token : tokens) {
         const auto* element = std::get_if<PictureElement>(&token);
         switch (element != nullptr ? element->letter : u'\0') {
         case u'd':
-            fields |= FieldDay | FieldDayOfWeek;
+            fields.day = read;
+            fields.dayOfWeek = read;
             break;
         case u'M':
-            fields |= FieldMonth;
+            fields.month = read;
             break;
         case u'y':
-            fields |= FieldYear;
+            fields.year = read;
             break;
         case u'h':
         case u'H':
         case u't':
-            fields |= FieldHour;
+            fields.hour = read;
             break;
         case u'm':
-            fields |= FieldMinute;
+            fields.minute = read;
             break;
         case u's':
-            fields |= FieldSecond;
+            fields.second = read;
             break;
         }
     }

@@ -1,8 +1,9 @@
 // Windows date and time pictures split into elements and literal text.
 #pragma once
 
+#include "platform/records.h"
+
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -25,18 +26,9 @@ using PictureTokens = std::vector<PictureToken>;
 // are literal, "''" is one quote inside or outside quotes, an unclosed quote runs to the end.
 PictureTokens parsePicture(std::u16string_view picture);
 
-// The fields of a time record that elements read, as bits: "d" reads the day and the day of the
-// week, "h", "H" and "t" the hour.
-enum PictureField : uint8_t {
-    FieldYear = 1,
-    FieldMonth = 2,
-    FieldDay = 4,
-    FieldDayOfWeek = 8,
-    FieldHour = 16,
-    FieldMinute = 32,
-    FieldSecond = 64,
-};
-uint8_t pictureFields(const PictureTokens& tokens);
+// A time record with all ones in each field that the elements read, the others 0: "d" reads the
+// day and the day of the week, "h", "H" and "t" the hour.
+LocalTime fieldsReadBy(const PictureTokens& tokens);
 
 // Drops each seconds element together with the literal text between it and the element before
 // it: "h:mm:ss tt" becomes "h:mm tt". Seconds with no element before them go alone.

@@ -237,10 +237,10 @@ LocaleFormatter::LocaleFormatter(LocalePictures pictures, LocaleNames names)
     : pictures_(std::move(pictures)), names_(std::move(names)),
       shortDate_(parsePicture(pictures_.shortDate)), longDate_(parsePicture(pictures_.longDate)),
       time_(parsePicture(pictures_.time)),
-      timeWithoutSeconds_(withoutSeconds(time_)), fieldsRead_{pictureFields(shortDate_),
-                                                              pictureFields(longDate_),
-                                                              pictureFields(time_),
-                                                              pictureFields(timeWithoutSeconds_)} {}
+      timeWithoutSeconds_(withoutSeconds(time_)), fieldsRead_{fieldsReadBy(shortDate_),
+                                                              fieldsReadBy(longDate_),
+                                                              fieldsReadBy(time_),
+                                                              fieldsReadBy(timeWithoutSeconds_)} {}
 
 std::optional<LocaleFormatter> LocaleFormatter::create(std::string_view bcp47Name) {
     const LocaleEntry* entry = findEntry(bcp47Name);
@@ -295,14 +295,15 @@ void LocaleFormatter::text(LocaleText kind, const LocalTime& time, std::u16strin
 }
 
 LocalTime LocaleFormatter::fieldsRead(LocaleText kind, const LocalTime& time) const {
-    const uint8_t fields = fieldsRead_[static_cast<size_t>(kind)];
-    const auto kept = [fields](PictureField field, uint16_t value) {
-        return (fields & field) != 0 ? value : uint16_t{0};
+    const LocalTime& read = fieldsRead_[static_cast<size_t>(kind)];
+    const auto kept = [](uint16_t value, uint16_t mask) {
+        return static_cast<uint16_t>(value & mask);
     };
-    return LocalTime{kept(FieldYear, time.year),           kept(FieldMonth, time.month),
-                     kept(FieldDayOfWeek, time.dayOfWeek), kept(FieldDay, time.day),
-                     kept(FieldHour, time.hour),           kept(FieldMinute, time.minute),
-                     kept(FieldSecond, time.second),       0};
+    return LocalTime{
+        kept(time.year, read.year),           kept(time.month, read.month),
+        kept(time.dayOfWeek, read.dayOfWeek), kept(time.day, read.day),
+        kept(time.hour, read.hour),           kept(time.minute, read.minute),
+        kept(time.second, read.second),       kept(time.milliseconds, read.milliseconds)};
 }
 
 std::u16string LocaleFormatter::format(std::u16string_view picture, const LocalTime& time) const {

@@ -65,7 +65,7 @@ class LocaleFormatter {
     PictureTokens time_;
     PictureTokens timeWithoutSeconds_;
     // The fields each text reads, by LocaleText.
-    std::array<uint8_t, 4> fieldsRead_{};
+    std::array<LocalTime, 4> fieldsRead_;
 };
 
 } // namespace kavri::sim
