@@ -3,12 +3,19 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 namespace kavri::sim {
 
 namespace {
 
 constexpr int32_t failed = -1;
+
+// Compared as bytes: a record is its fields alone.
+static_assert(std::has_unique_object_representations_v<LocalTime>);
+bool sameRecord(const LocalTime& a, const LocalTime& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 size_t copyWithNull(std::u16string_view text, std::span<char16_t> buffer) {
     const size_t needed = text.size() + 1;
@@ -44,22 +51,41 @@ bool DeviceLocale::setLocale(std::string_view bcp47Name) {
     }
     formatter_ = std::move(formatter);
     name_ = std::string(bcp47Name);
+    for (RecentTexts& recent : formatted_) {
+        for (Formatted& text : recent.texts) {
+            text.known = false;
+        }
+    }
     return true;
 }
 
-size_t DeviceLocale::formatDate(const LocalTime& time, DateForm form, std::span<char16_t> buffer) {
-    if (form == DateForm::Long) {
-        formatter().longDate(time, formatted_);
-    } else {
-        formatter().shortDate(time, formatted_);
+const std::u16string& DeviceLocale::formatted(LocaleText kind, const LocalTime& time) {
+    const LocaleFormatter& pictures = formatter();
+    RecentTexts& recent = formatted_[static_cast<size_t>(kind)];
+    const LocalTime fields = pictures.fieldsRead(kind, time);
+    for (const Formatted& known : recent.texts) {
+        if (known.known && sameRecord(known.fields, fields)) {
+            return known.text;
+        }
     }
-    return copyWithNull(formatted_, buffer);
+    Formatted& made = recent.texts[recent.next];
+    recent.next = (recent.next + 1) % recent.texts.size();
+    made.known = false;
+    pictures.text(kind, fields, made.text);
+    made.fields = fields;
+    made.known = true;
+    return made.text;
+}
+
+size_t DeviceLocale::formatDate(const LocalTime& time, DateForm form, std::span<char16_t> buffer) {
+    const LocaleText kind = form == DateForm::Long ? LocaleText::LongDate : LocaleText::ShortDate;
+    return copyWithNull(formatted(kind, time), buffer);
 }
 
 size_t DeviceLocale::formatTime(const LocalTime& time, bool withoutSeconds,
                                 std::span<char16_t> buffer) {
-    formatter().time(time, !withoutSeconds, formatted_);
-    return copyWithNull(formatted_, buffer);
+    const LocaleText kind = withoutSeconds ? LocaleText::TimeWithoutSeconds : LocaleText::Time;
+    return copyWithNull(formatted(kind, time), buffer);
 }
 
 int32_t DeviceTelephony::initialize(LineAppHandle& lineApp, std::u16string_view,
@@ -133,10 +159,17 @@ int32_t DeviceTelephony::currentOperator(LineHandle line, LineOperator& lineOper
     if (!knownLine(line) || !radio.operatorName) {
         return failed;
     }
-    lineOperator = LineOperator{};
+    // Zeroed field by field: the record's few stores cost less than a string instruction over
+    // the whole of it.
+    lineOperator.dwIndex = 0;
+    lineOperator.dwValidFields = 0;
+    lineOperator.dwStatus = 0;
     const size_t count =
         std::min(radio.operatorName->size(), std::size(lineOperator.lpszLongName) - 1);
-    std::copy_n(radio.operatorName->begin(), count, lineOperator.lpszLongName);
+    std::fill(std::copy_n(radio.operatorName->begin(), count, lineOperator.lpszLongName),
+              std::end(lineOperator.lpszLongName), u'\0');
+    std::fill(std::begin(lineOperator.lpszShortName), std::end(lineOperator.lpszShortName), u'\0');
+    std::fill(std::begin(lineOperator.lpszNumName), std::end(lineOperator.lpszNumName), u'\0');
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "virtual_clock.h"
 #include "window_manager.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,13 +29,27 @@ class DeviceLocale : public LocaleService {
     const std::string& localeName() const { return name_; }
 
   private:
+    // The last few texts of each kind, each with the fields of the time it read: a tick formats
+    // the same few minutes over and over (the one shown and the new one for their sizes, then
+    // for the paint, and the Start bar's).
+    struct Formatted {
+        bool known = false;
+        LocalTime fields;
+        std::u16string text;
+    };
+    struct RecentTexts {
+        std::array<Formatted, 4> texts;
+        size_t next = 0; // the one to take for the next new time
+    };
+
     // ICU's names are read at the first text formatted: a run that formats none never pays.
     const LocaleFormatter& formatter();
+    const std::u16string& formatted(LocaleText kind, const LocalTime& time);
 
     VirtualClock& clock_;
     std::string name_ = "en-US";
     std::optional<LocaleFormatter> formatter_;
-    std::u16string formatted_; // kept for its capacity
+    std::array<RecentTexts, 4> formatted_; // by LocaleText
 };
 
 // The radio as the telephony layer reports it.

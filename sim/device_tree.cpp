@@ -6,11 +6,19 @@
 #include "text_codec.h"
 
 #include <algorithm>
+#include <cstring>
 #include <sys/inotify.h>
 
 namespace kavri::sim {
 
 namespace {
+
+// The paths a paint asks for share their folders and differ near the end: compared as bytes in
+// wide steps, not unit by unit.
+bool samePath(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0);
+}
 
 bool forbiddenInNames(char16_t unit) {
     switch (unit) {
@@ -249,7 +257,7 @@ DeviceFiles::Node* DeviceFiles::remember(std::u16string_view devicePath, Node* n
 
 DeviceFiles::Node* DeviceFiles::find(std::u16string_view devicePath) {
     for (const RecentLookup& recent : recentLookups_) {
-        if (recent.known && recent.path == devicePath) {
+        if (recent.known && samePath(recent.path, devicePath)) {
             return recent.node;
         }
     }

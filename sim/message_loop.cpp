@@ -96,31 +96,29 @@ void WindowManager::runUntilIdle() {
             continue;
         }
         // A timer that fell due while the thread was busy comes last, once nothing else waits.
-        const auto overdue = nextDueTimer(clock_.now());
-        if (!overdue) {
+        Timer* overdue = nextDueTimer(clock_.now());
+        if (overdue == nullptr) {
             return;
         }
         fireTimer(*overdue);
     }
 }
 
-std::optional<size_t> WindowManager::nextDueTimer(int64_t limit) const {
-    std::optional<size_t> next;
-    for (size_t i = 0; i < timers_.size(); ++i) {
-        const auto& timer = timers_[i];
+WindowManager::Timer* WindowManager::nextDueTimer(int64_t limit) {
+    Timer* next = nullptr;
+    for (Timer& timer : timers_) {
         if (timer.due > limit) {
             continue;
         }
-        if (!next || timer.due < timers_[*next].due ||
-            (timer.due == timers_[*next].due && timer.order < timers_[*next].order)) {
-            next = i;
+        if (next == nullptr || timer.due < next->due ||
+            (timer.due == next->due && timer.order < next->order)) {
+            next = &timer;
         }
     }
     return next;
 }
 
-void WindowManager::fireTimer(size_t index) {
-    Timer& timer = timers_[index];
+void WindowManager::fireTimer(Timer& timer) {
     clock_.advanceTo(timer.due);
     // Ticks missed while the thread was busy come as one, as the platform's timer messages do,
     // and the next stays on the timer's own beat: a late tick moves no later one.
@@ -147,7 +145,7 @@ std::optional<int64_t> WindowManager::nextTimerDue() const {
 void WindowManager::advance(int64_t milliseconds) {
     const int64_t target = clock_.now() + std::max<int64_t>(milliseconds, 0);
     runUntilIdle();
-    while (const auto next = nextDueTimer(target)) {
+    while (Timer* next = nextDueTimer(target)) {
         fireTimer(*next);
         runUntilIdle();
     }

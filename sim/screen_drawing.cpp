@@ -10,8 +10,12 @@ namespace {
 
 constexpr uintptr_t systemFontHandle = 1;
 
-FontSpec specOf(const FontDescription& font) {
-    return FontSpec{std::max(1, std::abs(font.height)), font.weight};
+FontSpec specOf(int32_t height, int32_t weight) {
+    return FontSpec{std::max(1, std::abs(height)), weight};
+}
+
+int32_t systemFontHeight(const ScreenDensity& density) {
+    return -12 * (density.dpiX >= 192 ? 2 : 1);
 }
 
 } // namespace
@@ -84,8 +88,7 @@ Rect ScreenDrawing::paintArea(DeviceContext context) {
 }
 
 FontDescription ScreenDrawing::systemFont() {
-    const int32_t scale = density_.dpiX >= 192 ? 2 : 1;
-    return FontDescription{-12 * scale, draw::WeightNormal, u"Tahoma"};
+    return FontDescription{systemFontHeight(density_), draw::WeightNormal, u"Tahoma"};
 }
 
 FontHandle ScreenDrawing::createFont(const FontDescription& description) {
@@ -110,14 +113,11 @@ void ScreenDrawing::deleteFont(FontHandle font) {
     }
 }
 
-FontDescription ScreenDrawing::selectedFont(DeviceContext context) const {
-    const auto* open = find(context);
-    if (open != nullptr) {
-        if (const FontDescription* found = fonts_.find(handleValue(open->font))) {
-            return *found;
-        }
+FontSpec ScreenDrawing::selectedSpec(const Context& context) const {
+    if (const FontDescription* found = fonts_.find(handleValue(context.font))) {
+        return specOf(found->height, found->weight);
     }
-    return const_cast<ScreenDrawing*>(this)->systemFont();
+    return specOf(systemFontHeight(density_), draw::WeightNormal);
 }
 
 BrushHandle ScreenDrawing::createSolidBrush(Colour colour) {
@@ -193,10 +193,11 @@ Colour ScreenDrawing::backgroundColour(DeviceContext context) const {
 }
 
 TextExtent ScreenDrawing::textExtent(DeviceContext context, std::u16string_view text) {
-    if (find(context) == nullptr) {
+    const auto* open = find(context);
+    if (open == nullptr) {
         return {};
     }
-    const FontSpec fontSpec = specOf(selectedFont(context));
+    const FontSpec fontSpec = selectedSpec(*open);
     return TextExtent{renderer().measureWidth(text, fontSpec), renderer().lineHeight(fontSpec)};
 }
 
@@ -206,8 +207,7 @@ void ScreenDrawing::drawText(DeviceContext context, std::u16string_view text, co
     if (open == nullptr) {
         return;
     }
-    const FontDescription font = selectedFont(context);
-    const FontSpec fontSpec = specOf(font);
+    const FontSpec fontSpec = selectedSpec(*open);
     const Rect screenRect = toScreen(*open, rect);
     if (!open->transparent) {
         const int32_t width = renderer().measureWidth(text, fontSpec);

@@ -43,7 +43,6 @@ class ScreenDrawing : public DrawingService {
     std::optional<Colour> brushColour(BrushHandle brush) const;
     Colour textColour(DeviceContext context) const;
     Colour backgroundColour(DeviceContext context) const;
-    FontDescription selectedFont(DeviceContext context) const;
     // Fills with a colour directly, for the system's own drawing.
     void fillColour(DeviceContext context, const Rect& rect, Colour colour);
     void frame(DeviceContext context, const Rect& rect, Colour colour);
@@ -69,6 +68,9 @@ class ScreenDrawing : public DrawingService {
     Context* find(DeviceContext context);
     const Context* find(DeviceContext context) const;
     Rect toScreen(const Context& context, const Rect& rect) const;
+    // The size and weight of the font a context draws with: the system font's unless one of
+    // those made is selected.
+    FontSpec selectedSpec(const Context& context) const;
 
     WindowManager& windows_;
     DeviceImages& images_;

@@ -41,7 +41,12 @@ void VirtualClock::setLocalTime(const LocalTime& time) {
 }
 
 LocalTime VirtualClock::localTime() const {
-    return fromEpochMilliseconds(epochAtStart_ + now_);
+    const int64_t moment = epochAtStart_ + now_;
+    if (moment != lastMoment_) {
+        lastTime_ = fromEpochMilliseconds(moment);
+        lastMoment_ = moment;
+    }
+    return lastTime_;
 }
 
 LocalTime hostLocalTime() {

@@ -4,6 +4,7 @@
 #include "platform/records.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace kavri::sim {
 
@@ -25,6 +26,9 @@ class VirtualClock {
   private:
     int64_t now_ = 0;
     int64_t epochAtStart_ = 0; // local time, in milliseconds since 1970, when now() was 0
+    // The last moment read as a record: a tick reads the same moment several times.
+    mutable std::optional<int64_t> lastMoment_;
+    mutable LocalTime lastTime_;
 };
 
 // The host's current local time, for a session that sets no clock.

@@ -113,8 +113,9 @@ class WindowManager : public WindowService {
     WindowHandle addWindow(const WindowCreation& creation, WindowProcedure procedure);
     const ClassEntry* findClass(std::u16string_view name) const;
     bool dispatchOnePaint();
-    std::optional<size_t> nextDueTimer(int64_t limit) const;
-    void fireTimer(size_t index);
+    // The timer that falls due first by `limit`, the one set first among equals; null for none.
+    Timer* nextDueTimer(int64_t limit);
+    void fireTimer(Timer& timer);
     // The first window that awaits a paint, `window` itself or one below it, parents first.
     WindowHandle firstInvalid(WindowHandle window) const;
 

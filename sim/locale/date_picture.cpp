@@ -92,6 +92,38 @@ PictureTokens parsePicture(std::u16string_view picture) {
     return tokens;
 }
 
+LocalTime fieldsReadBy(const PictureTokens& tokens) {
+    constexpr uint16_t read = 0xFFFF;
+    LocalTime fields{0, 0, 0, 0, 0, 0, 0, 0};
+    for (const PictureToken& token : tokens) {
+        const auto* element = std::get_if<PictureElement>(&token);
+        switch (element != nullptr ? element->letter : u'\0') {
+        case u'd':
+            fields.day = read;
+            fields.dayOfWeek = read;
+            break;
+        case u'M':
+            fields.month = read;
+            break;
+        case u'y':
+            fields.year = read;
+            break;
+        case u'h':
+        case u'H':
+        case u't':
+            fields.hour = read;
+            break;
+        case u'm':
+            fields.minute = read;
+            break;
+        case u's':
+            fields.second = read;
+            break;
+        }
+    }
+    return fields;
+}
+
 PictureTokens withoutSeconds(const PictureTokens& tokens) {
     PictureTokens kept;
     for (const PictureToken& token : tokens) {

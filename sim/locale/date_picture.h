@@ -1,6 +1,8 @@
 // Windows date and time pictures split into elements and literal text.
 #pragma once
 
+#include "platform/records.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -23,6 +25,10 @@ using PictureTokens = std::vector<PictureToken>;
 // The letters d M y h H m s t make elements; text in single quotes and every other character
 // are literal, "''" is one quote inside or outside quotes, an unclosed quote runs to the end.
 PictureTokens parsePicture(std::u16string_view picture);
+
+// A time record with all ones in each field that the elements read, the others 0: "d" reads the
+// day and the day of the week, "h", "H" and "t" the hour.
+LocalTime fieldsReadBy(const PictureTokens& tokens);
 
 // Drops each seconds element together with the literal text between it and the element before
 // it: "h:mm:ss tt" becomes "h:mm tt". Seconds with no element before them go alone.

@@ -236,7 +236,11 @@ std::u16string rendered(const PictureTokens& tokens, const LocaleNames& names,
 LocaleFormatter::LocaleFormatter(LocalePictures pictures, LocaleNames names)
     : pictures_(std::move(pictures)), names_(std::move(names)),
       shortDate_(parsePicture(pictures_.shortDate)), longDate_(parsePicture(pictures_.longDate)),
-      time_(parsePicture(pictures_.time)), timeWithoutSeconds_(withoutSeconds(time_)) {}
+      time_(parsePicture(pictures_.time)),
+      timeWithoutSeconds_(withoutSeconds(time_)), fieldsRead_{fieldsReadBy(shortDate_),
+                                                              fieldsReadBy(longDate_),
+                                                              fieldsReadBy(time_),
+                                                              fieldsReadBy(timeWithoutSeconds_)} {}
 
 std::optional<LocaleFormatter> LocaleFormatter::create(std::string_view bcp47Name) {
     const LocaleEntry* entry = findEntry(bcp47Name);
@@ -272,16 +276,34 @@ std::u16string LocaleFormatter::time(const LocalTime& time, bool withSeconds) co
     return rendered(withSeconds ? time_ : timeWithoutSeconds_, names_, time);
 }
 
-void LocaleFormatter::shortDate(const LocalTime& time, std::u16string& out) const {
-    render(shortDate_, names_, time, out);
+const PictureTokens& LocaleFormatter::tokens(LocaleText kind) const {
+    switch (kind) {
+    case LocaleText::ShortDate:
+        return shortDate_;
+    case LocaleText::LongDate:
+        return longDate_;
+    case LocaleText::Time:
+        return time_;
+    case LocaleText::TimeWithoutSeconds:
+        break;
+    }
+    return timeWithoutSeconds_;
 }
 
-void LocaleFormatter::longDate(const LocalTime& time, std::u16string& out) const {
-    render(longDate_, names_, time, out);
+void LocaleFormatter::text(LocaleText kind, const LocalTime& time, std::u16string& out) const {
+    render(tokens(kind), names_, time, out);
 }
 
-void LocaleFormatter::time(const LocalTime& time, bool withSeconds, std::u16string& out) const {
-    render(withSeconds ? time_ : timeWithoutSeconds_, names_, time, out);
+LocalTime LocaleFormatter::fieldsRead(LocaleText kind, const LocalTime& time) const {
+    const LocalTime& read = fieldsRead_[static_cast<size_t>(kind)];
+    const auto kept = [](uint16_t value, uint16_t mask) {
+        return static_cast<uint16_t>(value & mask);
+    };
+    return LocalTime{
+        kept(time.year, read.year),           kept(time.month, read.month),
+        kept(time.dayOfWeek, read.dayOfWeek), kept(time.day, read.day),
+        kept(time.hour, read.hour),           kept(time.minute, read.minute),
+        kept(time.second, read.second),       kept(time.milliseconds, read.milliseconds)};
 }
 
 std::u16string LocaleFormatter::format(std::u16string_view picture, const LocalTime& time) const {

@@ -25,6 +25,9 @@ struct LocaleNames {
     std::array<std::u16string, 2> dayPeriods; // before noon, after noon
 };
 
+// The texts a locale formats from its own pictures.
+enum class LocaleText : uint8_t { ShortDate, LongDate, Time, TimeWithoutSeconds };
+
 // Month names take the format-context form everywhere; the platform's switch to a genitive form
 // after a day ("d MMMM") is not made. Out-of-range fields format as their numbers.
 class LocaleFormatter {
@@ -43,9 +46,10 @@ class LocaleFormatter {
     // Without seconds drops the seconds and the separator before them.
     std::u16string time(const LocalTime& time, bool withSeconds) const;
     // The same into a text whose capacity is kept: a paint's formatting allocates nothing.
-    void shortDate(const LocalTime& time, std::u16string& out) const;
-    void longDate(const LocalTime& time, std::u16string& out) const;
-    void time(const LocalTime& time, bool withSeconds, std::u16string& out) const;
+    void text(LocaleText kind, const LocalTime& time, std::u16string& out) const;
+    // The record with only the fields the text reads, the others 0: two records with the same
+    // fields read format to the same text.
+    LocalTime fieldsRead(LocaleText kind, const LocalTime& time) const;
     std::u16string format(std::u16string_view picture, const LocalTime& time) const;
 
   private:
@@ -53,11 +57,15 @@ class LocaleFormatter {
 
     LocalePictures pictures_;
     LocaleNames names_;
+    const PictureTokens& tokens(LocaleText kind) const;
+
     // The pictures parsed once: a paint formats the date and the time.
     PictureTokens shortDate_;
     PictureTokens longDate_;
     PictureTokens time_;
     PictureTokens timeWithoutSeconds_;
+    // The fields each text reads, by LocaleText.
+    std::array<LocalTime, 4> fieldsRead_;
 };
 
 } // namespace kavri::sim

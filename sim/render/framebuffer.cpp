@@ -89,6 +89,42 @@ keyedRow(uint32_t* destination, const uint32_t* from, size_t count) {
     }
 }
 
+// Sets `count` pixels from `row` on in each of `rows` rows. Built for AVX2 and AVX-512 as well:
+// the Start bar and the backgrounds are the widest fills of a paint.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+fillRows(uint32_t* row, size_t pitch, size_t rows, size_t count, uint32_t value) {
+    for (size_t r = 0; r < rows; ++r, row += pitch) {
+        std::fill_n(row, count, value);
+    }
+}
+
+// A pixel where its mask value is set, else as it was: without a branch, so that a loop of them
+// runs on whole vectors.
+uint32_t maskedPixel(uint32_t pixel, uint32_t set, uint32_t value) {
+    return (pixel & ~set) | (value & set);
+}
+
+// Sets `count` pixels from `row` on where `set` is, in each of `rows` rows. Pixels that are not
+// set are stored unchanged, so that whole lanes go in one vector step; the mask is no pixel.
+__attribute__((target_clones("arch=x86-64-v4", "avx2", "default"))) void
+setMaskRows(uint32_t* __restrict row, size_t pitch, const uint32_t* __restrict set, size_t stride,
+            size_t rows, size_t count, uint32_t value) {
+    constexpr auto lanes = static_cast<size_t>(LaneMask::kLanes);
+    for (size_t r = 0; r < rows; ++r, row += pitch, set += stride) {
+        size_t i = 0;
+        for (; i + lanes <= count; i += lanes) {
+            uint32_t* __restrict to = row + i;
+            const uint32_t* __restrict from = set + i;
+            for (size_t lane = 0; lane < lanes; ++lane) {
+                to[lane] = maskedPixel(to[lane], from[lane], value);
+            }
+        }
+        for (; i < count; ++i) {
+            row[i] = maskedPixel(row[i], set[i], value);
+        }
+    }
+}
+
 uint32_t blendChannel(uint32_t src, uint32_t dst, uint32_t alpha, int shift) {
     const uint32_t s = (src >> shift) & 0xFF;
     const uint32_t d = (dst >> shift) & 0xFF;
@@ -127,11 +163,12 @@ void Framebuffer::setPixel(int32_t x, int32_t y, uint32_t rgb) {
 
 void Framebuffer::fill(const Rect& rect, uint32_t rgb, const Rect& clip) {
     const Area area = visiblePart(areaOf(rect), clip, width_, height_);
-    const uint32_t value = rgb & kRgbMask;
-    paintRows(pixels_, width_, area, {0, 0, 0}, pixels_.data(),
-              [value](uint32_t* destination, const uint32_t*, size_t count) {
-                  std::fill_n(destination, count, value);
-              });
+    if (area.right <= area.left || area.bottom <= area.top) {
+        return;
+    }
+    fillRows(pixels_.data() + (area.top * width_ + area.left), static_cast<size_t>(width_),
+             static_cast<size_t>(area.bottom - area.top),
+             static_cast<size_t>(area.right - area.left), rgb & kRgbMask);
 }
 
 void Framebuffer::copyTransparent(int32_t x, int32_t y, int32_t w, int32_t h,
@@ -182,47 +219,43 @@ void Framebuffer::blend(int32_t x, int32_t y, std::span<const uint32_t> srcArgb,
               });
 }
 
-void Framebuffer::fillRuns(int32_t x, int32_t y, std::span<const MaskRun> runs, uint32_t rgb,
+void Framebuffer::fillMask(int32_t x, int32_t y, const LaneMask& mask, uint32_t rgb,
                            const Rect& clip) {
     const Area visible = intersect(areaOf(clip), sized(0, 0, width_, height_));
-    const uint32_t value = rgb & kRgbMask;
-    for (const MaskRun& run : runs) {
-        const int64_t row = int64_t{y} + run.row;
-        if (row < visible.top || row >= visible.bottom) {
-            continue;
-        }
-        uint32_t* const line = pixels_.data() + row * width_;
-        const int64_t right = std::min(int64_t{x} + run.right, visible.right);
-        // A run is a few pixels: a plain loop beats a call to fill.
-        for (int64_t column = std::max(int64_t{x} + run.left, visible.left); column < right;
-             ++column) {
-            line[column] = value;
-        }
+    const int64_t top = std::max<int64_t>(visible.top - y, 0);
+    const int64_t bottom = std::min<int64_t>(visible.bottom - y, mask.rows);
+    const int64_t first = std::max<int64_t>(visible.left - x, 0);
+    const int64_t last = std::min<int64_t>(visible.right - x, mask.width);
+    if (top >= bottom || first >= last) {
+        return;
     }
+    // A mask wholly inside the clip is set in whole lanes where they end on the row: the
+    // padding is stored unchanged.
+    const bool wholeLanes = first == 0 && last == mask.width && x + int64_t{mask.stride} <= width_;
+    const int64_t count = wholeLanes ? mask.stride : last - first;
+    setMaskRows(pixels_.data() + ((y + top) * width_ + x + first), static_cast<size_t>(width_),
+                mask.set.data() + (top * mask.stride + first), static_cast<size_t>(mask.stride),
+                static_cast<size_t>(bottom - top), static_cast<size_t>(count), rgb & kRgbMask);
 }
 
-std::vector<MaskRun> maskRuns(std::span<const uint8_t> mask, int32_t width, int32_t height) {
-    std::vector<MaskRun> runs;
-    if (!holdsPicture(mask, width, height)) {
-        return runs;
+LaneMask laneMask(std::span<const uint8_t> mask, int32_t width, int32_t height) {
+    if (!holdsPicture(mask, width, height) ||
+        std::none_of(mask.begin(), mask.begin() + static_cast<ptrdiff_t>(width) * height,
+                     [](uint8_t value) { return value != 0; })) {
+        return {};
     }
+    const auto stride = static_cast<int32_t>((int64_t{width} + LaneMask::kLanes - 1) /
+                                             LaneMask::kLanes * LaneMask::kLanes);
+    LaneMask laned{
+        width, height, stride,
+        std::vector<uint32_t>(static_cast<size_t>(stride) * static_cast<size_t>(height))};
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* values = mask.data() + static_cast<size_t>(row) * static_cast<size_t>(width);
-        int32_t column = 0;
-        while (column < width) {
-            while (column < width && values[column] == 0) {
-                ++column;
-            }
-            const int32_t left = column;
-            while (column < width && values[column] != 0) {
-                ++column;
-            }
-            if (left < column) {
-                runs.push_back({row, left, column});
-            }
-        }
+        uint32_t* laid = laned.set.data() + static_cast<size_t>(row) * static_cast<size_t>(stride);
+        std::transform(values, values + width, laid,
+                       [](uint8_t value) { return value != 0 ? LaneMask::kSet : 0; });
     }
-    return runs;
+    return laned;
 }
 
 KeyedPicture keyedPicture(std::span<const uint32_t> srcArgb, int32_t width, int32_t height,

@@ -10,18 +10,24 @@
 
 namespace kavri::sim {
 
-// Columns left..right (right excluded) of one row of a mask, all of them set.
-struct MaskRun {
-    int32_t row;
-    int32_t left;
-    int32_t right;
+// A mask of set pixels (kSet) and others (0), row-major from the top, each row padded with
+// pixels that are not set to whole groups of kLanes: a row is set in whole vector steps, each
+// mask value as wide as a pixel.
+struct LaneMask {
+    static constexpr int32_t kLanes = 8;
+    static constexpr uint32_t kSet = 0xFFFFFFFF;
 
-    bool operator==(const MaskRun&) const = default;
+    int32_t width = 0;  // columns 0..width-1 may be set
+    int32_t rows = 0;   // 0 when none is set
+    int32_t stride = 0; // width rounded up to whole lanes
+    std::vector<uint32_t> set;
+
+    bool operator==(const LaneMask&) const = default;
 };
 
-// The set pixels (not 0) of a width x height mask, row-major from the top, as runs: row by row
-// from the top, left to right in a row. A mask span smaller than its size has none.
-std::vector<MaskRun> maskRuns(std::span<const uint8_t> mask, int32_t width, int32_t height);
+// The set pixels (not 0) of a width x height mask. A mask span smaller than its size, or one
+// with no pixel set, gives an empty mask.
+LaneMask laneMask(std::span<const uint8_t> mask, int32_t width, int32_t height);
 
 // A 0xAARRGGBB picture made ready for copies that leave out one colour, the key: each pixel
 // its RGB, or kLeftOut where a copy draws nothing (the key, or alpha 0). A picture drawn again
@@ -72,10 +78,8 @@ class Framebuffer {
     void blend(int32_t x, int32_t y, std::span<const uint32_t> srcArgb, int32_t srcWidth,
                int32_t srcHeight, const Rect& clip);
 
-    // Sets to rgb the pixels of a mask's runs, the mask's top-left at (x, y): each run is set
-    // whole, cut only at the clip's edges.
-    void fillRuns(int32_t x, int32_t y, std::span<const MaskRun> runs, uint32_t rgb,
-                  const Rect& clip);
+    // Sets to rgb the set pixels of a mask, its top-left at (x, y), cut at the clip's edges.
+    void fillMask(int32_t x, int32_t y, const LaneMask& mask, uint32_t rgb, const Rect& clip);
 
   private:
     bool contains(int32_t x, int32_t y) const;

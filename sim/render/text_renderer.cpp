@@ -57,11 +57,11 @@ struct Glyph {
     int32_t top = 0;  // ink's top edge above the baseline
     int32_t width = 0;
     int32_t rows = 0;
-    std::vector<MaskRun> ink; // within width x rows
+    LaneMask ink; // within width x rows
 };
 
 size_t inkBytes(const Glyph& glyph) {
-    return glyph.ink.size() * sizeof(MaskRun);
+    return glyph.ink.set.size() * sizeof(uint32_t);
 }
 
 struct Face {
@@ -187,7 +187,7 @@ void takeInk(FT_Library library, const FT_Bitmap& bitmap, Glyph& glyph) {
         }
         glyph.width = static_cast<int32_t>(grey.width);
         glyph.rows = static_cast<int32_t>(grey.rows);
-        glyph.ink = maskRuns(mask, glyph.width, glyph.rows);
+        glyph.ink = laneMask(mask, glyph.width, glyph.rows);
     }
     FT_Bitmap_Done(library, &grey);
 }
@@ -288,7 +288,7 @@ void drawGlyph(Framebuffer& target, const Glyph& glyph, const Pen& pen, uint32_t
         y + glyph.rows <= visible.top) {
         return;
     }
-    target.fillRuns(static_cast<int32_t>(x), static_cast<int32_t>(y), glyph.ink, rgb, visible);
+    target.fillMask(static_cast<int32_t>(x), static_cast<int32_t>(y), glyph.ink, rgb, visible);
 }
 
 } // namespace
@@ -374,7 +374,9 @@ struct TextRenderer::Impl {
         return {kRegular, 0, bold};
     }
 
-    const Glyph& glyph(Style style, int32_t pixelHeight, FT_ULong codePoint) {
+    // Inlined where texts are measured and drawn: most lookups end here.
+    [[gnu::always_inline]] const Glyph& glyph(Style style, int32_t pixelHeight,
+                                              FT_ULong codePoint) {
         const uint64_t key = glyphKey(style, pixelHeight, codePoint);
         // Within one style and size the characters of a range take slots of their own.
         const uint64_t slot = codePoint ^ (static_cast<uint64_t>(pixelHeight) << 4) ^
@@ -387,7 +389,8 @@ struct TextRenderer::Impl {
         return *recent.second;
     }
 
-    const Glyph& cachedGlyph(uint64_t key, Style style, int32_t pixelHeight, FT_ULong codePoint) {
+    [[gnu::noinline]] const Glyph& cachedGlyph(uint64_t key, Style style, int32_t pixelHeight,
+                                               FT_ULong codePoint) {
         if (const auto found = glyphs.find(key); found != glyphs.end()) {
             return found->second;
         }

@@ -11,9 +11,9 @@ namespace {
 
 class TracingDrawing : public DrawingService {
   public:
-    explicit TracingDrawing(Shared& shared) : s_(shared) {}
+    explicit TracingDrawing(Shared& shared) : s_(shared), inner_(shared.inner) {}
 
-    DrawingService& inner() { return s_.inner.drawing(); }
+    DrawingService& inner() { return inner_(); }
 
     DeviceContext beginPaint(WindowHandle window) override {
         if (!s_.trace.active()) {
@@ -155,6 +155,7 @@ class TracingDrawing : public DrawingService {
     }
 
     Shared& s_;
+    InnerService<DrawingService, &Platform::drawing> inner_;
 };
 
 } // namespace

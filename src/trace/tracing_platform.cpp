@@ -21,9 +21,9 @@ bool answersTheHost(uint32_t message) {
 
 class TracingWindows : public WindowService {
   public:
-    explicit TracingWindows(Shared& shared) : s_(shared) {}
+    explicit TracingWindows(Shared& shared) : s_(shared), inner_(shared.inner) {}
 
-    WindowService& inner() { return s_.inner.windows(); }
+    WindowService& inner() { return inner_(); }
 
     bool registerClass(const WindowClass& windowClass) override {
         WindowClass traced = windowClass;
@@ -117,13 +117,14 @@ class TracingWindows : public WindowService {
     }
 
     Shared& s_;
+    InnerService<WindowService, &Platform::windows> inner_;
 };
 
 class TracingImages : public ImageService {
   public:
-    explicit TracingImages(Shared& shared) : s_(shared) {}
+    explicit TracingImages(Shared& shared) : s_(shared), inner_(shared.inner) {}
 
-    ImageService& inner() { return s_.inner.images(); }
+    ImageService& inner() { return inner_(); }
 
     ImageHandle loadFile(std::u16string_view path) override {
         const ImageHandle image = inner().loadFile(path);
@@ -150,6 +151,7 @@ class TracingImages : public ImageService {
 
   private:
     Shared& s_;
+    InnerService<ImageService, &Platform::images> inner_;
 };
 
 class TracingProcesses : public ProcessService {
@@ -192,37 +194,11 @@ struct TracingPlatform::Services {
 };
 
 TracingPlatform::TracingPlatform(Platform& inner, Trace& trace)
-    : services_(std::make_unique<Services>(inner, trace)) {}
+    : services_(std::make_unique<Services>(inner, trace)), windows_(services_->windows),
+      drawing_(*services_->drawing), images_(services_->images), files_(*services_->files),
+      registry_(*services_->registry), processes_(services_->processes), locale_(inner),
+      telephony_(inner), shell_(inner) {}
 
 TracingPlatform::~TracingPlatform() = default;
-
-WindowService& TracingPlatform::windows() {
-    return services_->windows;
-}
-DrawingService& TracingPlatform::drawing() {
-    return *services_->drawing;
-}
-ImageService& TracingPlatform::images() {
-    return services_->images;
-}
-FileService& TracingPlatform::files() {
-    return *services_->files;
-}
-RegistryService& TracingPlatform::registry() {
-    return *services_->registry;
-}
-ProcessService& TracingPlatform::processes() {
-    return services_->processes;
-}
-// What the item reads and never changes goes to the inner platform untouched.
-LocaleService& TracingPlatform::locale() {
-    return services_->shared.inner.locale();
-}
-TelephonyService& TracingPlatform::telephony() {
-    return services_->shared.inner.telephony();
-}
-ShellService& TracingPlatform::shell() {
-    return services_->shared.inner.shell();
-}
 
 } // namespace kavri::trace

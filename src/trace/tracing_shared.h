@@ -5,6 +5,7 @@
 #include "common/handle_table.h"
 #include "platform/platform.h"
 #include "trace/trace.h"
+#include "trace/tracing_platform.h"
 
 #include <memory>
 #include <optional>

@@ -15,9 +15,9 @@ std::string_view rootName(RegistryRoot root) {
 // A save's steps, each failure as the item sees it; a replaced file is a file written.
 class TracingFiles : public FileService {
   public:
-    explicit TracingFiles(Shared& shared) : s_(shared) {}
+    explicit TracingFiles(Shared& shared) : s_(shared), inner_(shared.inner) {}
 
-    FileService& inner() { return s_.inner.files(); }
+    FileService& inner() { return inner_(); }
 
     OpenResult openMapped(std::u16string_view path, MappedFile& file) override {
         return inner().openMapped(path, file);
@@ -83,14 +83,15 @@ class TracingFiles : public FileService {
     }
 
     Shared& s_;
+    InnerService<FileService, &Platform::files> inner_;
     std::map<uintptr_t, std::u16string> creating_;
 };
 
 class TracingRegistry : public RegistryService {
   public:
-    explicit TracingRegistry(Shared& shared) : s_(shared) {}
+    explicit TracingRegistry(Shared& shared) : s_(shared), inner_(shared.inner) {}
 
-    RegistryService& inner() { return s_.inner.registry(); }
+    RegistryService& inner() { return inner_(); }
 
     RegistryKey openKey(RegistryRoot root, std::u16string_view path) override {
         const RegistryKey key = inner().openKey(root, path);
@@ -125,6 +126,7 @@ class TracingRegistry : public RegistryService {
 
   private:
     Shared& s_;
+    InnerService<RegistryService, &Platform::registry> inner_;
     std::map<uintptr_t, std::string> opened_;
 };
 

@@ -244,41 +244,60 @@ TEST(Framebuffer, BlendsOnlyTheVisiblePartOfAPictureOffTheEdge) {
 TEST(Framebuffer, FillsWhereTheMaskIsSet) {
     Framebuffer fb(3, 3, kBackground);
     const std::vector<uint8_t> mask{1, 0, 1, 1};
-    const std::vector<MaskRun> runs = maskRuns(mask, 2, 2);
-    fb.fillRuns(-1, 1, runs, 0xABCDEF, kEverywhere);
-    fb.fillRuns(1, 0, runs, 0x123456, {0, 0, 3, 1});
-    fb.fillRuns(0, 0, maskRuns(mask, 2, 3), 0xFFFFFF, kEverywhere); // mask too small: refused
+    const LaneMask laned = laneMask(mask, 2, 2);
+    fb.fillMask(-1, 1, laned, 0xABCDEF, kEverywhere);
+    fb.fillMask(1, 0, laned, 0x123456, {0, 0, 3, 1});
+    fb.fillMask(0, 0, laneMask(mask, 2, 3), 0xFFFFFF, kEverywhere); // mask too small: refused
     expectOnly(fb, {{0, 2, 0xABCDEF}, {1, 0, 0x123456}});
 }
 
-TEST(Framebuffer, FindsTheRunsOfAMask) {
+TEST(Framebuffer, LaysAMaskOutInWholeLanes) {
     struct Case {
         std::vector<uint8_t> mask;
         int32_t width;
         int32_t height;
-        std::vector<MaskRun> runs;
+        LaneMask laned;
     };
+    constexpr uint32_t S = LaneMask::kSet;
     const Case cases[] = {
-        {{0, 7, 7, 0, 1}, 5, 1, {{0, 1, 3}, {0, 4, 5}}},
-        {{1, 1, 1, 1}, 2, 2, {{0, 0, 2}, {1, 0, 2}}}, // a run ends with its row
-        {{0, 1, 1, 0}, 2, 2, {{0, 1, 2}, {1, 0, 1}}},
-        {{0, 0, 0, 0}, 4, 1, {}},
-        {{1, 1, 1}, 2, 2, {}}, // smaller than its size
-        {{1, 1}, -1, -2, {}},  // a negative size
+        {{0, 7, 7, 0, 1}, 5, 1, {5, 1, 8, {0, S, S, 0, S, 0, 0, 0}}},
+        {{1, 1, 1, 1}, 2, 2, {2, 2, 8, {S, S, 0, 0, 0, 0, 0, 0, S, S, 0, 0, 0, 0, 0, 0}}},
+        {{0, 1, 1, 0}, 2, 2, {2, 2, 8, {0, S, 0, 0, 0, 0, 0, 0, S, 0, 0, 0, 0, 0, 0, 0}}},
+        {{0, 0, 0, 0, 0, 0, 0, 0, 1},
+         9,
+         1,
+         {9, 1, 16, {0, 0, 0, 0, 0, 0, 0, 0, S, 0, 0, 0, 0, 0, 0, 0}}},
+        {{0, 0, 0, 0}, 4, 1, {}}, // nothing set
+        {{1, 1, 1}, 2, 2, {}},    // smaller than its size
+        {{1, 1}, -1, -2, {}},     // a negative size
         {{}, 0, 0, {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(maskRuns(c.mask, c.width, c.height), c.runs) << c.width << " x " << c.height;
+        const LaneMask laned = laneMask(c.mask, c.width, c.height);
+        EXPECT_EQ(laned, c.laned) << c.width << " x " << c.height;
     }
 }
 
-TEST(Framebuffer, CutsRunsAtTheClipAndTheEdges) {
-    const std::vector<MaskRun> runs{{0, 0, 5}, {1, 1, 2}, {2, 0, 5}, {3, -2, 9}};
+// A mask of 11 columns at x = -2: rows set at 0..4, at 1, at 0..4, and across its whole width.
+LaneMask edgeMask() {
+    std::vector<uint8_t> mask(4 * 11, 0);
+    const auto setRow = [&mask](int32_t row, int32_t left, int32_t right) {
+        std::fill(mask.begin() + row * 11 + left + 2, mask.begin() + row * 11 + right + 2, 1);
+    };
+    setRow(0, 0, 5);
+    setRow(1, 1, 2);
+    setRow(2, 0, 5);
+    setRow(3, -2, 9);
+    return laneMask(mask, 11, 4);
+}
+
+TEST(Framebuffer, CutsAMaskAtTheClipAndTheEdges) {
+    const LaneMask mask = edgeMask();
     Framebuffer fb(5, 5, kBackground);
-    fb.fillRuns(0, 0, runs, 0x111111, {1, 1, 4, 3});
+    fb.fillMask(-2, 0, mask, 0x111111, {1, 1, 4, 3});
     expectOnly(fb, {{1, 1, 0x111111}, {1, 2, 0x111111}, {2, 2, 0x111111}, {3, 2, 0x111111}});
     Framebuffer edges(3, 5, kBackground);
-    edges.fillRuns(0, 1, runs, 0x222222, kEverywhere);
+    edges.fillMask(-2, 1, mask, 0x222222, kEverywhere);
     std::vector<Drawn> drawn = drawnOver({0, 1, 3, 2}, [](int32_t, int32_t) { return 0x222222u; });
     for (const Drawn& pixel : drawnOver({0, 3, 3, 5}, [](int32_t, int32_t) { return 0x222222u; })) {
         drawn.push_back(pixel);
@@ -287,9 +306,30 @@ TEST(Framebuffer, CutsRunsAtTheClipAndTheEdges) {
     expectOnly(edges, drawn);
     for (const auto& [x, y] : {std::pair{kMax, 0}, {kMin, 0}, {0, kMax}, {0, kMin}}) {
         Framebuffer far(2, 2, kBackground);
-        far.fillRuns(x, y, runs, 0x333333, kEverywhere);
+        far.fillMask(x, y, mask, 0x333333, kEverywhere);
         expectOnly(far, {});
     }
+}
+
+// Whole lanes are set where they end on the row, the pixels between the mask's own left as they
+// were; at the right edge and at the bottom row, where they would not end on the row, only the
+// mask's own columns are touched.
+TEST(Framebuffer, SetsOnlyTheMasksOwnPixelsInWholeLanesAndAtTheEdges) {
+    const std::vector<uint8_t> mask{1, 0, 1, 0, 1, 0};
+    const LaneMask laned = laneMask(mask, 3, 2);
+    ASSERT_EQ(laned.stride, LaneMask::kLanes);
+    Framebuffer fb(12, 4, kBackground);
+    fb.fillMask(1, 0, laned, 0x444444, kEverywhere);  // whole lanes: 1 + 8 <= 12
+    fb.fillMask(9, 2, laned, 0x555555, kEverywhere);  // at the right edge of the bottom rows
+    fb.fillMask(10, 0, laned, 0x666666, kEverywhere); // cut by the right edge
+    expectOnly(fb, {{1, 0, 0x444444},
+                    {3, 0, 0x444444},
+                    {2, 1, 0x444444},
+                    {9, 2, 0x555555},
+                    {11, 2, 0x555555},
+                    {10, 3, 0x555555},
+                    {10, 0, 0x666666},
+                    {11, 1, 0x666666}});
 }
 
 TEST(Framebuffer, IntersectsRectangles) {

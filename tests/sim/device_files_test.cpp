@@ -2,6 +2,7 @@
 #include "device_files.h"
 #include "support/temp_folder.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace kavri::sim {
@@ -73,6 +74,30 @@ TEST(DeviceFiles, WildcardsFindOnlyMatchingFilesInOrder) {
                  {u"A*", u"abc", true},      {u"*.txt", u"a.txt.tmp", false}};
     for (const auto& c : cases) {
         EXPECT_EQ(wildcardMatches(c.pattern, c.name), c.matches);
+    }
+}
+
+// Paths of one length that differ in one unit, at the end, in the middle or at the start, more
+// of them than a paint asks for: each opens its own file, whichever was looked up before.
+TEST(DeviceFiles, PathsOfOneLengthOpenTheirOwnFiles) {
+    TempFolder folder;
+    DeviceFiles files(folder.path());
+    const std::vector<std::string> names = {"Modes/KavriMode1.txt", "Modes/KavriMode2.txt",
+                                            "Modes/KavriMode3.txt", "Modes/KavriMade1.txt",
+                                            "Modes/KavriMode1.tx_", "Nodes/KavriMode1.txt"};
+    for (const auto& name : names) {
+        writeHostFile(folder.path() / name, name);
+    }
+    files.noticeHostChanges();
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& name : names) {
+            std::u16string path = u"\\" + fromUtf8(name);
+            std::replace(path.begin(), path.end(), u'/', u'\\');
+            MappedFile mapped;
+            ASSERT_EQ(files.openMapped(path, mapped), OpenResult::Opened) << name;
+            EXPECT_EQ(std::string(mapped.bytes.begin(), mapped.bytes.end()), name) << round;
+            files.closeMapped(mapped);
+        }
     }
 }
 

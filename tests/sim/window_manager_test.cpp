@@ -94,5 +94,28 @@ TEST(Timers, ALateTickComesWhenIdleAndKeepsTheBeat) {
     EXPECT_TRUE(windows.timerRunning(window, 2));
 }
 
+// Timers fire in the order they fall due, and timers due at the same moment in the order they
+// were set, whichever order they lie in.
+TEST(Timers, FireInTheOrderTheyFallDueThenInTheOrderSet) {
+    ProbeWindow probe;
+    auto& windows = probe.windows;
+    const WindowHandle window = probe.window;
+    ASSERT_NE(window, WindowHandle::None);
+    std::vector<uintptr_t> fired;
+    const auto tick = [&](WindowHandle, uint32_t, uintptr_t id, uint32_t) { fired.push_back(id); };
+    ASSERT_TRUE(windows.setTimer(window, 5, 1000, tick));
+    ASSERT_TRUE(windows.setTimer(window, 3, 600, tick));
+    ASSERT_TRUE(windows.setTimer(window, 4, 1000, tick));
+    ASSERT_TRUE(windows.setTimer(window, 1, 1000, tick));
+    // Set again: its place among equals is that of the new setting.
+    ASSERT_TRUE(windows.setTimer(window, 5, 1000, tick));
+    windows.advance(1000);
+    EXPECT_EQ(fired, (std::vector<uintptr_t>{3, 4, 1, 5}));
+    fired.clear();
+    probe.clock.advanceBy(1500); // all of them late at once
+    windows.runUntilIdle();
+    EXPECT_EQ(fired, (std::vector<uintptr_t>{3, 4, 1, 5}));
+}
+
 } // namespace
 } // namespace kavri::sim
