@@ -355,8 +355,7 @@ int32_t paintItem(Platform& platform, ItemState& state) {
     run.text.top = firstLineTop(run.s);
     platform.drawing().setTextColour(run.context, painting::todayColour(run, today::ColorText));
     run.area = platform.drawing().paintArea(run.context);
-    state.lineMonitor->readOperatorName(run.fresh.operatorName);
-    run.rawLevel = saturate(state.lineMonitor->readSignalLevel());
+    run.rawLevel = saturate(state.lineMonitor->readNameAndLevel(run.fresh.operatorName));
     run.fresh.percent = signalPercent(run.rawLevel);
     run.fresh.clock = platform.locale().localTime();
 
