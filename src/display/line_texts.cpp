@@ -14,9 +14,9 @@ namespace {
 // Chooses the form of a status text, moving the last form left where that is allowed.
 void chooseForm(PaintRun& run, LineText& text) {
     const int32_t firstLeft = firstTextLeft(run.state);
-    for (size_t form = 0; form < text.forms.size(); ++form) {
-        const int64_t width = run.textWidth(text.font, text.forms[form]);
-        const bool last = form + 1 == text.forms.size();
+    for (size_t form = 0; form < text.formCount(); ++form) {
+        const int64_t width = run.textWidth(text.font, text.form(form));
+        const bool last = form + 1 == text.formCount();
         const int64_t left = text.mayMoveLeft && last
                                  ? std::min<int64_t>(text.left, int64_t{text.right} - width)
                                  : int64_t{text.left};
@@ -79,7 +79,7 @@ bool keepShown(const PaintRun& run, const bool* whole, PhoneStatus& status) {
         status.operatorName = shown.operatorName;
     }
     return !(status.clock == before.clock && status.percent == before.percent &&
-             status.operatorName.view() == before.operatorName.view());
+             status.operatorName == before.operatorName);
 }
 
 } // namespace kavri::painting

@@ -16,11 +16,14 @@ namespace kavri::painting {
 // One text of a line at the place the design gives it. A status text (date, time, signal) is
 // drawn whole or not at all, in the first of its forms that fits its room; a signal text that
 // does not fit may move left to end at its room's end, into the room of the name before it. A
-// name (the mode's, the operator's) is cut at the end of its room.
-using TextForms = FixedList<PaintText, 2>; // the long and the short date at most
+// name (the mode's, the operator's) is cut at the end of its room. A text's forms are views of
+// texts that stand until the paint ends; a text composed for the line alone (the signal's label
+// and level) is kept with it as its only form.
+using TextForms = FixedList<std::u16string_view, 2>; // the long and the short date at most
 
 struct LineText {
     TextForms forms;
+    PaintText composed; // the only form where `forms` is empty
     int32_t left = 0;
     FontHandle font = FontHandle::None;
     bool status = false;
@@ -29,6 +32,11 @@ struct LineText {
     int32_t limit = std::numeric_limits<int32_t>::max(); // a right edge of its own
     int32_t chosen = -1;                                 // the form drawn; -1: it gives way
     int32_t right = 0;                                   // the end of its room
+
+    size_t formCount() const { return forms.size() == 0 ? 1 : forms.size(); }
+    std::u16string_view form(size_t index) const {
+        return forms.size() == 0 ? composed.view() : forms[index];
+    }
 };
 
 // Rooms are given from the right: each text's room ends one blank column before the nearest text
@@ -82,19 +90,23 @@ template <typename Build> void drawLine(PaintRun& run, const Build& build, int32
     for (const LineText& text : lineToDraw(run, build, top)) {
         if (text.chosen >= 0 && run.reachesText(text.left, top, text.right)) {
             run.platform.drawing().selectFont(run.context, text.font);
-            run.drawAt(text.forms[static_cast<size_t>(text.chosen)], text.left, top, text.right);
+            run.drawAt(text.form(static_cast<size_t>(text.chosen)), text.left, top, text.right);
         }
     }
     run.platform.drawing().selectFont(run.context, run.normalFont);
 }
 
 inline LineText nameText(std::u16string_view name, int32_t left, FontHandle font, bool* whole) {
-    return LineText{{PaintText(name)}, left, font, false, whole};
+    return LineText{{name}, {}, left, font, false, whole};
 }
 
-inline LineText statusText(const TextForms& forms, int32_t left, FontHandle font, bool* whole,
-                           bool mayMoveLeft = false) {
-    return LineText{forms, left, font, true, whole, mayMoveLeft};
+inline LineText statusText(const TextForms& forms, int32_t left, FontHandle font, bool* whole) {
+    return LineText{forms, {}, left, font, true, whole};
+}
+
+// The signal's text, composed for the line, which may move left where it does not fit its room.
+inline LineText signalText(const PaintText& text, int32_t left, FontHandle font, bool* whole) {
+    return LineText{{}, text, left, font, true, whole, true};
 }
 
 } // namespace kavri::painting
