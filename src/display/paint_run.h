@@ -77,6 +77,10 @@ struct MeasuredText {
 
 // Everything one paint needs, opened at its start and released at its end.
 struct PaintRun {
+    // Made member by member: a brace-initialized run would be zeroed whole first, its lists too.
+    PaintRun(Platform& platformOfPaint, ItemState& stateOfPaint)
+        : platform(platformOfPaint), state(stateOfPaint) {}
+
     Platform& platform;
     ItemState& state;
     DeviceContext context = DeviceContext::None;
