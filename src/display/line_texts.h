@@ -32,6 +32,9 @@ struct LineText {
     int32_t limit = std::numeric_limits<int32_t>::max(); // a right edge of its own
     int32_t chosen = -1;                                 // the form drawn; -1: it gives way
     int32_t right = 0;                                   // the end of its room
+    // Its forms are made only where a paint needs them: where it may be drawn, and where it is
+    // not the leftmost of its line, whose next text's room ends at its form.
+    bool deferred = false;
 
     size_t formCount() const { return forms.size() == 0 ? 1 : forms.size(); }
     std::u16string_view form(size_t index) const {
@@ -43,7 +46,33 @@ struct LineText {
 // drawn to its right, so a text that gives way leaves its room to the text on its left.
 using Line = FixedList<LineText, 4>; // the mode name, the signal, the date and the time
 
-void placeLine(PaintRun& run, Line& line);
+// The line's texts in the order their rooms are given: from the right; texts that start together
+// keep their order.
+FixedList<LineText*, 4> fromTheRight(Line& line);
+// Gives the text its room, up to the blank column before `nextLeft`.
+void giveRoom(const PaintRun& run, LineText& text, int64_t nextLeft);
+// Whether a deferred text's forms can matter to this paint; `leftmost`: no text of its line is
+// given its room after it.
+bool formsMatter(const PaintRun& run, const LineText& text, int32_t top, bool leftmost);
+// Chooses the text's form in its room, and answers where the next text's room ends.
+int64_t chooseForm(PaintRun& run, LineText& text, int64_t nextLeft);
+
+// Places a line drawn from `top`; `fill` makes the forms of a deferred text where they matter.
+template <typename Fill> void placeLine(PaintRun& run, Line& line, int32_t top, const Fill& fill) {
+    const FixedList<LineText*, 4> order = fromTheRight(line);
+    int64_t nextLeft = int64_t{run.client.right} + textGap(run.s);
+    for (size_t at = 0; at < order.size(); ++at) {
+        LineText& text = *order[at];
+        giveRoom(run, text, nextLeft);
+        if (text.deferred) {
+            if (!formsMatter(run, text, top, at + 1 == order.size())) {
+                continue;
+            }
+            fill(text);
+        }
+        nextLeft = chooseForm(run, text, nextLeft);
+    }
+}
 
 // Whether this paint redraws all of a text's place. A text that gives way has no place left of
 // where a line's texts may start, so that a tick's whole row covers it.
@@ -53,19 +82,23 @@ bool placeRedrawn(const PaintRun& run, const LineText& text, int32_t top);
 // `status` held it already.
 bool keepShown(const PaintRun& run, const bool* whole, PhoneStatus& status);
 
-// The line as this paint draws it; `build` makes the line's texts for a status. Where the paint
-// redraws a text only in part, at its place as shown or as it would stand now, that text keeps
-// the value it showed, so that none is half old and half new, and its status stays unrecorded
-// for the next status tick, which repaints it whole. A kept value that differs may move its
-// neighbours, so the check repeats until no more is kept.
-template <typename Build> Line lineToDraw(PaintRun& run, const Build& build, int32_t top) {
-    Line line = build(run.fresh);
-    placeLine(run, line);
+// The line as this paint draws it; `build` makes the line's texts for a status, and `fill` the
+// forms of its deferred texts. Where the paint redraws a text only in part, at its place as shown
+// or as it would stand now, that text keeps the value it showed, so that none is half old and
+// half new, and its status stays unrecorded for the next status tick, which repaints it whole. A
+// kept value that differs may move its neighbours, so the check repeats until no more is kept.
+template <typename Build, typename Fill>
+Line lineToDraw(PaintRun& run, const Build& build, const Fill& fill, int32_t top) {
+    const auto placed = [&run, &build, &fill, top](const PhoneStatus& status) {
+        Line line = build(status);
+        placeLine(run, line, top, [&fill, &status](LineText& text) { fill(status, text); });
+        return line;
+    };
+    Line line = placed(run.fresh);
     if (run.redrawsWhole(firstTextLeft(run.state), top, run.client.right)) {
         return line;
     }
-    Line shownLine = build(run.shown());
-    placeLine(run, shownLine);
+    const Line shownLine = placed(run.shown());
     PhoneStatus status = run.fresh;
     for (bool changed = true; changed;) {
         changed = false;
@@ -79,15 +112,15 @@ template <typename Build> Line lineToDraw(PaintRun& run, const Build& build, int
             }
         }
         if (changed) {
-            line = build(status);
-            placeLine(run, line);
+            line = placed(status);
         }
     }
     return line;
 }
 
-template <typename Build> void drawLine(PaintRun& run, const Build& build, int32_t top) {
-    for (const LineText& text : lineToDraw(run, build, top)) {
+template <typename Build, typename Fill>
+void drawLine(PaintRun& run, const Build& build, const Fill& fill, int32_t top) {
+    for (const LineText& text : lineToDraw(run, build, fill, top)) {
         if (text.chosen >= 0 && run.reachesText(text.left, top, text.right)) {
             run.platform.drawing().selectFont(run.context, text.font);
             run.drawAt(text.form(static_cast<size_t>(text.chosen)), text.left, top, text.right);
@@ -96,12 +129,25 @@ template <typename Build> void drawLine(PaintRun& run, const Build& build, int32
     run.platform.drawing().selectFont(run.context, run.normalFont);
 }
 
+// A line without deferred texts.
+template <typename Build> void drawLine(PaintRun& run, const Build& build, int32_t top) {
+    drawLine(
+        run, build, [](const PhoneStatus&, LineText&) {}, top);
+}
+
 inline LineText nameText(std::u16string_view name, int32_t left, FontHandle font, bool* whole) {
     return LineText{{name}, {}, left, font, false, whole};
 }
 
 inline LineText statusText(const TextForms& forms, int32_t left, FontHandle font, bool* whole) {
     return LineText{forms, {}, left, font, true, whole};
+}
+
+// A status text whose forms `fill` makes where the paint needs them.
+inline LineText deferredText(int32_t left, FontHandle font, bool* whole) {
+    LineText text = statusText({}, left, font, whole);
+    text.deferred = true;
+    return text;
 }
 
 // The signal's text, composed for the line, which may move left where it does not fit its room.

@@ -200,17 +200,21 @@ void paintOneLine(PaintRun& run) {
 void paintDateLine(PaintRun& run, int32_t x0) {
     drawLine(
         run,
-        [&run, x0](const PhoneStatus& status) {
+        [&run](const PhoneStatus& status) {
+            const ClockText& time = formattedTime(run, status.clock);
+            // The date waits for its place: a paint of the time alone formats no date.
+            return Line{deferredText(run.text.left, run.secondFont, &run.dateWhole),
+                        statusText({time.text.view()}, rightAligned(run, time.characters),
+                                   run.normalFont, &run.timeWhole)};
+        },
+        [&run, x0](const PhoneStatus& status, LineText& date) {
             const ClockText& time = formattedTime(run, status.clock);
             const ClockText& longDate = formattedDate(run, status.clock, DateForm::Long);
             const ClockText& shortDate = formattedDate(run, status.clock, DateForm::Short);
-            const TextForms dates =
+            date.forms =
                 longDateFits(run.state, run.screenWidth, x0, longDate.characters, time.characters)
                     ? TextForms{longDate.text.view(), shortDate.text.view()}
                     : TextForms{shortDate.text.view()};
-            return Line{statusText(dates, run.text.left, run.secondFont, &run.dateWhole),
-                        statusText({time.text.view()}, rightAligned(run, time.characters),
-                                   run.normalFont, &run.timeWhole)};
         },
         run.text.top);
     run.releaseSecondFont();

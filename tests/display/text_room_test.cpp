@@ -1,6 +1,7 @@
 // Texts that are wider than their estimate: each ends one blank column before the text to its
 // right on the same line, so that no ink touches another's; a signal text moves left instead.
 #include "display/display_test_support.h"
+#include "display/line_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,51 @@ TEST(LargeMargins, NoTextTouchesAnotherOrAPictureAndNoStatusIsCut) {
                     << text.text << " over " << image.dump();
             }
         }
+    }
+}
+
+// A deferred text is given its forms only where they matter: where the paint may draw it, and
+// where it is not the leftmost, since the room of the text left of it ends at its form.
+TEST(DeferredText, IsMadeOnlyWhereItMayBeDrawnOrGivesRoomToItsLeft) {
+    SimSession session(smallScreen);
+    session.run(phoneSettings({"DefaultMode : 3"}) + display_test::modeDocuments(5) + "start");
+    const WindowHandle window = session.host().itemWindow();
+    struct Row {
+        const char* name;
+        bool textOnItsLeft;
+        Rect area;
+        bool made;
+        int32_t leftRoomEnd; // of the text on its left; 0 without one
+    };
+    const Row rows[] = {
+        {"leftmost, out of the area", false, {0, 0, 50, 20}, false, 0},
+        {"leftmost, reached", false, {150, 0, 200, 20}, true, 0},
+        {"before a text, out of the area", true, {0, 0, 50, 20}, true, 99},
+    };
+    for (const Row& row : rows) {
+        painting::PaintRun run(session.phone(), session.state());
+        run.client = Rect{0, 0, 240, 70};
+        run.area = row.area;
+        run.context = session.phone().drawing().beginPaint(window);
+        run.baseFont = session.phone().drawing().systemFont();
+        run.normalFont = run.makeFont(400);
+        painting::Line line;
+        line.push_back(painting::deferredText(100, run.normalFont, nullptr));
+        if (row.textOnItsLeft) {
+            line.push_back(painting::nameText(u"Net", 30, run.normalFont, nullptr));
+        }
+        int made = 0;
+        painting::placeLine(run, line, 2, [&made](painting::LineText& text) {
+            ++made;
+            text.forms = painting::TextForms{u"18:10"};
+        });
+        EXPECT_EQ(made, row.made ? 1 : 0) << row.name;
+        EXPECT_EQ(line[0].chosen, row.made ? 0 : -1) << row.name;
+        if (row.textOnItsLeft) {
+            EXPECT_EQ(line[1].right, row.leftRoomEnd) << row.name;
+        }
+        session.phone().drawing().deleteFont(run.normalFont);
+        session.phone().drawing().endPaint(window, run.context);
     }
 }
 
