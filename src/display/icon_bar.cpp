@@ -103,17 +103,14 @@ bool IconBar::listedWithExtension(std::u16string_view stem, std::u16string_view 
 }
 
 ImageHandle IconBar::loadIconFile(std::u16string_view stem) {
-    // A paint's listing that holds no name rules out every file at once.
-    if (paintListing_ && listing_.empty()) {
+    if (!paintListing_) {
+        readListing(iconFolder());
+    }
+    // A listing that holds no name, or no folder to list, rules out every file at once.
+    if (listing_.empty()) {
         return ImageHandle::None;
     }
     const IconPath folder = iconFolder();
-    if (folder.empty()) {
-        return ImageHandle::None;
-    }
-    if (!paintListing_) {
-        readListing(folder);
-    }
     for (const auto extension : iconExtensions) {
         IconName name;
         if (!listedWithExtension(stem, extension, name)) {
