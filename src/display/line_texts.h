@@ -143,9 +143,9 @@ inline LineText statusText(const TextForms& forms, int32_t left, FontHandle font
     return LineText{forms, {}, left, font, true, whole};
 }
 
-// A status text whose forms `fill` makes where the paint needs them.
-inline LineText deferredText(int32_t left, FontHandle font, bool* whole) {
-    LineText text = statusText({}, left, font, whole);
+// A status text whose font and forms `fill` makes where the paint needs them.
+inline LineText deferredText(int32_t left, bool* whole) {
+    LineText text = statusText({}, left, FontHandle::None, whole);
     text.deferred = true;
     return text;
 }

@@ -203,7 +203,7 @@ void paintDateLine(PaintRun& run, int32_t x0) {
         [&run](const PhoneStatus& status) {
             const ClockText& time = formattedTime(run, status.clock);
             // The date waits for its place: a paint of the time alone formats no date.
-            return Line{deferredText(run.text.left, run.secondFont, &run.dateWhole),
+            return Line{deferredText(run.text.left, &run.dateWhole),
                         statusText({time.text.view()}, rightAligned(run, time.characters),
                                    run.normalFont, &run.timeWhole)};
         },
@@ -211,6 +211,7 @@ void paintDateLine(PaintRun& run, int32_t x0) {
             const ClockText& time = formattedTime(run, status.clock);
             const ClockText& longDate = formattedDate(run, status.clock, DateForm::Long);
             const ClockText& shortDate = formattedDate(run, status.clock, DateForm::Short);
+            date.font = run.second();
             date.forms =
                 longDateFits(run.state, run.screenWidth, x0, longDate.characters, time.characters)
                     ? TextForms{longDate.text.view(), shortDate.text.view()}
@@ -223,8 +224,8 @@ void paintDateLine(PaintRun& run, int32_t x0) {
 
 void paintSignalLine(PaintRun& run) {
     const auto labels = signalLabels(run);
-    const FontHandle leftFont =
-        run.secondFont != FontHandle::None ? run.secondFont : run.normalFont;
+    // With the date the operator's name takes the normal font, the date line's being bold.
+    const FontHandle leftFont = run.state.showDate == 1 ? run.normalFont : run.second();
     drawLine(
         run,
         [&run, &labels, leftFont](const PhoneStatus& status) {
@@ -293,8 +294,7 @@ void paintIconRow(PaintRun& run) {
 
 void paintTwoLines(PaintRun& run) {
     ItemState& state = run.state;
-    run.secondFont = run.makeFont(state.showDate == 1 ? draw::WeightBold : draw::WeightNormal);
-    run.platform.drawing().selectFont(run.context, run.secondFont);
+    run.secondWeight = state.showDate == 1 ? draw::WeightBold : draw::WeightNormal;
     const int32_t x0 = run.text.left;
     fillHighlight(run);
     if (state.showDate == 1) {

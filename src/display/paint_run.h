@@ -91,7 +91,10 @@ struct PaintRun {
     FontDescription baseFont{};
     FontHandle previousFont = FontHandle::None;
     FontHandle normalFont = FontHandle::None;
+    // The date line's font, or the signal line's left one without the date: made where a text
+    // first needs it, so that a paint that draws and measures none makes none.
     FontHandle secondFont = FontHandle::None;
+    int32_t secondWeight = draw::WeightNormal;
     // What this paint redraws, and the status it reads afresh.
     Rect area{};
     FixedText<150> freshOperatorName{};
@@ -111,6 +114,12 @@ struct PaintRun {
         FontDescription description = baseFont;
         description.weight = weight;
         return platform.drawing().createFont(description);
+    }
+    FontHandle second() {
+        if (secondFont == FontHandle::None) {
+            secondFont = makeFont(secondWeight);
+        }
+        return secondFont;
     }
     // Whether a drawing call on `rect` can touch what this paint redraws: a text is drawn clipped
     // to its rectangle, a picture and a fill cover exactly theirs.

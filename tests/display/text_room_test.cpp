@@ -214,13 +214,14 @@ TEST(DeferredText, IsMadeOnlyWhereItMayBeDrawnOrGivesRoomToItsLeft) {
         run.baseFont = session.phone().drawing().systemFont();
         run.normalFont = run.makeFont(400);
         painting::Line line;
-        line.push_back(painting::deferredText(100, run.normalFont, nullptr));
+        line.push_back(painting::deferredText(100, nullptr));
         if (row.textOnItsLeft) {
             line.push_back(painting::nameText(u"Net", 30, run.normalFont, nullptr));
         }
         int made = 0;
-        painting::placeLine(run, line, 2, [&made](painting::LineText& text) {
+        painting::placeLine(run, line, 2, [&made, &run](painting::LineText& text) {
             ++made;
+            text.font = run.normalFont;
             text.forms = painting::TextForms{u"18:10"};
         });
         EXPECT_EQ(made, row.made ? 1 : 0) << row.name;
