@@ -57,21 +57,67 @@ bool formsMatter(const PaintRun& run, const LineText& text, int32_t top, bool le
 // Chooses the text's form in its room, and answers where the next text's room ends.
 int64_t chooseForm(PaintRun& run, LineText& text, int64_t nextLeft);
 
-// Places a line drawn from `top`; `fill` makes the forms of a deferred text where they matter.
-template <typename Fill> void placeLine(PaintRun& run, Line& line, int32_t top, const Fill& fill) {
-    const FixedList<LineText*, 4> order = fromTheRight(line);
-    int64_t nextLeft = int64_t{run.client.right} + textGap(run.s);
-    for (size_t at = 0; at < order.size(); ++at) {
-        LineText& text = *order[at];
-        giveRoom(run, text, nextLeft);
-        if (text.deferred) {
-            if (!formsMatter(run, text, top, at + 1 == order.size())) {
-                continue;
+// A line's placement from `top`, carried out as far as it is asked; `fill` makes the forms of a
+// deferred text.
+template <typename Fill> class Placement {
+  public:
+    Placement(PaintRun& run, Line& line, int32_t top, const Fill& fill)
+        : run_(run), top_(top), fill_(fill), order_(fromTheRight(line)),
+          nextLeft_(int64_t{run.client.right} + textGap(run.s)) {}
+    Placement(const Placement&) = delete;
+    Placement& operator=(const Placement&) = delete;
+
+    // Places every text of a line the paint draws; a deferred one gets its forms where they can
+    // matter.
+    void all() {
+        for (; placed_ < order_.size(); ++placed_) {
+            LineText& text = *order_[placed_];
+            giveRoom(run_, text, nextLeft_);
+            if (!text.deferred || formsMatter(run_, text, top_, placed_ + 1 == order_.size())) {
+                takeForm(text);
             }
-            fill(text);
         }
-        nextLeft = chooseForm(run, text, nextLeft);
     }
+
+    // The place of one text of a line the paint does not draw: the texts right of it are placed,
+    // and its own form is chosen only where it moves left, as no other place depends on it.
+    const LineText& placeOf(const LineText& wanted) {
+        size_t at = 0;
+        while (at + 1 < order_.size() && order_[at] != &wanted) {
+            ++at;
+        }
+        for (; placed_ < at; ++placed_) {
+            giveRoom(run_, *order_[placed_], nextLeft_);
+            takeForm(*order_[placed_]);
+        }
+        if (placed_ == at) {
+            giveRoom(run_, *order_[at], nextLeft_);
+            if (order_[at]->mayMoveLeft) {
+                takeForm(*order_[at]);
+                ++placed_;
+            }
+        }
+        return wanted;
+    }
+
+  private:
+    void takeForm(LineText& text) {
+        if (text.deferred) {
+            fill_(text);
+        }
+        nextLeft_ = chooseForm(run_, text, nextLeft_);
+    }
+
+    PaintRun& run_;
+    const int32_t top_;
+    const Fill& fill_;
+    const FixedList<LineText*, 4> order_;
+    size_t placed_ = 0; // texts of `order_` given their room and their form
+    int64_t nextLeft_;
+};
+
+template <typename Fill> void placeLine(PaintRun& run, Line& line, int32_t top, const Fill& fill) {
+    Placement(run, line, top, fill).all();
 }
 
 // Whether this paint redraws all of a text's place. A text that gives way has no place left of
@@ -98,7 +144,11 @@ Line lineToDraw(PaintRun& run, const Build& build, const Fill& fill, int32_t top
     if (run.redrawsWhole(firstTextLeft(run.state), top, run.client.right)) {
         return line;
     }
-    const Line shownLine = placed(run.shown());
+    // The line as shown is not drawn: only the places asked of it are placed.
+    const PhoneStatus shown = run.shown();
+    Line shownLine = build(shown);
+    const auto fillShown = [&fill, &shown](LineText& text) { fill(shown, text); };
+    Placement shownPlaces(run, shownLine, top, fillShown);
     PhoneStatus status = run.fresh;
     for (bool changed = true; changed;) {
         changed = false;
@@ -106,7 +156,7 @@ Line lineToDraw(PaintRun& run, const Build& build, const Fill& fill, int32_t top
             bool* whole = line[index].whole;
             if (whole != nullptr && *whole &&
                 !(placeRedrawn(run, line[index], top) &&
-                  placeRedrawn(run, shownLine[index], top))) {
+                  placeRedrawn(run, shownPlaces.placeOf(shownLine[index]), top))) {
                 *whole = false;
                 changed = keepShown(run, whole, status) || changed;
             }
