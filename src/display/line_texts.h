@@ -172,11 +172,11 @@ template <typename Build, typename Fill>
 void drawLine(PaintRun& run, const Build& build, const Fill& fill, int32_t top) {
     for (const LineText& text : lineToDraw(run, build, fill, top)) {
         if (text.chosen >= 0 && run.reachesText(text.left, top, text.right)) {
-            run.platform.drawing().selectFont(run.context, text.font);
+            run.select(text.font);
             run.drawAt(text.form(static_cast<size_t>(text.chosen)), text.left, top, text.right);
         }
     }
-    run.platform.drawing().selectFont(run.context, run.normalFont);
+    run.select(run.normalFont);
 }
 
 // A line without deferred texts.

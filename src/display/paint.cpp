@@ -357,6 +357,7 @@ int32_t paintItem(Platform& platform, ItemState& state) {
     run.baseFont.height = -painting::uiFontPixels(platform);
     run.normalFont = run.makeFont(draw::WeightNormal);
     run.previousFont = platform.drawing().selectFont(run.context, run.normalFont);
+    run.selectedFont = run.normalFont;
     platform.drawing().setTransparentBackground(run.context);
 
     run.text.left = textColumnEdge(state);

@@ -90,6 +90,8 @@ struct PaintRun {
     int32_t s = 1;
     FontDescription baseFont{};
     FontHandle previousFont = FontHandle::None;
+    // The font the paint selected last; a font is selected only where another stands.
+    FontHandle selectedFont = FontHandle::None;
     FontHandle normalFont = FontHandle::None;
     // The date line's font, or the signal line's left one without the date: made where a text
     // first needs it, so that a paint that draws and measures none makes none.
@@ -114,6 +116,12 @@ struct PaintRun {
         FontDescription description = baseFont;
         description.weight = weight;
         return platform.drawing().createFont(description);
+    }
+    void select(FontHandle font) {
+        if (font != selectedFont) {
+            platform.drawing().selectFont(context, font);
+            selectedFont = font;
+        }
     }
     FontHandle second() {
         if (secondFont == FontHandle::None) {
@@ -145,7 +153,7 @@ struct PaintRun {
                 return measured.width;
             }
         }
-        platform.drawing().selectFont(context, font);
+        select(font);
         const int64_t width = platform.drawing().textExtent(context, content).width;
         measuredTexts.push_back(MeasuredText{font, PaintText(content), width});
         return width;
@@ -169,7 +177,7 @@ struct PaintRun {
     }
     void releaseSecondFont() {
         if (secondFont != FontHandle::None) {
-            platform.drawing().selectFont(context, normalFont);
+            select(normalFont);
             platform.drawing().deleteFont(secondFont);
             secondFont = FontHandle::None;
             // A font made later may take the deleted one's handle.
