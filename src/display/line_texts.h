@@ -6,6 +6,7 @@
 #include "display/geometry.h"
 #include "display/paint_run.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -82,10 +83,8 @@ template <typename Fill> class Placement {
     // The place of one text of a line the paint does not draw: the texts right of it are placed,
     // and its own form is chosen only where it moves left, as no other place depends on it.
     const LineText& placeOf(const LineText& wanted) {
-        size_t at = 0;
-        while (at + 1 < order_.size() && order_[at] != &wanted) {
-            ++at;
-        }
+        const auto at =
+            static_cast<size_t>(std::find(order_.begin(), order_.end(), &wanted) - order_.begin());
         for (; placed_ < at; ++placed_) {
             giveRoom(run_, *order_[placed_], nextLeft_);
             takeForm(*order_[placed_]);
