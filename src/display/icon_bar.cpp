@@ -96,21 +96,24 @@ bool IconBar::listed(std::u16string_view name) const {
                        [name](const IconName& entry) { return mayBeIconName(entry.view(), name); });
 }
 
+bool IconBar::listedWithExtension(std::u16string_view stem, std::u16string_view extension,
+                                  IconName& name) const {
+    name.assign(stem);
+    return name.append(extension) && listed(name.view());
+}
+
 ImageHandle IconBar::loadIconFile(std::u16string_view stem) {
-    // A paint's listing that holds no name rules out every file at once.
-    if (paintListing_ && listing_.empty()) {
+    if (!paintListing_) {
+        readListing(iconFolder());
+    }
+    // A listing that holds no name, or no folder to list, rules out every file at once.
+    if (listing_.empty()) {
         return ImageHandle::None;
     }
     const IconPath folder = iconFolder();
-    if (folder.empty()) {
-        return ImageHandle::None;
-    }
-    if (!paintListing_) {
-        readListing(folder);
-    }
     for (const auto extension : iconExtensions) {
-        IconName name(stem);
-        if (!name.append(extension) || !listed(name.view())) {
+        IconName name;
+        if (!listedWithExtension(stem, extension, name)) {
             continue;
         }
         IconPath path = folder;
@@ -168,35 +171,69 @@ ImageHandle IconBar::choosePicture(InstanceHandle moduleHandle, int32_t mode, in
     return platform_.images().loadResource(moduleHandle, id);
 }
 
-int32_t IconBar::draw(DeviceContext context, const Rect& area, InstanceHandle moduleHandle,
-                      int32_t mode, int32_t checked, int32_t top, int32_t rightMargin) {
-    scale = scaleForDensity(state_.dpiX);
-    // Every picture stands from `top` down: an area that ends above it needs no picture looked up.
-    if (area.bottom <= top) {
-        return 0;
+// The picture's size is known only once it is loaded, but the built-in settings and lock pictures
+// are the module's own: loading both costs less than reading the phone document, and where
+// neither meets the area, nothing the document could choose is drawn.
+bool IconBar::settingsPictureMisses(const Rect& area, InstanceHandle moduleHandle, int32_t top) {
+    // An area that reaches into the column draws its picture there in most paints.
+    if (!paintListing_ || area.left < textColumnEdge(state_)) {
+        return false;
     }
-    const ImageHandle image = choosePicture(moduleHandle, mode, checked);
-    if (image == ImageHandle::None) {
-        return 0;
+    IconName name;
+    for (const std::u16string_view stem : {u"settings", u"lock"}) {
+        for (const auto extension : iconExtensions) {
+            if (!listing_.empty() && listedWithExtension(stem, extension, name)) {
+                return false;
+            }
+        }
     }
-    const auto size = platform_.images().size(image);
+    for (const bool lock : {false, true}) {
+        const ImageHandle image = platform_.images().loadResource(
+            moduleHandle, pictures::builtInId(0, false, lock, isLargeDensity(state_.dpiX)));
+        if (image == ImageHandle::None) {
+            continue;
+        }
+        const auto place = placeOf(platform_.images().size(image), 0, top, 0);
+        platform_.images().release(image);
+        if (place && rectsMeet(*place, area)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<Rect> IconBar::placeOf(ImageSize size, int32_t mode, int32_t top,
+                                     int32_t rightMargin) const {
     int32_t x = 2 * scale;
     int32_t y = iconHeight >= size.height ? (iconHeight - size.height) / 2 + top : top;
     if (mode >= 1) {
         const auto cells = cellGeometry(platform_.windows().screenWidth(), cellsLeft, rightMargin,
                                         scale, modeCount);
         if (!cells) {
-            platform_.images().release(image);
-            return 0;
+            return std::nullopt;
         }
         x = saturate(int64_t{cells->cellStart(mode - 1)} + (cells->width - iconWidth) / 2);
         y = top;
     }
-    const Rect destination{x, y,
-                           saturate(int64_t{x} + pictures::scaledSide(size.width, state_.dpiX)),
-                           saturate(int64_t{y} + pictures::scaledSide(size.height, state_.dpiY))};
-    if (rectsMeet(destination, area)) {
-        platform_.drawing().transparentImage(context, destination, image, pictures::transparentKey);
+    return Rect{x, y, saturate(int64_t{x} + pictures::scaledSide(size.width, state_.dpiX)),
+                saturate(int64_t{y} + pictures::scaledSide(size.height, state_.dpiY))};
+}
+
+int32_t IconBar::draw(DeviceContext context, const Rect& area, InstanceHandle moduleHandle,
+                      int32_t mode, int32_t checked, int32_t top, int32_t rightMargin) {
+    scale = scaleForDensity(state_.dpiX);
+    // Every picture stands from `top` down: an area that ends above it needs no picture looked up.
+    if (area.bottom <= top || (mode == 0 && settingsPictureMisses(area, moduleHandle, top))) {
+        return 0;
+    }
+    const ImageHandle image = choosePicture(moduleHandle, mode, checked);
+    if (image == ImageHandle::None) {
+        return 0;
+    }
+    const auto destination = placeOf(platform_.images().size(image), mode, top, rightMargin);
+    if (destination && rectsMeet(*destination, area)) {
+        platform_.drawing().transparentImage(context, *destination, image,
+                                             pictures::transparentKey);
     }
     platform_.images().release(image);
     return 0;

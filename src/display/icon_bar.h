@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -88,11 +89,21 @@ class IconBar {
     IconPath iconFolder() const;
     void readListing(const IconPath& folder);
     bool listed(std::u16string_view name) const;
+    // Whether the listing may hold the stem with the extension, written into `name`.
+    bool listedWithExtension(std::u16string_view stem, std::u16string_view extension,
+                             IconName& name) const;
     // The first of the four extensions of the stem that the folder holds and that loads; none
     // without a folder.
     ImageHandle loadIconFile(std::u16string_view stem);
     ImageHandle choosePicture(InstanceHandle moduleHandle, int32_t mode, int32_t checked);
     bool lockChosen() const;
+    // Whether this paint's area misses the settings column's picture whichever the phone document
+    // chooses: known only where both are the built-in ones, in an area right of the column.
+    bool settingsPictureMisses(const Rect& area, InstanceHandle moduleHandle, int32_t top);
+    // Where a picture of `size` is copied: a mode's centred in its cell, the settings column's
+    // from `top`; none where the row has no cell.
+    std::optional<Rect> placeOf(ImageSize size, int32_t mode, int32_t top,
+                                int32_t rightMargin) const;
 
     Platform& platform_;
     ItemState& state_;

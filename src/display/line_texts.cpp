@@ -9,52 +9,54 @@
 
 namespace kavri::painting {
 
-namespace {
+FixedList<LineText*, 4> fromTheRight(Line& line) {
+    FixedList<LineText*, 4> order;
+    for (LineText& text : line) {
+        order.push_back(&text);
+    }
+    // A stable insertion sort, with no buffer to take, of at most four.
+    for (size_t sorted = 1; sorted < order.size(); ++sorted) {
+        for (size_t at = sorted; at > 0 && order[at - 1]->left < order[at]->left; --at) {
+            std::swap(order[at - 1], order[at]);
+        }
+    }
+    return order;
+}
 
-// Chooses the form of a status text, moving the last form left where that is allowed.
-void chooseForm(PaintRun& run, LineText& text) {
+void giveRoom(const PaintRun& run, LineText& text, int64_t nextLeft) {
+    text.right = saturate(std::min<int64_t>(nextLeft - textGap(run.s), text.limit));
+}
+
+// A text that is not drawn and gives no room to another is placed whatever its forms: only a
+// text that moves left takes its place from them.
+bool formsMatter(const PaintRun& run, const LineText& text, int32_t top, bool leftmost) {
+    return !leftmost || text.mayMoveLeft || run.reachesText(text.left, top, text.right);
+}
+
+// A status text takes the first of its forms that fits, moving the last form left where that is
+// allowed; a name is cut at the end of its room.
+int64_t chooseForm(PaintRun& run, LineText& text, int64_t nextLeft) {
     const int32_t firstLeft = firstTextLeft(run.state);
-    for (size_t form = 0; form < text.forms.size(); ++form) {
-        const int64_t width = run.textWidth(text.font, text.forms[form]);
-        const bool last = form + 1 == text.forms.size();
+    if (!text.status) {
+        if (text.left >= firstLeft && text.right > text.left) {
+            text.chosen = 0;
+            return text.left;
+        }
+        return nextLeft;
+    }
+    for (size_t form = 0; form < text.formCount(); ++form) {
+        const int64_t width = run.textWidth(text.font, text.form(form));
+        const bool last = form + 1 == text.formCount();
         const int64_t left = text.mayMoveLeft && last
                                  ? std::min<int64_t>(text.left, int64_t{text.right} - width)
                                  : int64_t{text.left};
         if (left >= firstLeft && left + width <= text.right) {
             text.left = saturate(left);
             text.chosen = static_cast<int32_t>(form);
-            return;
+            return text.left;
         }
     }
-}
-
-} // namespace
-
-void placeLine(PaintRun& run, Line& line) {
-    FixedList<LineText*, 4> fromTheRight;
-    for (LineText& text : line) {
-        fromTheRight.push_back(&text);
-    }
-    // From the right; texts that start together keep their order (a stable insertion sort, with
-    // no buffer to take, of at most four).
-    for (size_t sorted = 1; sorted < fromTheRight.size(); ++sorted) {
-        for (size_t at = sorted; at > 0 && fromTheRight[at - 1]->left < fromTheRight[at]->left;
-             --at) {
-            std::swap(fromTheRight[at - 1], fromTheRight[at]);
-        }
-    }
-    int64_t nextLeft = int64_t{run.client.right} + textGap(run.s);
-    for (LineText* text : fromTheRight) {
-        text->right = saturate(std::min<int64_t>(nextLeft - textGap(run.s), text->limit));
-        if (text->status) {
-            chooseForm(run, *text);
-        } else if (text->left >= firstTextLeft(run.state) && text->right > text->left) {
-            text->chosen = 0;
-        }
-        if (text->chosen >= 0) {
-            nextLeft = text->left;
-        }
-    }
+    return nextLeft;
 }
 
 bool placeRedrawn(const PaintRun& run, const LineText& text, int32_t top) {
@@ -79,7 +81,7 @@ bool keepShown(const PaintRun& run, const bool* whole, PhoneStatus& status) {
         status.operatorName = shown.operatorName;
     }
     return !(status.clock == before.clock && status.percent == before.percent &&
-             status.operatorName.view() == before.operatorName.view());
+             status.operatorName == before.operatorName);
 }
 
 } // namespace kavri::painting

@@ -68,27 +68,32 @@ SignalLabels signalLabels(PaintRun& run) {
 }
 
 // The platform formats a time from the clock's time fields and a date from its date fields, so
-// a paint formats each part it shows once, however many statuses share it.
+// a paint formats each part it shows once, however many statuses share it. Each part is shown
+// for two statuses at most, the fresh and the shown, so the list never fills; were it full, its
+// last text would be formatted again.
 template <typename Format>
-ClockText formatted(PaintRun& run, ClockPart part, const LocalTime& fields, const Format& format) {
+const ClockText& formatted(PaintRun& run, ClockPart part, const LocalTime& fields,
+                           const Format& format) {
     for (const ClockText& known : run.clockTexts) {
         if (known.part == part && known.fields == fields) {
             return known;
         }
     }
+    if (run.clockTexts.size() < run.clockTexts.capacity()) {
+        run.clockTexts.push_back(ClockText{});
+    }
     std::array<char16_t, 260> buffer;
     const size_t written = format(fields, buffer);
-    ClockText result;
+    ClockText& result = run.clockTexts.back();
     result.part = part;
     result.fields = fields;
     result.text.assign(std::u16string_view(buffer.data(), written > 0 ? written - 1 : 0));
     // A text that fitted counts what the size query would report; only a longer one asks.
     result.characters = static_cast<int32_t>(written > 0 ? written : format(fields, {}));
-    run.clockTexts.push_back(result);
     return result;
 }
 
-ClockText formattedTime(PaintRun& run, const LocalTime& clock) {
+const ClockText& formattedTime(PaintRun& run, const LocalTime& clock) {
     const LocalTime fields{0, 0, 0, 0, clock.hour, clock.minute, clock.second, clock.milliseconds};
     return formatted(run, ClockPart::Time, fields,
                      [&run](const LocalTime& time, std::span<char16_t> buffer) {
@@ -96,7 +101,7 @@ ClockText formattedTime(PaintRun& run, const LocalTime& clock) {
                      });
 }
 
-ClockText formattedDate(PaintRun& run, const LocalTime& clock, DateForm form) {
+const ClockText& formattedDate(PaintRun& run, const LocalTime& clock, DateForm form) {
     const LocalTime fields{clock.year, clock.month, clock.dayOfWeek, clock.day, 0, 0, 0, 0};
     return formatted(run, form == DateForm::Long ? ClockPart::LongDate : ClockPart::ShortDate,
                      fields, [&run, form](const LocalTime& date, std::span<char16_t> buffer) {
@@ -143,11 +148,9 @@ int32_t rightAligned(PaintRun& run, int64_t characters) {
     return rightAlignedLeft(run.screenWidth, characters, run.state.rightMargin, run.s);
 }
 
-PaintText percentText(int32_t level) {
-    PaintText percent;
-    appendDecimal(percent, level);
-    percent.append(u"%");
-    return percent;
+void appendPercent(PaintText& text, int32_t level) {
+    appendDecimal(text, level);
+    text.append(u"%");
 }
 
 void paintOneLine(PaintRun& run) {
@@ -162,8 +165,8 @@ void paintOneLine(PaintRun& run) {
     drawLine(
         run,
         [&run, &state, &name](const PhoneStatus& status) {
-            const auto time = formattedTime(run, status.clock);
-            const auto date = formattedDate(run, status.clock, DateForm::Short);
+            const ClockText& time = formattedTime(run, status.clock);
+            const ClockText& date = formattedDate(run, status.clock, DateForm::Short);
             const auto lefts =
                 oneLineLefts(state, run.screenWidth, time.characters, date.characters);
             Line line;
@@ -174,16 +177,17 @@ void paintOneLine(PaintRun& run) {
             if (state.showSignal == 1) {
                 PaintText signal;
                 if (state.showDate != 1) {
-                    signal.assign(status.operatorName.view());
+                    signal.assign(status.operatorName);
                     signal.append(u"  ");
                 }
-                signal.append(percentText(status.percent).view());
-                line.push_back(
-                    statusText({signal}, lefts.signal, run.normalFont, &run.signalWhole, true));
+                appendPercent(signal, status.percent);
+                line.push_back(signalText(signal, lefts.signal, run.normalFont, &run.signalWhole));
             }
             if (state.showDate == 1) {
-                line.push_back(statusText({date.text}, lefts.date, run.normalFont, &run.dateWhole));
-                line.push_back(statusText({time.text}, lefts.time, run.normalFont, &run.timeWhole));
+                line.push_back(
+                    statusText({date.text.view()}, lefts.date, run.normalFont, &run.dateWhole));
+                line.push_back(
+                    statusText({time.text.view()}, lefts.time, run.normalFont, &run.timeWhole));
             }
             return line;
         },
@@ -196,17 +200,22 @@ void paintOneLine(PaintRun& run) {
 void paintDateLine(PaintRun& run, int32_t x0) {
     drawLine(
         run,
-        [&run, x0](const PhoneStatus& status) {
-            const auto time = formattedTime(run, status.clock);
-            const auto longDate = formattedDate(run, status.clock, DateForm::Long);
-            const auto shortDate = formattedDate(run, status.clock, DateForm::Short);
-            const TextForms dates =
+        [&run](const PhoneStatus& status) {
+            const ClockText& time = formattedTime(run, status.clock);
+            // The date waits for its place: a paint of the time alone formats no date.
+            return Line{deferredText(run.text.left, &run.dateWhole),
+                        statusText({time.text.view()}, rightAligned(run, time.characters),
+                                   run.normalFont, &run.timeWhole)};
+        },
+        [&run, x0](const PhoneStatus& status, LineText& date) {
+            const ClockText& time = formattedTime(run, status.clock);
+            const ClockText& longDate = formattedDate(run, status.clock, DateForm::Long);
+            const ClockText& shortDate = formattedDate(run, status.clock, DateForm::Short);
+            date.font = run.second();
+            date.forms =
                 longDateFits(run.state, run.screenWidth, x0, longDate.characters, time.characters)
-                    ? TextForms{longDate.text, shortDate.text}
-                    : TextForms{shortDate.text};
-            return Line{statusText(dates, run.text.left, run.secondFont, &run.dateWhole),
-                        statusText({time.text}, rightAligned(run, time.characters), run.normalFont,
-                                   &run.timeWhole)};
+                    ? TextForms{longDate.text.view(), shortDate.text.view()}
+                    : TextForms{shortDate.text.view()};
         },
         run.text.top);
     run.releaseSecondFont();
@@ -215,8 +224,8 @@ void paintDateLine(PaintRun& run, int32_t x0) {
 
 void paintSignalLine(PaintRun& run) {
     const auto labels = signalLabels(run);
-    const FontHandle leftFont =
-        run.secondFont != FontHandle::None ? run.secondFont : run.normalFont;
+    // With the date the operator's name takes the normal font, the date line's being bold.
+    const FontHandle leftFont = run.state.showDate == 1 ? run.normalFont : run.second();
     drawLine(
         run,
         [&run, &labels, leftFont](const PhoneStatus& status) {
@@ -225,14 +234,14 @@ void paintSignalLine(PaintRun& run) {
             if (known) {
                 right.assign(labels.signal.view());
                 right.append(u" : ");
-                right.append(percentText(status.percent).view());
+                appendPercent(right, status.percent);
             } else {
                 right.assign(labels.noSignal.view());
             }
-            return Line{nameText(known ? status.operatorName.view() : labels.noOperator.view(),
+            return Line{nameText(known ? status.operatorName : labels.noOperator.view(),
                                  run.text.left, leftFont, &run.signalWhole),
-                        statusText({right}, rightAligned(run, static_cast<int64_t>(right.size())),
-                                   run.normalFont, &run.signalWhole, true)};
+                        signalText(right, rightAligned(run, static_cast<int64_t>(right.size())),
+                                   run.normalFont, &run.signalWhole)};
         },
         run.text.top);
     run.releaseSecondFont();
@@ -246,7 +255,7 @@ void paintModeText(PaintRun& run) {
         PaintText line(run.state.modeLabel.view());
         line.append(u" : ");
         line.append(modeName(run).view());
-        run.drawAt(line, left, top);
+        run.drawAt(line.view(), left, top);
     }
     drawSettingsColumnInTextBox(run);
 }
@@ -285,8 +294,7 @@ void paintIconRow(PaintRun& run) {
 
 void paintTwoLines(PaintRun& run) {
     ItemState& state = run.state;
-    run.secondFont = run.makeFont(state.showDate == 1 ? draw::WeightBold : draw::WeightNormal);
-    run.platform.drawing().selectFont(run.context, run.secondFont);
+    run.secondWeight = state.showDate == 1 ? draw::WeightBold : draw::WeightNormal;
     const int32_t x0 = run.text.left;
     fillHighlight(run);
     if (state.showDate == 1) {
@@ -309,7 +317,7 @@ void paintTwoLines(PaintRun& run) {
 void recordShown(PaintRun& run) {
     ItemState& state = run.state;
     if (run.signalWhole) {
-        state.operatorName = run.fresh.operatorName;
+        state.operatorName.assign(run.fresh.operatorName);
         // Where the signal is hidden the raw level stands.
         state.signalLevel = state.showSignal == 1 ? run.fresh.percent : run.rawLevel;
     }
@@ -349,14 +357,15 @@ int32_t paintItem(Platform& platform, ItemState& state) {
     run.baseFont.height = -painting::uiFontPixels(platform);
     run.normalFont = run.makeFont(draw::WeightNormal);
     run.previousFont = platform.drawing().selectFont(run.context, run.normalFont);
+    run.selectedFont = run.normalFont;
     platform.drawing().setTransparentBackground(run.context);
 
     run.text.left = textColumnEdge(state);
     run.text.top = firstLineTop(run.s);
     platform.drawing().setTextColour(run.context, painting::todayColour(run, today::ColorText));
     run.area = platform.drawing().paintArea(run.context);
-    state.lineMonitor->readOperatorName(run.fresh.operatorName);
-    run.rawLevel = saturate(state.lineMonitor->readSignalLevel());
+    run.rawLevel = saturate(state.lineMonitor->readNameAndLevel(run.freshOperatorName));
+    run.fresh.operatorName = run.freshOperatorName.view();
     run.fresh.percent = signalPercent(run.rawLevel);
     run.fresh.clock = platform.locale().localTime();
 

@@ -36,6 +36,7 @@ template <typename Value, size_t N> class FixedList {
         }
     }
     size_t size() const { return count_; }
+    static constexpr size_t capacity() { return N; }
     void clear() { count_ = 0; }
     Value& operator[](size_t index) { return values_[index]; }
     const Value& operator[](size_t index) const { return values_[index]; }
@@ -50,11 +51,12 @@ template <typename Value, size_t N> class FixedList {
     size_t count_ = 0;
 };
 
-// The phone's status that a line shows: as the paint reads it afresh, or as last shown.
+// The phone's status that a line shows: as the paint reads it afresh, or as last shown. The name
+// is the paint's fresh reading or the state's, which stand until the paint ends.
 struct PhoneStatus {
     LocalTime clock{};
     int32_t percent = 0; // the signal level as its texts show it
-    FixedText<150> operatorName{};
+    std::u16string_view operatorName;
 };
 
 // A part of the clock as the locale formats it: the time, or the date in one of its forms.
@@ -75,6 +77,10 @@ struct MeasuredText {
 
 // Everything one paint needs, opened at its start and released at its end.
 struct PaintRun {
+    // Made member by member: a brace-initialized run would be zeroed whole first, its lists too.
+    PaintRun(Platform& platformOfPaint, ItemState& stateOfPaint)
+        : platform(platformOfPaint), state(stateOfPaint) {}
+
     Platform& platform;
     ItemState& state;
     DeviceContext context = DeviceContext::None;
@@ -84,10 +90,16 @@ struct PaintRun {
     int32_t s = 1;
     FontDescription baseFont{};
     FontHandle previousFont = FontHandle::None;
+    // The font the paint selected last; a font is selected only where another stands.
+    FontHandle selectedFont = FontHandle::None;
     FontHandle normalFont = FontHandle::None;
+    // The date line's font, or the signal line's left one without the date: made where a text
+    // first needs it, so that a paint that draws and measures none makes none.
     FontHandle secondFont = FontHandle::None;
+    int32_t secondWeight = draw::WeightNormal;
     // What this paint redraws, and the status it reads afresh.
     Rect area{};
+    FixedText<150> freshOperatorName{};
     PhoneStatus fresh{};
     int32_t rawLevel = 0; // the line monitor's signal level, 0 to 65535
     // Whether the texts of the date, the time and the signal are drawn whole within `area`; only
@@ -105,6 +117,18 @@ struct PaintRun {
         description.weight = weight;
         return platform.drawing().createFont(description);
     }
+    void select(FontHandle font) {
+        if (font != selectedFont) {
+            platform.drawing().selectFont(context, font);
+            selectedFont = font;
+        }
+    }
+    FontHandle second() {
+        if (secondFont == FontHandle::None) {
+            secondFont = makeFont(secondWeight);
+        }
+        return secondFont;
+    }
     // Whether a drawing call on `rect` can touch what this paint redraws: a text is drawn clipped
     // to its rectangle, a picture and a fill cover exactly theirs.
     bool reaches(const Rect& rect) const { return rectsMeet(rect, area); }
@@ -113,25 +137,25 @@ struct PaintRun {
         return reaches(Rect{left, top, right, client.bottom});
     }
     // Draws from (left, top), clipped at `right`, where that reaches what this paint redraws.
-    void drawAt(const PaintText& content, int32_t left, int32_t top, int32_t right) {
+    void drawAt(std::u16string_view content, int32_t left, int32_t top, int32_t right) {
         if (reachesText(left, top, right)) {
-            platform.drawing().drawText(context, content.view(),
-                                        Rect{left, top, right, client.bottom}, draw::TextLeft);
+            platform.drawing().drawText(context, content, Rect{left, top, right, client.bottom},
+                                        draw::TextLeft);
         }
     }
-    void drawAt(const PaintText& content, int32_t left, int32_t top) {
+    void drawAt(std::u16string_view content, int32_t left, int32_t top) {
         drawAt(content, left, top, client.right);
     }
     // The text's width in the font, measured once a paint.
-    int64_t textWidth(FontHandle font, const PaintText& content) {
+    int64_t textWidth(FontHandle font, std::u16string_view content) {
         for (const MeasuredText& measured : measuredTexts) {
-            if (measured.font == font && measured.text.view() == content.view()) {
+            if (measured.font == font && measured.text.view() == content) {
                 return measured.width;
             }
         }
-        platform.drawing().selectFont(context, font);
-        const int64_t width = platform.drawing().textExtent(context, content.view()).width;
-        measuredTexts.push_back(MeasuredText{font, content, width});
+        select(font);
+        const int64_t width = platform.drawing().textExtent(context, content).width;
+        measuredTexts.push_back(MeasuredText{font, PaintText(content), width});
         return width;
     }
     Rect withinClient(const Rect& rect) const {
@@ -149,11 +173,11 @@ struct PaintRun {
     }
     // Where a signal text is shown, a paint records the level as a percentage.
     PhoneStatus shown() const {
-        return PhoneStatus{state.clock, state.signalLevel, state.operatorName};
+        return PhoneStatus{state.clock, state.signalLevel, state.operatorName.view()};
     }
     void releaseSecondFont() {
         if (secondFont != FontHandle::None) {
-            platform.drawing().selectFont(context, normalFont);
+            select(normalFont);
             platform.drawing().deleteFont(secondFont);
             secondFont = FontHandle::None;
             // A font made later may take the deleted one's handle.

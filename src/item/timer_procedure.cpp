@@ -37,9 +37,8 @@ int64_t shortDateLengthAt(Platform& platform, const LocalTime& time) {
 
 // The signal row shows the operator's name as well as the level: either changing repaints it.
 bool signalChanged(ItemState& state) {
-    const int32_t level = signalPercent(saturate(state.lineMonitor->readSignalLevel()));
     FixedText<150> name;
-    state.lineMonitor->readOperatorName(name);
+    const int32_t level = signalPercent(saturate(state.lineMonitor->readNameAndLevel(name)));
     return level != state.signalLevel || name.view() != state.operatorName.view();
 }
 

@@ -99,17 +99,25 @@ std::u16string_view LineMonitor::longName(const LineOperator& record) {
     return whole.substr(0, std::min(whole.size(), whole.find(u'\0')));
 }
 
-uint32_t LineMonitor::readSignalLevel() {
+std::optional<uint32_t> LineMonitor::lineSignalLevel() {
     LineDevStatus status;
     status.dwTotalSize = sizeof(LineDevStatus);
     if (telephony_.deviceStatus(line, status) != 0) {
+        return std::nullopt;
+    }
+    return status.dwSignalLevel;
+}
+
+uint32_t LineMonitor::readSignalLevel() {
+    const std::optional<uint32_t> level = lineSignalLevel();
+    if (!level) {
         return 0;
     }
     LineOperator record;
     if (telephony_.currentOperator(line, record) != 0 || longName(record).empty()) {
         return 0;
     }
-    return status.dwSignalLevel;
+    return *level;
 }
 
 void LineMonitor::close() {

@@ -5,6 +5,7 @@
 #include "platform/telephony_service.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace kavri {
@@ -33,6 +34,18 @@ class LineMonitor {
         return 1;
     }
     uint32_t readSignalLevel();
+    // The operator's name as readOperatorName gives it and the level as readSignalLevel does,
+    // from one status query and one operator query.
+    template <size_t N> uint32_t readNameAndLevel(FixedText<N>& name) {
+        const std::optional<uint32_t> level = lineSignalLevel();
+        LineOperator record;
+        if (telephony_.currentOperator(line, record) != 0) {
+            name.clear();
+            return 0;
+        }
+        name.assign(longName(record));
+        return level && !longName(record).empty() ? *level : 0;
+    }
     void close();
     int32_t findLine(std::u16string_view name);
 
@@ -45,6 +58,8 @@ class LineMonitor {
 
   private:
     static std::u16string_view longName(const LineOperator& record);
+    // The line status's level; none where the status query fails.
+    std::optional<uint32_t> lineSignalLevel();
     bool deviceIsNamed(uint32_t device, std::u16string_view name);
     void shutdownConnection();
 

@@ -155,6 +155,7 @@ TEST(SettingsPicture, LockOnlyForSwitchOptionTen) {
 // --- Files in the icon folder
 
 // Every picture the icon bar asks for, in order: device paths of files, "res:<id>" of resources.
+// The pictures of one resource may be given out as 230 wide.
 class RecordingImages : public ImageService {
   public:
     explicit RecordingImages(ImageService& inner) : inner_(inner) {}
@@ -164,15 +165,27 @@ class RecordingImages : public ImageService {
     }
     ImageHandle loadResource(InstanceHandle module, int32_t id) override {
         asked.push_back("res:" + std::to_string(id));
-        return inner_.loadResource(module, id);
+        const ImageHandle image = inner_.loadResource(module, id);
+        if (id == widenedResource) {
+            widened_.push_back(image);
+        }
+        return image;
     }
-    ImageSize size(ImageHandle image) override { return inner_.size(image); }
+    ImageSize size(ImageHandle image) override {
+        ImageSize size = inner_.size(image);
+        if (std::find(widened_.begin(), widened_.end(), image) != widened_.end()) {
+            size.width = 230;
+        }
+        return size;
+    }
     void release(ImageHandle image) override { inner_.release(image); }
 
     std::vector<std::string> asked;
+    int32_t widenedResource = pictures::none;
 
   private:
     ImageService& inner_;
+    std::vector<ImageHandle> widened_;
 };
 
 // The phone's files, counting the folder listings asked for.
@@ -537,6 +550,42 @@ TEST(CopyRectangle, MagentaIsTransparentAndNothingIsStretched) {
     for (size_t i = 0; i < std::size(beyond); ++i) {
         EXPECT_EQ(screen.pixel(beyond[i].x, beyond[i].y), beyondBefore[i])
             << "drawn beyond the picture at " << beyond[i].x - left << ", " << beyond[i].y - top;
+    }
+}
+
+// A paint right of the settings column draws the built-in settings or lock picture where the one
+// the phone document chooses reaches it, as any other paint does.
+TEST(SettingsPicture, RightOfTheColumnTheChosenBuiltInOneIsDrawnWhereItReaches) {
+    struct Row {
+        const char* name;
+        const char* switchOption;
+        int32_t widened;
+        const char* drawn;
+    };
+    const Row rows[] = {
+        {"the wide lock chosen", "SwitchOption : 10", pictures::lockSmall, "res:147"},
+        {"the wide lock not chosen", "SwitchOption : 1", pictures::lockSmall, "0 images"},
+        {"the wide settings chosen", "SwitchOption : 1", pictures::settingsSmall, "res:145"},
+        {"the wide settings not chosen", "SwitchOption : 10", pictures::settingsSmall, "0 images"},
+        {"both narrow", "SwitchOption : 10", pictures::none, "0 images"},
+    };
+    for (const Row& row : rows) {
+        auto session = startedItem(smallScreen, {"DefaultMode : 3", row.switchOption});
+        RecordingPlatform platform(session->phone());
+        platform.recorded().widenedResource = row.widened;
+        ItemState& state = session->state();
+        IconBar bar(platform, state);
+        const Rect timePlace{180, 0, 240, 20};
+        session->phone().windowManager.invalidate(state.itemWindow, &timePlace, false);
+        {
+            const IconBar::PaintListing listing(bar);
+            drawOnce(platform, bar, state, 0, 0);
+        }
+        const auto paints = session->events("paint");
+        ASSERT_FALSE(paints.empty());
+        EXPECT_EQ(paints.back()["clip"], nlohmann::json({180, 0, 240, 20})) << row.name;
+        EXPECT_EQ(sourceOf(opsOfKind(paints.back()["ops"], "image")), row.drawn) << row.name;
+        EXPECT_EQ(session->phone().deviceImages.liveCount(), 0u) << row.name;
     }
 }
 

@@ -21,6 +21,7 @@ struct ClipCase {
     std::string name;
     std::string setup; // scenario lines before the start
     bool selected;
+    std::u16string wideIcon; // a picture 230 wide laid in the icon folder after the start
     Rect clip;
     unsigned recorded;
 };
@@ -102,6 +103,12 @@ TEST_P(PartialPaint, DrawsWhatMeetsItsAreaAndLeavesTheItemAsAColdPaintOfWhatItRe
     const ClipCase& c = GetParam();
     SimSession session;
     session.run(c.setup + "start\n" + (c.selected ? "select" : ""));
+    auto& windows = session.phone().windowManager;
+    if (!c.wideIcon.empty()) {
+        ASSERT_TRUE(display_test::writePngIcon(session, c.wideIcon, 230, 16));
+        windows.invalidate(session.host().itemWindow(), nullptr, true);
+        windows.runUntilIdle();
+    }
     ItemState& state = session.state();
     const nlohmann::json before = app::stateJson(state);
     // Sizes the paint must take afresh, not keep.
@@ -113,7 +120,6 @@ TEST_P(PartialPaint, DrawsWhatMeetsItsAreaAndLeavesTheItemAsAColdPaintOfWhatItRe
     session.phone().deviceTelephony.radio.operatorName = u"Tel";
     session.phone().deviceTelephony.radio.signalLevel = nextLevel;
     const size_t mark = session.mark();
-    auto& windows = session.phone().windowManager;
     windows.invalidate(session.host().itemWindow(), &c.clip, true);
     windows.runUntilIdle();
     const auto paints = session.eventsSince(mark, "paint");
@@ -130,12 +136,14 @@ TEST_P(PartialPaint, DrawsWhatMeetsItsAreaAndLeavesTheItemAsAColdPaintOfWhatItRe
 
 // Every layout on 240 x 320 at 96 dpi, with its clips: the places of the time, the date and the
 // signal, a mode cell (the mode line or the mode name where there are no cells), a strip between
-// two texts and the whole item.
+// two texts and the whole item. A settings or lock picture from the icon folder reaches past the
+// settings column, under the texts, where the built-in ones do not.
 std::vector<ClipCase> clipCases() {
     struct Layout {
         const char* name;
         std::string setup;
         bool selected;
+        std::u16string wideIcon;
         std::vector<std::pair<const char*, std::pair<Rect, unsigned>>> clips;
     };
     // Date at 28 to 179 and time at 180 on the date row from 2; operator at 28 to 155 and
@@ -146,13 +154,17 @@ std::vector<ClipCase> clipCases() {
         {"Strip", {{179, 0, 180, 18}, Nothing}}, {"Below", {{0, 34, 240, 36}, Nothing}},
         {"Whole", {{0, 0, 240, 70}, All}}};
     const Layout layouts[] = {
-        {"Icons", layout({"DefaultMode : 3"}), false, twoLines},
-        {"IconsSelected", layout({"DefaultMode : 3"}), true, twoLines},
-        {"TooManyModes", layout({"DefaultMode : 3"}, 7), false, twoLines},
+        {"Icons", layout({"DefaultMode : 3"}), false, {}, twoLines},
+        {"IconsSelected", layout({"DefaultMode : 3"}), true, {}, twoLines},
+        {"TooManyModes", layout({"DefaultMode : 3"}, 7), false, {}, twoLines},
+        {"WideSettingsFile", layout({"DefaultMode : 3"}), false, u"settings.png", twoLines},
+        {"WideLockFile", layout({"DefaultMode : 3", "SwitchOption : 10"}), false, u"LOCK.png",
+         twoLines},
         // The mode line from 35 down to 52.
         {"Text",
          layout({"DefaultMode : 3", "KavriTodayIcon : 0"}),
          false,
+         {},
          {{"Time", {{180, 0, 240, 19}, Time}},
           {"Date", {{28, 2, 179, 18}, Date}},
           {"Signal", {{0, 18, 240, 34}, Signal}},
@@ -164,6 +176,7 @@ std::vector<ClipCase> clipCases() {
         {"OneLine",
          layout({"DefaultMode : 3", "KavriOneLine : 1"}),
          false,
+         {},
          {{"Time", {{180, 0, 240, 20}, Time}},
           {"Date", {{115, 0, 179, 20}, Date}},
           {"Signal", {{88, 0, 114, 20}, Signal}},
@@ -175,7 +188,7 @@ std::vector<ClipCase> clipCases() {
     for (const Layout& l : layouts) {
         for (const auto& [clipName, clip] : l.clips) {
             cases.push_back(ClipCase{std::string(l.name) + clipName, l.setup, l.selected,
-                                     clip.first, clip.second});
+                                     l.wideIcon, clip.first, clip.second});
         }
     }
     return cases;

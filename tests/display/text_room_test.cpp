@@ -1,8 +1,10 @@
 // Texts that are wider than their estimate: each ends one blank column before the text to its
 // right on the same line, so that no ink touches another's; a signal text moves left instead.
 #include "display/display_test_support.h"
+#include "display/line_texts.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace kavri {
 namespace {
@@ -185,6 +187,101 @@ TEST(LargeMargins, NoTextTouchesAnotherOrAPictureAndNoStatusIsCut) {
             }
         }
     }
+}
+
+// A paint of the started item's window over `area`, with the normal font, for placing lines.
+class LinePaint {
+  public:
+    explicit LinePaint(Rect area) {
+        session_.run(phoneSettings({"DefaultMode : 3"}) + display_test::modeDocuments(5) + "start");
+        DrawingService& drawing = session_.phone().drawing();
+        painting::PaintRun& paint = run_.emplace(session_.phone(), session_.state());
+        paint.client = Rect{0, 0, 240, 70};
+        paint.area = area;
+        paint.context = drawing.beginPaint(session_.host().itemWindow());
+        paint.baseFont = drawing.systemFont();
+        paint.normalFont = paint.makeFont(400);
+    }
+    ~LinePaint() {
+        session_.phone().drawing().deleteFont(run_->normalFont);
+        session_.phone().drawing().endPaint(session_.host().itemWindow(), run_->context);
+    }
+    painting::PaintRun& run() { return *run_; }
+
+  private:
+    SimSession session_{smallScreen};
+    std::optional<painting::PaintRun> run_;
+};
+
+// A deferred text is given its forms only where they matter: where the paint may draw it, and
+// where it is not the leftmost, since the room of the text left of it ends at its form.
+TEST(DeferredText, IsMadeOnlyWhereItMayBeDrawnOrGivesRoomToItsLeft) {
+    struct Row {
+        const char* name;
+        bool textOnItsLeft;
+        Rect area;
+        bool made;
+        int32_t leftRoomEnd; // of the text on its left; 0 without one
+    };
+    const Row rows[] = {
+        {"leftmost, out of the area", false, {0, 0, 50, 20}, false, 0},
+        {"leftmost, reached", false, {150, 0, 200, 20}, true, 0},
+        {"before a text, out of the area", true, {0, 0, 50, 20}, true, 99},
+    };
+    for (const Row& row : rows) {
+        LinePaint paint(row.area);
+        painting::PaintRun& run = paint.run();
+        painting::Line line;
+        line.push_back(painting::deferredText(100, nullptr));
+        if (row.textOnItsLeft) {
+            line.push_back(painting::nameText(u"Net", 30, run.normalFont, nullptr));
+        }
+        int made = 0;
+        painting::placeLine(run, line, 2, [&made, &run](painting::LineText& text) {
+            ++made;
+            text.font = run.normalFont;
+            text.forms = painting::TextForms{u"18:10"};
+        });
+        EXPECT_EQ(made, row.made ? 1 : 0) << row.name;
+        EXPECT_EQ(line[0].chosen, row.made ? 0 : -1) << row.name;
+        if (row.textOnItsLeft) {
+            EXPECT_EQ(line[1].right, row.leftRoomEnd) << row.name;
+        }
+    }
+}
+
+// The line as shown is placed only as far as its places are asked: a text's place is where a
+// placement of the whole line puts it, with the forms of the texts right of it chosen, and its
+// own only where it moves left.
+TEST(ShownLine, APlaceAskedIsTheWholePlacementsWithNoFormChosenLeftOfIt) {
+    LinePaint paint(Rect{0, 0, 50, 20});
+    painting::PaintRun& run = paint.run();
+    const auto line = [&run] {
+        painting::Line texts;
+        texts.push_back(painting::nameText(u"Net", 30, run.normalFont, nullptr));
+        texts.push_back(painting::statusText({u"18:10"}, 100, run.normalFont, nullptr));
+        // Too wide for its room from 200: it moves left to end there.
+        texts.push_back(painting::signalText(painting::PaintText(u"Signal : 73%"), 200,
+                                             run.normalFont, nullptr));
+        return texts;
+    };
+    const auto noFill = [](painting::LineText&) {};
+    painting::Line whole = line();
+    painting::placeLine(run, whole, 2, noFill);
+    ASSERT_LT(whole[2].left, 200);
+    ASSERT_EQ(whole[1].right, whole[2].left - 1);
+
+    painting::Line asked = line();
+    painting::Placement places(run, asked, 2, noFill);
+    const painting::LineText& signal = places.placeOf(asked[2]);
+    EXPECT_EQ(signal.left, whole[2].left) << "the moving text's own form";
+    EXPECT_EQ(signal.right, whole[2].right);
+    const painting::LineText& status = places.placeOf(asked[1]);
+    EXPECT_EQ(status.left, 100);
+    EXPECT_EQ(status.right, whole[1].right) << "the room before the signal's form";
+    EXPECT_EQ(status.chosen, -1) << "no form of its own";
+    EXPECT_EQ(asked[0].chosen, -1) << "nothing left of what was asked";
+    EXPECT_EQ(places.placeOf(asked[0]).right, whole[0].right);
 }
 
 } // namespace

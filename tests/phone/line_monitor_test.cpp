@@ -465,6 +465,41 @@ TEST_F(Queries, AFailedStatusQueryGivesLevelZeroWithoutAskingTheOperator) {
     EXPECT_EQ(telephony.calls, (std::vector<std::string>{"status"}));
 }
 
+// The paint and the status tick read both at once: the same answers as the two reads give, from
+// one query of each.
+TEST_F(Queries, NameAndLevelTogetherAnswerAsTheTwoReads) {
+    struct Row {
+        const char* name;
+        std::u16string operatorName;
+        int32_t operatorResult, statusResult;
+        std::u16string_view expectedName;
+        uint32_t expectedLevel;
+    };
+    const Row rows[] = {
+        {"registered", u"Net", 0, 0, u"Net", 47815},
+        {"no name", u"", 0, 0, u"", 0},
+        {"operator fails", u"Net", failure, 0, u"", 0},
+        {"status fails", u"Net", 0, failure, u"Net", 0},
+        {"both fail", u"Net", failure, failure, u"", 0},
+    };
+    for (const Row& row : rows) {
+        telephony.signalLevel = 47815;
+        telephony.operatorName = row.operatorName;
+        telephony.operatorResult = row.operatorResult;
+        telephony.statusResult = row.statusResult;
+        FixedText<150> separate(u"stale");
+        monitor.readOperatorName(separate);
+        const uint32_t separateLevel = monitor.readSignalLevel();
+        telephony.clearCalls();
+        FixedText<150> name(u"stale");
+        EXPECT_EQ(monitor.readNameAndLevel(name), row.expectedLevel) << row.name;
+        EXPECT_EQ(name.view(), row.expectedName) << row.name;
+        EXPECT_EQ(row.expectedLevel, separateLevel) << row.name;
+        EXPECT_EQ(row.expectedName, separate.view()) << row.name;
+        EXPECT_EQ(telephony.calls, (std::vector<std::string>{"status", "operator"})) << row.name;
+    }
+}
+
 TEST_F(Queries, TheLongNameIsAtMost32Characters) {
     telephony.operatorName = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"; // 36: the record keeps 32
     FixedText<150> name;
