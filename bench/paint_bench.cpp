@@ -163,8 +163,11 @@ BENCHMARK(paintItemRepaint)->Apply(allLayouts)->Unit(benchmark::kMicrosecond);
 class LastClip : public trace::Sink {
   public:
     void write(std::string_view event, std::string_view line) override {
+        if (event != "paint") {
+            return;
+        }
         const size_t clip = line.find("\"clip\":[");
-        if (event != "paint" || clip == std::string_view::npos) {
+        if (clip == std::string_view::npos) {
             return;
         }
         const char* at = line.data() + clip + 8;
