@@ -63,8 +63,6 @@ TEST_P(PendingPaint, UnitesRegionsAndKeepsAnyErase) {
 INSTANTIATE_TEST_SUITE_P(Invalidations, PendingPaint, testing::ValuesIn(kPending),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A tick due while the thread is busy comes once the thread is free, and the next one a whole
-// period after it: the busy time moves every later tick.
 // As on the platform: a timer that fell due while the thread was busy comes once the thread is
 // idle, ticks missed meanwhile come as one, and the next keeps the timer's own beat.
 TEST(Timers, ALateTickComesWhenIdleAndKeepsTheBeat) {
