@@ -175,11 +175,8 @@ bool patchShellStandIn() {
                                            reinterpret_cast<const void*>(&scenarioParametersInfo));
 }
 
-bool awaitStartedPrograms(DWORD limitMilliseconds) {
+void awaitStartedPrograms(DWORD limitMilliseconds) {
     auto& started = environment().started;
-    if (started.empty()) {
-        return false;
-    }
     const ULONGLONG deadline = GetTickCount64() + limitMilliseconds;
     while (!started.empty() && GetTickCount64() < deadline) {
         const auto count = static_cast<DWORD>(std::min<size_t>(started.size(), 63));
@@ -194,7 +191,6 @@ bool awaitStartedPrograms(DWORD limitMilliseconds) {
             DispatchMessageW(&message);
         }
     }
-    return true;
 }
 
 } // namespace kavri::host

@@ -39,8 +39,8 @@ bool enterOwnDesktop();
 bool patchLibrary(HMODULE library);
 // Redirects the work area of the shell stand-in the item loaded; false when it is not loaded.
 bool patchShellStandIn();
-// Runs the message loop until every program the library started has ended; false when there was
-// none to wait for.
-bool awaitStartedPrograms(DWORD limitMilliseconds);
+// Runs the message loop until every program the library started has ended, emptying the queue
+// after each wake.
+void awaitStartedPrograms(DWORD limitMilliseconds);
 
 } // namespace kavri::host

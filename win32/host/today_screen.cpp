@@ -373,13 +373,11 @@ void TodayScreen::finishDialogIfEnded() {
     }
 }
 
-// What a started program sends while the host waits for it is handled after the wait; without
-// one, the queue the first pass left empty has nothing new.
+// The wait for started programs empties the queue after each wake, the last one included, so
+// what a program sent before it ended is handled by then.
 void TodayScreen::settle() {
     pumpPending();
-    if (awaitStartedPrograms(programLimitMilliseconds)) {
-        pumpPending();
-    }
+    awaitStartedPrograms(programLimitMilliseconds);
 }
 
 void TodayScreen::pump(DWORD milliseconds) {
